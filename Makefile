@@ -1,0 +1,42 @@
+# Thin wrapper around CMake. `make demo` starts the program against the
+# built-in simulated tool and driver; `make test` runs every test suite, then
+# again in an AddressSanitizer + UndefinedBehaviorSanitizer build.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+DEMO_ARGS  ?=
+
+.PHONY: all deps build demo test test-plain test-asan bench fuzz clean
+
+all: build
+
+deps:
+	./scripts/install-deps
+
+$(BUILD)/Makefile: CMakeLists.txt
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	./$(BUILD)/apps/nelo-demo $(DEMO_ARGS)
+
+test: deps test-plain test-asan
+
+test-plain: build
+	cd $(BUILD) && ctest --output-on-failure
+
+$(ASAN_BUILD)/Makefile: CMakeLists.txt
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNELO_SANITIZE=ON
+
+test-asan: deps $(ASAN_BUILD)/Makefile
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure
+
+bench: build
+	./$(BUILD)/bench/nelo-bench-link
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,45 @@
+#pragma once
+// The real transport: a QSerialPort kept in one I/O thread of its own.
+
+#include "transport.h"
+
+#include <QThread>
+#include <atomic>
+
+class QSerialPort;
+
+// A QSerialPort is not thread-safe and delivers its data through socket
+// notifiers of the thread it lives in, while the program makes blocking
+// exchanges from the GUI thread and from worker threads. So the port lives in
+// a private I/O thread and every primitive runs there as a blocking call.
+class SerialTransport : public Transport
+{
+public:
+    SerialTransport();
+    ~SerialTransport() override;
+
+    bool open(const QString &name, int readTimeoutMs) override;
+    void close() override;
+    bool isOpen() const override;
+    bool hasError() const override;
+    bool waitWritten() override;
+    bool discardInput() override;
+    bool write(const QByteArray &bytes) override;
+    QByteArray readAvailable() override;
+    QByteArray readReply(int maxCount, char stopByte) override;
+    void setReadTimeout(int ms) override;
+    int readTimeout() const override;
+
+private:
+    template<typename F>
+    auto inIoThread(F f) const;
+    void pollInput();
+    void noteError();
+
+    QThread m_thread;
+    QObject *m_context = nullptr; // lives in m_thread
+    QSerialPort *m_port = nullptr; // created, used and destroyed in m_thread
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_error{false};
+    std::atomic<int> m_readTimeout{500};
+};

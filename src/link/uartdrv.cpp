@@ -1,0 +1,254 @@
+#include "uartdrv.h"
+
+#include "serialtransport.h"
+#include "toolframes.h"
+
+#include <QMutexLocker>
+
+// ---------------------------------------------------------------- watcher
+
+namespace {
+constexpr int WatchIntervalMs = 200;
+}
+
+ThreadScanPortChange::ThreadScanPortChange(std::shared_ptr<PortCatalogue> catalogue,
+                                           std::shared_ptr<Clock> clock, QObject *parent)
+    : QThread(parent), m_catalogue(std::move(catalogue)), m_clock(std::move(clock))
+{
+    setObjectName(QStringLiteral("port-watcher"));
+}
+
+QString ThreadScanPortChange::portEntry(const PortInfo &port)
+{
+    // The listing text is "name - description". Cutting it at the first hyphen
+    // would also cut a port name that holds one (cu.usbserial-A1 on a Mac), so
+    // the entry is taken as the name and the blank before the separator.
+    return port.name + QLatin1Char(' ');
+}
+
+QStringList ThreadScanPortChange::currentList() const
+{
+    QMutexLocker lock(&m_listMutex);
+    return UARTListName;
+}
+
+void ThreadScanPortChange::run()
+{
+    while (FlagStopThread) {
+        m_clock->sleep(WatchIntervalMs);
+        if (!FlagStopThread)
+            break;
+        QStringList list;
+        const QList<PortInfo> ports = m_catalogue->ports();
+        for (const PortInfo &p : ports)
+            list.append(portEntry(p));
+        {
+            QMutexLocker lock(&m_listMutex);
+            UARTListName = list;
+        }
+        if (list != UARTBackupListName) {
+            UARTBackupListName = list;
+            emit ChangeState();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- link
+
+LinkSeams LinkSeams::real()
+{
+    LinkSeams s;
+    s.transport = std::make_shared<SerialTransport>();
+    s.catalogue = std::make_shared<SystemPortCatalogue>();
+    s.clock = std::make_shared<SystemClock>();
+    s.watchClock = s.clock;
+    return s;
+}
+
+UARTSerial::UARTSerial(LinkSeams seams, QObject *parent)
+    : QThread(parent), m_seams(std::move(seams))
+{
+    if (!m_seams.clock)
+        m_seams.clock = std::make_shared<SystemClock>();
+    if (!m_seams.watchClock)
+        m_seams.watchClock = std::make_shared<SystemClock>();
+    if (!m_seams.catalogue)
+        m_seams.catalogue = std::make_shared<SystemPortCatalogue>();
+    if (!m_seams.transport)
+        m_seams.transport = std::make_shared<SerialTransport>();
+}
+
+UARTSerial::~UARTSerial()
+{
+    StopScanSerialDetect();
+    m_seams.transport->close();
+}
+
+bool UARTSerial::SendFrame(const QByteArray &frame)
+{
+    Transport &port = *m_seams.transport;
+    if (!port.isOpen())
+        return false;
+    port.waitWritten();
+    port.discardInput();
+    return port.write(frame);
+}
+
+QByteArray UARTSerial::WaitForAck(int waittime)
+{
+    Transport &port = *m_seams.transport;
+    QByteArray reply = port.readAvailable();
+    for (int polls = 0; reply.isEmpty() && polls < waittime; ++polls) {
+        if (!port.isOpen())
+            break;
+        m_seams.clock->sleep(PollStepMs);
+        reply.append(port.readAvailable());
+    }
+    return reply;
+}
+
+bool UARTSerial::isGoodReply(const QByteArray &reply)
+{
+    return !reply.isEmpty() && static_cast<quint8>(reply.at(0)) == 1;
+}
+
+bool UARTSerial::isValueReply(const QByteArray &reply)
+{
+    return reply.size() >= 2 && isGoodReply(reply);
+}
+
+int UARTSerial::finishReply(const QByteArray &reply)
+{
+    return isValueReply(reply) ? static_cast<quint8>(reply.at(1)) : ReadFailed;
+}
+
+int UARTSerial::ReadMemBank(int index, int location)
+{
+    if (!ConnectedState)
+        return ReadFailed;
+    QMutexLocker lock(&m_lock);
+    Clock &clock = *m_seams.clock;
+    // A failed send (port gone mid-exchange) ends the operation at once.
+    if (!SendFrame(ToolFrame::CMDDTR1(static_cast<quint8>(index))))
+        return ReadFailed;
+    clock.sleep(FramePauseMs);
+    if (!SendFrame(ToolFrame::CMDDTR0(static_cast<quint8>(location))))
+        return ReadFailed;
+    clock.sleep(FramePauseMs);
+    if (!SendFrame(ToolFrame::CMDReadMemLocation()))
+        return ReadFailed;
+    return finishReply(WaitForAck(2));
+}
+
+int UARTSerial::WriteMemBank(int index, int location, int data)
+{
+    if (!ConnectedState)
+        return ReadFailed;
+    QMutexLocker lock(&m_lock);
+    Clock &clock = *m_seams.clock;
+    const QByteArray frames[] = {
+        ToolFrame::CMDDTR1(static_cast<quint8>(index)),
+        ToolFrame::CMDDTR0(static_cast<quint8>(location)),
+        ToolFrame::CMDEnableMemBank2(),
+        ToolFrame::CMDEnableMemBank1(),
+    };
+    for (const QByteArray &f : frames) {
+        if (!SendFrame(f))
+            return ReadFailed;
+        clock.sleep(FramePauseMs);
+    }
+    if (!SendFrame(ToolFrame::CMDWriteMem(static_cast<quint8>(data))))
+        return ReadFailed;
+    return finishReply(WaitForAck(2));
+}
+
+QString UARTSerial::portEntry() const
+{
+    QMutexLocker lock(&m_entryMutex);
+    return m_portEntry;
+}
+
+// ---------------------------------------------------------------- discovery
+
+void UARTSerial::StartScanSerialDetect()
+{
+    StopScanSerialDetect();
+    auto *watcher = new ThreadScanPortChange(m_seams.catalogue, m_seams.watchClock);
+    connect(watcher, &ThreadScanPortChange::ChangeState, this,
+            &UARTSerial::CheckPortConnectedState, Qt::QueuedConnection);
+    m_watcher = watcher;
+    watcher->start();
+}
+
+void UARTSerial::StopScanSerialDetect()
+{
+    if (!m_watcher)
+        return;
+    ThreadScanPortChange *watcher = m_watcher;
+    m_watcher = nullptr;
+    watcher->FlagStopThread = false;
+    watcher->wait();
+    watcher->quit();
+    watcher->deleteLater();
+}
+
+bool UARTSerial::watcherRunning() const
+{
+    return m_watcher && m_watcher->isRunning();
+}
+
+QStringList UARTSerial::watchedPorts() const
+{
+    return m_watcher ? m_watcher->currentList() : QStringList();
+}
+
+void UARTSerial::CheckPortConnectedState()
+{
+    const QStringList list = watchedPorts();
+    const QString entry = portEntry();
+    if (!entry.isEmpty() && list.contains(entry) && m_seams.transport->isOpen())
+        return;
+    ConnectedState = false;
+}
+
+void UARTSerial::ScanALLPorts()
+{
+    if (!watcherRunning()) {
+        emit SigLogMSG(tr("Serial scan thread has been closed."));
+        return;
+    }
+    emit SigLogMSG(tr("Start scan all connected ports."));
+    QMutexLocker lock(&m_lock);
+    Transport &port = *m_seams.transport;
+    const QStringList entries = watchedPorts();
+    for (const QString &entry : entries) {
+        emit SigLogMSG(tr("Start detect port: ") + entry);
+        if (!port.open(entry.trimmed(), DefaultReadTimeoutMs)) {
+            port.close();
+            continue;
+        }
+        if (!port.discardInput() || !port.write(ToolFrame::CMDCheckTool())) {
+            port.close();
+            continue;
+        }
+        const QByteArray reply = WaitForAck(5);
+        if (reply.isEmpty()) {
+            emit SigLogMSG(tr("Port: ") + entry + tr("response time out."));
+            port.close();
+            continue;
+        }
+        if (isGoodReply(reply)) {
+            emit SigLogMSG(tr("Port: ") + entry + tr("has been detected successfully"));
+            {
+                QMutexLocker entryLock(&m_entryMutex);
+                m_portEntry = entry;
+            }
+            ConnectedState = true;
+            return;
+        }
+        emit SigLogMSG(tr("Port: ") + entry + tr("response error."));
+        port.close();
+    }
+    emit SigLogMSG(tr("Can not find the tool."));
+    ConnectedState = false;
+}

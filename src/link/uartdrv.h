@@ -1,0 +1,129 @@
+#pragma once
+// The tool link: the one object that owns the serial port to the DALI
+// interface tool, finds the tool, frames every command and reads and writes
+// memory-bank bytes of the driver.
+
+#include "clock.h"
+#include "portcatalogue.h"
+#include "transport.h"
+
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QStringList>
+#include <QThread>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+
+// Port watcher: polls the system's port list every 0.2 s and raises
+// ChangeState when the list differs from the one it last reported.
+class ThreadScanPortChange : public QThread
+{
+    Q_OBJECT
+public:
+    ThreadScanPortChange(std::shared_ptr<PortCatalogue> catalogue, std::shared_ptr<Clock> clock,
+                         QObject *parent = nullptr);
+
+    // The entries of the latest poll, as one consistent copy.
+    QStringList currentList() const;
+
+    // Port entry of a listed port: the listing text "name - description" up
+    // to the separator, i.e. the port name followed by one blank.
+    static QString portEntry(const PortInfo &port);
+
+    std::atomic<bool> FlagStopThread{true};
+
+signals:
+    void ChangeState();
+
+protected:
+    void run() override;
+
+private:
+    std::shared_ptr<PortCatalogue> m_catalogue;
+    std::shared_ptr<Clock> m_clock;
+    mutable QMutex m_listMutex;
+    QStringList UARTListName;       // guarded by m_listMutex
+    QStringList UARTBackupListName; // watcher thread only
+};
+
+// The seams the link works through; each real by default.
+struct LinkSeams
+{
+    std::shared_ptr<Transport> transport;
+    std::shared_ptr<PortCatalogue> catalogue;
+    std::shared_ptr<Clock> clock;      // pauses and reply polls of every exchange
+    std::shared_ptr<Clock> watchClock; // the port watcher's poll interval
+
+    static LinkSeams real();
+};
+
+// The tool link. Derives from QThread as the other link objects do, but its
+// thread is never started: every call runs in the caller's thread.
+class UARTSerial : public QThread
+{
+    Q_OBJECT
+public:
+    static constexpr int ReadFailed = 65535; // no valid reply came
+
+    // Serial read time-out while exchanging tool frames.
+    static constexpr int DefaultReadTimeoutMs = 500;
+    // Pause after every frame of a memory-bank operation but the last.
+    static constexpr int FramePauseMs = 100;
+    // One poll step of WaitForAck.
+    static constexpr int PollStepMs = 100;
+
+    explicit UARTSerial(LinkSeams seams = LinkSeams::real(), QObject *parent = nullptr);
+    ~UARTSerial() override;
+
+    // Waits until earlier bytes have left, discards waiting input, writes the frame.
+    bool SendFrame(const QByteArray &frame);
+    // The reply bytes, possibly none: polls every 0.1 s, up to waittime polls,
+    // and returns at the first check that finds bytes.
+    QByteArray WaitForAck(int waittime);
+    // A byte of memory bank `index` at `location`, or ReadFailed.
+    int ReadMemBank(int index, int location);
+    // The driver's answer to writing `data` (equal to data when stored), or ReadFailed.
+    int WriteMemBank(int index, int location, int data);
+
+    // The lock that serialises DALI transactions. It is recursive, so a caller
+    // that holds it across a run of dependent frames may still call
+    // ReadMemBank and WriteMemBank inside the run.
+    QRecursiveMutex &Lock() { return m_lock; }
+
+    // The open port, for the frames that other parts of the program send.
+    Transport &Port() { return *m_seams.transport; }
+    Clock &clock() { return *m_seams.clock; }
+    PortCatalogue &catalogue() { return *m_seams.catalogue; }
+    QString portEntry() const;
+
+    void StartScanSerialDetect();
+    void StopScanSerialDetect();
+    void ScanALLPorts();
+    bool watcherRunning() const;
+    // The watcher's latest list (empty when no watcher runs).
+    QStringList watchedPorts() const;
+
+    std::atomic<bool> ConnectedState{false};
+
+    // True when a reply carries a success status and a value byte.
+    static bool isValueReply(const QByteArray &reply);
+    // True when a reply has at least one byte and byte 0 is 1.
+    static bool isGoodReply(const QByteArray &reply);
+
+public slots:
+    void CheckPortConnectedState();
+
+signals:
+    void SigLogMSG(const QString &line);
+
+private:
+    int finishReply(const QByteArray &reply);
+
+    LinkSeams m_seams;
+    QRecursiveMutex m_lock;
+    QPointer<ThreadScanPortChange> m_watcher;
+    mutable QMutex m_entryMutex;
+    QString m_portEntry;
+};

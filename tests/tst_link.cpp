@@ -1,0 +1,463 @@
+// Tests of the tool link: frames, pauses and reply polls on virtual time, the
+// reply rules, the port watcher and the start-up port scan.
+
+#include "linkfixture.h"
+#include "simdevice.h"
+#include "toolframes.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray out;
+    for (int b : list)
+        out.append(static_cast<char>(b));
+    return out;
+}
+
+// A catalogue that counts how often it was asked.
+class CountingCatalogue : public PortCatalogue
+{
+public:
+    QList<PortInfo> ports() const override
+    {
+        ++polls;
+        return {};
+    }
+    mutable std::atomic<int> polls{0};
+};
+
+} // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readFramesAndSpacing();
+    void writeFramesAndSpacing();
+    void replyRules_data();
+    void replyRules();
+    void writeReturnsDriverAnswer();
+    void noReplyWaitsOnlyThePollWindow();
+    void splitReplyIsCutShort();
+    void notConnectedSendsNothing();
+    void portVanishesMidExchange();
+    void sendFrameDiscardsEarlierInput();
+    void lockKeepsTransactionsWhole();
+    void simulatedDriverRoundTrip();
+    void timedReplyRead_data();
+    void timedReplyRead();
+
+    void scanWithoutPorts();
+    void scanFindsToolOnSecondPort();
+    void scanWrongAnswerAndUnopenablePort();
+    void scanNeedsRunningWatcher();
+    void unplugAndPlugIn();
+    void stopWatcherTwice();
+};
+
+void TestLink::readFramesAndSpacing()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 42})));
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    rig.clock->advanceTo(1000);
+
+    QCOMPARE(rig.link->ReadMemBank(3, 7), 42);
+
+    const auto w = peer->writes();
+    QCOMPARE(w.size(), 3);
+    QCOMPARE(w[0].bytes, bytes({195, 3, 1}));
+    QCOMPARE(w[1].bytes, bytes({163, 7, 1}));
+    QCOMPARE(w[2].bytes, bytes({255, 197, 3}));
+    QCOMPARE(w[0].at, 1000);
+    QCOMPARE(w[1].at, 1100);
+    QCOMPARE(w[2].at, 1200);
+    // The reply came 20 ms after the last frame: found by the first 0.1-s poll.
+    QCOMPARE(rig.clock->now(), 1300);
+}
+
+void TestLink::writeFramesAndSpacing()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>([](const QByteArray &f, int *) {
+        return bytes({1, static_cast<quint8>(f.at(1))});
+    });
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+
+    QCOMPARE(rig.link->WriteMemBank(3, 8, 226), 226);
+
+    const auto w = peer->writes();
+    const QList<QByteArray> expected = {bytes({195, 3, 1}), bytes({163, 8, 1}),
+                                        bytes({255, 129, 2}), bytes({255, 129, 1}),
+                                        bytes({199, 226, 3})};
+    QCOMPARE(w.size(), expected.size());
+    for (int i = 0; i < w.size(); ++i) {
+        QCOMPARE(w[i].bytes, expected[i]);
+        QCOMPARE(w[i].at, qint64(100 * i));
+    }
+    QCOMPARE(rig.clock->now(), 500);
+}
+
+void TestLink::replyRules_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("zero is a value") << bytes({1, 0}) << 0;
+    QTest::newRow("value 255") << bytes({1, 255}) << 255;
+    QTest::newRow("extra bytes ignored") << bytes({1, 17, 99, 4}) << 17;
+    QTest::newRow("status not 1") << bytes({0, 5}) << 65535;
+    QTest::newRow("status 2") << bytes({2, 5}) << 65535;
+    QTest::newRow("single byte") << bytes({1}) << 65535;
+    QTest::newRow("no reply") << QByteArray() << 65535;
+}
+
+void TestLink::replyRules()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, expected);
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>([reply](const QByteArray &f, int *) {
+        // Only the last frame of each operation gets the reply under test;
+        // the others get a plain success the link must throw away.
+        const quint8 first = static_cast<quint8>(f.at(0));
+        const bool last = first == 199 || (first == 255 && static_cast<quint8>(f.at(1)) == 197);
+        return last ? reply : bytes({1, 0});
+    });
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    QCOMPARE(rig.link->ReadMemBank(1, 2), expected);
+    QCOMPARE(rig.link->WriteMemBank(1, 2, 7), expected);
+}
+
+void TestLink::writeReturnsDriverAnswer()
+{
+    LinkRig rig;
+    rig.addPort("ttyS0", std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 9}))));
+    rig.connectTo("ttyS0");
+    QCOMPARE(rig.link->WriteMemBank(4, 11, 95), 9);
+}
+
+void TestLink::noReplyWaitsOnlyThePollWindow()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(QByteArray()));
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    QCOMPARE(rig.link->ReadMemBank(0, 3), 65535);
+    // Two pauses of 0.1 s, then two polls of 0.1 s after the last frame.
+    QCOMPARE(peer->writes().last().at, 200);
+    QCOMPARE(rig.clock->now(), 400);
+}
+
+void TestLink::splitReplyIsCutShort()
+{
+    // The poll returns at the first check that finds bytes: a status byte
+    // whose value byte comes later reads as a failure.
+    LinkRig rig;
+    std::shared_ptr<ScriptPeer> peer;
+    peer = std::make_shared<ScriptPeer>([&peer](const QByteArray &f, int *d) {
+        *d = 20;
+        if (static_cast<quint8>(f.at(1)) == 197)
+            return bytes({1});
+        return bytes({1, 0});
+    });
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    peer->pushAt(bytes({33}), 200 + 150);
+    QCOMPARE(rig.link->ReadMemBank(2, 3), 65535);
+}
+
+void TestLink::notConnectedSendsNothing()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 1})));
+    rig.addPort("ttyS0", peer);
+    rig.transport->open("ttyS0", 500);
+    QVERIFY(!rig.link->ConnectedState);
+    QCOMPARE(rig.link->ReadMemBank(2, 3), 65535);
+    QCOMPARE(rig.link->WriteMemBank(3, 2, 85), 65535);
+    QVERIFY(peer->writes().isEmpty());
+    QCOMPARE(rig.clock->now(), 0);
+}
+
+void TestLink::portVanishesMidExchange()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5})));
+    peer->vanishAfterWrites(2);
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    QCOMPARE(rig.link->WriteMemBank(3, 4, 4), 65535);
+    QCOMPARE(peer->writes().size(), 2);
+    QVERIFY(rig.clock->now() <= 200);
+    QVERIFY(!rig.transport->isOpen());
+    QVERIFY(rig.transport->hasError());
+    // Nothing more reaches the port, and every later operation fails at once.
+    QCOMPARE(rig.link->ReadMemBank(3, 4), 65535);
+    QCOMPARE(peer->writes().size(), 2);
+}
+
+void TestLink::sendFrameDiscardsEarlierInput()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 77}), 30));
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    // Stale bytes that were waiting before the frame must not be taken as its reply.
+    peer->pushAt(bytes({1, 13}), 0);
+    rig.clock->advanceTo(5);
+    QVERIFY(rig.link->SendFrame(ToolFrame::presenceQuery()));
+    QCOMPARE(rig.link->WaitForAck(2), bytes({1, 77}));
+}
+
+void TestLink::lockKeepsTransactionsWhole()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 1}), 10));
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+
+    QThread *worker = QThread::create([&] {
+        for (int i = 0; i < 20; ++i)
+            rig.link->WriteMemBank(200, i, i);
+    });
+    worker->start();
+    for (int i = 0; i < 20; ++i)
+        rig.link->ReadMemBank(100, i);
+    worker->wait();
+    delete worker;
+
+    // Every read is DTR1, DTR0, READ with nothing of a write in between, and
+    // every write is its five frames in a row.
+    const auto w = peer->writes();
+    QCOMPARE(w.size(), 20 * 3 + 20 * 5);
+    int i = 0;
+    while (i < w.size()) {
+        const quint8 bank = static_cast<quint8>(w[i].bytes.at(1));
+        QCOMPARE(static_cast<quint8>(w[i].bytes.at(0)), quint8(195));
+        const int n = bank == 100 ? 3 : 5;
+        QCOMPARE(static_cast<quint8>(w[i + n - 1].bytes.at(2)), quint8(3));
+        for (int k = 1; k < n - 1; ++k)
+            QVERIFY(static_cast<quint8>(w[i + k].bytes.at(0)) != 195);
+        i += n;
+    }
+}
+
+void TestLink::simulatedDriverRoundTrip()
+{
+    LinkRig rig;
+    auto gear = std::make_shared<sim::SimDevice>(sim::SimDevice::Family::ThreeChannel);
+    rig.addPort("ttyS0", gear);
+    rig.connectTo("ttyS0");
+
+    // Product index 129 at bank 2, locations 3 and 4.
+    QCOMPARE(rig.link->ReadMemBank(2, 3) * 256 + rig.link->ReadMemBank(2, 4), 129);
+    // A locked bank refuses the write; the unlock opens it.
+    QCOMPARE(rig.link->WriteMemBank(4, 11, 95), 65535);
+    QCOMPARE(rig.link->WriteMemBank(4, 2, 85), 85);
+    QCOMPARE(rig.link->WriteMemBank(4, 11, 95), 95);
+    QCOMPARE(gear->memory(4, 11), 95);
+    QCOMPARE(rig.link->ReadMemBank(4, 11), 95);
+}
+
+void TestLink::timedReplyRead_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("gapMs"); // between the reply's first byte and the rest
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("elapsed");
+    QTest::newRow("stop byte ends at once") << bytes({1, 10}) << 0 << 500 << bytes({1, 10}) << 20;
+    QTest::newRow("single byte waits the time-out")
+        << bytes({1}) << 0 << 3000 << bytes({1}) << 3020;
+    QTest::newRow("five bytes end the read")
+        << bytes({0, 2, 3, 4, 5, 6}) << 0 << 500 << bytes({0, 2, 3, 4, 5}) << 20;
+    QTest::newRow("nothing at all") << QByteArray() << 0 << 500 << QByteArray() << 500;
+    QTest::newRow("rest after the time-out is left")
+        << bytes({1, 2}) << 700 << 500 << bytes({1}) << 520;
+}
+
+void TestLink::timedReplyRead()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, gapMs);
+    QFETCH(int, timeoutMs);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, elapsed);
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(QByteArray()));
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    if (!reply.isEmpty()) {
+        peer->pushAt(reply.left(1), 20);
+        peer->pushAt(reply.mid(1), 20 + gapMs);
+    }
+    rig.transport->setReadTimeout(timeoutMs);
+    QCOMPARE(rig.transport->readReply(5, 10), expected);
+    QCOMPARE(rig.clock->now(), qint64(elapsed));
+}
+
+// ---------------------------------------------------------------- discovery
+
+namespace {
+struct LogLine { qint64 at; QString text; };
+
+QList<LogLine> runScan(LinkRig &rig)
+{
+    QList<LogLine> log;
+    QObject::connect(rig.link.get(), &UARTSerial::SigLogMSG, [&](const QString &line) {
+        log.append({rig.clock->now(), line});
+    });
+    rig.link->ScanALLPorts();
+    return log;
+}
+
+QStringList texts(const QList<LogLine> &log)
+{
+    QStringList out;
+    for (const auto &l : log)
+        out << l.text;
+    return out;
+}
+
+// Starts the watcher and waits until it has listed `count` ports.
+bool startWatcher(LinkRig &rig, int count)
+{
+    rig.link->StartScanSerialDetect();
+    QElapsedTimer t;
+    t.start();
+    while (rig.link->watchedPorts().size() != count && t.elapsed() < 5000)
+        QTest::qWait(10);
+    return rig.link->watchedPorts().size() == count;
+}
+} // namespace
+
+void TestLink::scanWithoutPorts()
+{
+    // The watcher raises nothing while no port exists.
+    auto catalogue = std::make_shared<CountingCatalogue>();
+    ThreadScanPortChange watcher(catalogue, std::make_shared<SystemClock>());
+    QSignalSpy changes(&watcher, &ThreadScanPortChange::ChangeState);
+    watcher.start();
+    QTRY_VERIFY(catalogue->polls >= 3);
+    watcher.FlagStopThread = false;
+    QVERIFY(watcher.wait(2000));
+    QCOMPARE(changes.count(), 0);
+
+    LinkRig rig;
+    QVERIFY(startWatcher(rig, 0));
+    const auto log = runScan(rig);
+    QCOMPARE(texts(log), QStringList({"Start scan all connected ports.", "Can not find the tool."}));
+    QVERIFY(!rig.link->ConnectedState);
+}
+
+void TestLink::scanFindsToolOnSecondPort()
+{
+    LinkRig rig;
+    rig.addPort("ttyS0", std::make_shared<sim::SilentPeer>());
+    auto tool = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 0}), 25));
+    rig.addPort("ttyUSB0", tool);
+    rig.addPort("ttyUSB1", std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 0}))));
+    QVERIFY(startWatcher(rig, 3));
+
+    const auto log = runScan(rig);
+    QCOMPARE(texts(log), QStringList({"Start scan all connected ports.",
+                                      "Start detect port: ttyS0 ",
+                                      "Port: ttyS0 response time out.",
+                                      "Start detect port: ttyUSB0 ",
+                                      "Port: ttyUSB0 has been detected successfully"}));
+    QCOMPARE(log[2].at - log[1].at, 500);
+    QVERIFY(rig.link->ConnectedState);
+    QCOMPARE(rig.link->portEntry(), QString("ttyUSB0 "));
+    QCOMPARE(rig.transport->openLog(), QStringList({"ttyS0", "ttyUSB0"}));
+    QVERIFY(rig.transport->isOpen());
+    QCOMPARE(tool->writes().size(), 1);
+    QCOMPARE(tool->writes().first().bytes, bytes({255, 144, 1}));
+
+    // The watcher's first change notice, handled after the scan, keeps the link.
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    rig.link->CheckPortConnectedState();
+    QVERIFY(rig.link->ConnectedState);
+    QCOMPARE(rig.link->ReadMemBank(2, 3), 0);
+}
+
+void TestLink::scanWrongAnswerAndUnopenablePort()
+{
+    LinkRig rig;
+    rig.addPort("ttyS0", std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 0}))), true);
+    rig.addPort("ttyS1", std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({0, 0}))));
+    QVERIFY(startWatcher(rig, 2));
+    const auto log = runScan(rig);
+    QCOMPARE(texts(log), QStringList({"Start scan all connected ports.",
+                                      "Start detect port: ttyS0 ",
+                                      "Start detect port: ttyS1 ",
+                                      "Port: ttyS1 response error.",
+                                      "Can not find the tool."}));
+    QVERIFY(!rig.link->ConnectedState);
+    QVERIFY(!rig.transport->isOpen());
+}
+
+void TestLink::scanNeedsRunningWatcher()
+{
+    LinkRig rig;
+    rig.addPort("ttyS0", std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 0}))));
+    rig.link->ConnectedState = true;
+    QCOMPARE(texts(runScan(rig)), QStringList({"Serial scan thread has been closed."}));
+    QVERIFY(rig.link->ConnectedState);
+    QVERIFY(rig.transport->openLog().isEmpty());
+}
+
+void TestLink::unplugAndPlugIn()
+{
+    LinkRig rig;
+    auto tool = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 3})));
+    rig.addPort("ttyUSB0", tool);
+    QVERIFY(startWatcher(rig, 1));
+    runScan(rig);
+    QVERIFY(rig.link->ConnectedState);
+
+    // Another device plugged in: the list changes, the link stays.
+    rig.addPort("ttyACM0", std::make_shared<sim::SilentPeer>());
+    QTRY_COMPARE(rig.link->watchedPorts().size(), 2);
+    QCoreApplication::processEvents();
+    QVERIFY(rig.link->ConnectedState);
+
+    // The tool unplugged: the flag drops and operations fail without traffic.
+    rig.transport->unplug("ttyUSB0");
+    rig.ports->unplug("ttyUSB0");
+    QTRY_VERIFY(!rig.link->ConnectedState);
+    const int sent = tool->writes().size();
+    const qint64 before = rig.clock->now();
+    QCOMPARE(rig.link->ReadMemBank(2, 3), 65535);
+    QCOMPARE(rig.clock->now(), before);
+    QCOMPARE(tool->writes().size(), sent);
+
+    // Plugged back in: no rescan, the link stays lost.
+    rig.addPort("ttyUSB0", tool);
+    QTRY_COMPARE(rig.link->watchedPorts().size(), 2);
+    QCoreApplication::processEvents();
+    QVERIFY(!rig.link->ConnectedState);
+}
+
+void TestLink::stopWatcherTwice()
+{
+    LinkRig rig;
+    QVERIFY(startWatcher(rig, 0));
+    QVERIFY(rig.link->watcherRunning());
+    rig.link->StopScanSerialDetect();
+    QVERIFY(!rig.link->watcherRunning());
+    rig.link->StopScanSerialDetect();
+    QVERIFY(!rig.link->watcherRunning());
+    QCOMPARE(texts(runScan(rig)), QStringList({"Serial scan thread has been closed."}));
+}
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"
