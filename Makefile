@@ -7,6 +7,9 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_ARGS  ?=
 
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
 .PHONY: all deps build demo test test-plain test-asan bench fuzz clean
 
 all: build
@@ -38,5 +41,11 @@ test-asan: deps $(ASAN_BUILD)/Makefile
 bench: build
 	./$(BUILD)/bench/nelo-bench-link
 
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNELO_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_BUILD)/corpus-link
+	./$(FUZZ_BUILD)/fuzz/fuzz_link_replies -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus-link
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -253,7 +253,7 @@ void TestLink::lockKeepsTransactionsWhole()
 void TestLink::simulatedDriverRoundTrip()
 {
     LinkRig rig;
-    auto gear = std::make_shared<sim::SimDevice>(sim::SimDevice::Family::ThreeChannel);
+    auto gear = std::make_shared<sim::SimDevice>(sim::Family::ThreeChannel);
     rig.addPort("ttyS0", gear);
     rig.connectTo("ttyS0");
 

@@ -1,0 +1,100 @@
+// Measures the tool link over a real serial path: memory-bank reads and
+// writes against nelo-simpty on a pseudo-terminal, as a ratio to the
+// schedule's floor, and the CPU the port watcher uses while idle.
+
+#include "simtransport.h"
+#include "uartdrv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec
+           + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A read is two 0.1-s pauses and at least one 0.1-s reply poll; a write is
+// four pauses and one poll.
+constexpr int ReadFloorMs = 300;
+constexpr int WriteFloorMs = 500;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int rounds = argc > 1 ? QString(argv[1]).toInt() : 20;
+
+    QProcess simulator;
+    simulator.setProgram(QCoreApplication::applicationDirPath() + "/../apps/nelo-simpty");
+    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    simulator.start();
+    if (!simulator.waitForStarted(5000) || !simulator.waitForReadyRead(5000)) {
+        out << "cannot start nelo-simpty\n";
+        return 1;
+    }
+    const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+
+    auto catalogue = std::make_shared<sim::ListPortCatalogue>();
+    catalogue->plug({device, "pseudo-terminal simulator"});
+    LinkSeams seams = LinkSeams::real();
+    seams.catalogue = catalogue;
+    UARTSerial link(seams);
+    link.StartScanSerialDetect();
+    QElapsedTimer wait;
+    wait.start();
+    while (link.watchedPorts().isEmpty() && wait.elapsed() < 3000)
+        QThread::msleep(10);
+    link.ScanALLPorts();
+    if (!link.ConnectedState) {
+        out << "tool not found on " << device << "\n";
+        return 1;
+    }
+
+    int failures = 0;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < rounds; ++i)
+        failures += link.ReadMemBank(2, 3 + i % 2) == UARTSerial::ReadFailed;
+    const qint64 readMs = t.restart();
+    link.WriteMemBank(4, 2, 85);
+    t.restart();
+    for (int i = 0; i < rounds; ++i)
+        failures += link.WriteMemBank(4, 11, 80 + i % 40) != 80 + i % 40;
+    const qint64 writeMs = t.elapsed();
+
+    out << "reads:  " << rounds << " in " << readMs << " ms, ratio to floor "
+        << QString::number(double(readMs) / (rounds * ReadFloorMs), 'f', 3) << "\n";
+    out << "writes: " << rounds << " in " << writeMs << " ms, ratio to floor "
+        << QString::number(double(writeMs) / (rounds * WriteFloorMs), 'f', 3) << "\n";
+    out << "failed exchanges: " << failures << "\n";
+
+    // Idle: only the port watcher runs, enumerating the system's ports.
+    UARTSerial idle;
+    idle.StartScanSerialDetect();
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer idleTimer;
+    idleTimer.start();
+    QThread::sleep(10);
+    const double cpu = cpuSeconds() - cpu0;
+    out << "watcher idle CPU: "
+        << QString::number(100.0 * cpu / (idleTimer.elapsed() / 1000.0), 'f', 3)
+        << " % of a core\n";
+    idle.StopScanSerialDetect();
+    link.StopScanSerialDetect();
+
+    simulator.terminate();
+    simulator.waitForFinished(3000);
+    return failures ? 1 : 0;
+}
