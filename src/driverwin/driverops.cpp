@@ -1,0 +1,141 @@
+#include "driverops.h"
+
+#include "toolframes.h"
+#include "uartdrv.h"
+
+#include <QMutexLocker>
+
+namespace DriverOps {
+
+using namespace SettingsMap;
+
+bool writeBank(UARTSerial &link, int bank, int pauseAfterUnlockMs,
+               const QList<QPair<int, int>> &writes, Verify verify, bool judgeUnlock)
+{
+    QMutexLocker lock(&link.Lock());
+    const int unlock = link.WriteMemBank(bank, LockByte, UnlockKey);
+    if (judgeUnlock && verify == Verify::Judge && unlock != UnlockKey)
+        return false;
+    if (pauseAfterUnlockMs > 0)
+        link.clock().sleep(pauseAfterUnlockMs);
+    for (const auto &w : writes) {
+        const int answer = link.WriteMemBank(bank, w.first, w.second);
+        if (verify == Verify::Judge && answer != w.second)
+            return false;
+    }
+    return true;
+}
+
+bool writeChannelMask(UARTSerial &link, int mask, Verify verify)
+{
+    return writeBank(link, ChannelMask.bank, ChannelUnlockPauseMs,
+                     {{ChannelMask.location, mask}}, verify);
+}
+
+bool writeAddressMode(UARTSerial &link, int index, int pauseAfterUnlockMs, Verify verify)
+{
+    return writeBank(link, AddressMode.bank, pauseAfterUnlockMs,
+                     {{AddressMode.location, index}}, verify);
+}
+
+bool writeBusPower(UARTSerial &link, int index, Verify verify)
+{
+    return writeBank(link, BusPower.bank, 0, {{BusPower.location, index}}, verify);
+}
+
+bool writeOtp(UARTSerial &link, int trigger, int ntcIndex, Verify verify)
+{
+    QMutexLocker lock(&link.Lock());
+    if (!writeBank(link, OtpTrigger.bank, 0,
+                   {{OtpTrigger.location, trigger}, {OtpEnd.location, trigger + OtpHysteresis}},
+                   verify))
+        return false;
+    return writeBank(link, NtcType.bank, 0, {{NtcType.location, ntcIndex}}, verify);
+}
+
+int readByte(UARTSerial &link, MemLocation where)
+{
+    return link.ReadMemBank(where.bank, where.location);
+}
+
+int readWord(UARTSerial &link, int bank, int location)
+{
+    const int high = link.ReadMemBank(bank, location);
+    if (high == UARTSerial::ReadFailed)
+        return UARTSerial::ReadFailed;
+    const int low = link.ReadMemBank(bank, location + 1);
+    if (low == UARTSerial::ReadFailed)
+        return UARTSerial::ReadFailed;
+    return high * 256 + low;
+}
+
+int programOutputCurrent(UARTSerial &link, int channel, int mA, Verify verify)
+{
+    QList<QPair<int, int>> writes;
+    for (int output = 1; output <= 3; ++output) {
+        if (channel != 0 && channel != output)
+            continue;
+        const int loc = CurrentLocation[output - 1];
+        writes.append({loc, mA / 256});
+        writes.append({loc + 1, mA % 256});
+    }
+    QMutexLocker lock(&link.Lock());
+    // The driver takes new current settings only at full output.
+    link.SendFrame(ToolFrame::recallMaxLevel());
+    link.clock().sleep(RecallPauseMs);
+    return writeBank(link, CurrentBank, 0, writes, verify, true) ? 0 : 255;
+}
+
+bool programSingleCurrent(UARTSerial &link, int mA, Verify verify)
+{
+    const int loc = CurrentLocation[0];
+    return writeBank(link, CurrentBank, 0, {{loc, mA / 256}, {loc + 1, mA % 256}}, verify);
+}
+
+int readActualLevel(UARTSerial &link)
+{
+    QMutexLocker lock(&link.Lock());
+    link.SendFrame(ToolFrame::storeActualLevel(ToolFrame::SendTwice));
+    link.clock().sleep(LevelFramePauseMs);
+    link.SendFrame(ToolFrame::storeActualLevel(ToolFrame::SendOnce));
+    link.clock().sleep(LevelFramePauseMs);
+    link.SendFrame(ToolFrame::queryDtr0());
+    const QByteArray reply = link.WaitForAck(2);
+    if (!UARTSerial::isValueReply(reply))
+        return UARTSerial::ReadFailed;
+    return static_cast<quint8>(reply.at(1));
+}
+
+QList<int> readAllSteps(DriverFamily family)
+{
+    if (family == DriverFamily::SingleChannel)
+        return {StepBusPower, StepCurrent, StepNtcType, StepOtpTrigger, StepLevel};
+    return {StepChannelMask, StepAddressMode, StepBusPower, StepCurrent,
+            StepNtcType,     StepOtpTrigger,  StepLevel};
+}
+
+int readAllStep(UARTSerial &link, int step)
+{
+    switch (step) {
+    case StepChannelMask:
+        return readByte(link, ChannelMask);
+    case StepAddressMode:
+        return readByte(link, AddressMode);
+    case StepBusPower: {
+        const int v = readByte(link, BusPower);
+        return (v == 0 || v == 1) ? v : UARTSerial::ReadFailed;
+    }
+    case StepCurrent:
+        return readWord(link, CurrentBank, CurrentLocation[0]);
+    case StepNtcType:
+        return readByte(link, NtcType);
+    case StepOtpTrigger:
+        return readByte(link, OtpTrigger);
+    case StepLevel:
+        return readActualLevel(link);
+    default:
+        return UARTSerial::ReadFailed;
+    }
+}
+
+} // namespace DriverOps

@@ -1,0 +1,58 @@
+#pragma once
+// The driver-settings exchanges of the main windows and their threads, as
+// plain code over the tool link.
+
+#include "settingsmap.h"
+
+#include <QList>
+
+class UARTSerial;
+
+namespace DriverOps {
+
+// Broadcast way: writes are sent but no answer is judged.
+enum class Verify { Judge, Broadcast };
+
+// Unlocks `bank`, pauses, and writes each (location, byte) in order. The
+// first answer that differs from its byte fails the run. The unlock's answer
+// is judged only when judgeUnlock is set. Holds the link's lock throughout.
+bool writeBank(UARTSerial &link, int bank, int pauseAfterUnlockMs,
+               const QList<QPair<int, int>> &writes, Verify verify, bool judgeUnlock = false);
+
+bool writeChannelMask(UARTSerial &link, int mask, Verify verify);
+bool writeAddressMode(UARTSerial &link, int index, int pauseAfterUnlockMs, Verify verify);
+bool writeBusPower(UARTSerial &link, int index, Verify verify);
+// Trigger point and end point in bank 4, then the NTC type in bank 6.
+bool writeOtp(UARTSerial &link, int trigger, int ntcIndex, Verify verify);
+
+// One byte, or UARTSerial::ReadFailed.
+int readByte(UARTSerial &link, MemLocation where);
+// A 16-bit value, high byte at `location`, or ReadFailed when either byte failed.
+int readWord(UARTSerial &link, int bank, int location);
+
+// Output current thread: RECALL MAX LEVEL, unlock bank 3 (the answer must be
+// 85), then the current of `channel` (0 all outputs, 1 to 3 one output).
+// Returns 0 on success and 255 on failure.
+int programOutputCurrent(UARTSerial &link, int channel, int mA, Verify verify);
+// Single-channel driver: unlock, then output 1's two bytes, no recall.
+bool programSingleCurrent(UARTSerial &link, int mA, Verify verify);
+
+// Actual level: STORE ACTUAL LEVEL IN DTR0 twice, then QUERY CONTENT DTR0.
+// The level, or ReadFailed.
+int readActualLevel(UARTSerial &link);
+
+// Read-all steps, by their report codes.
+enum ReadAllStep {
+    StepBusPower = 1,
+    StepCurrent = 2,
+    StepOtpTrigger = 3,
+    StepLevel = 4,
+    StepAddressMode = 5,
+    StepChannelMask = 6,
+    StepNtcType = 8,
+};
+QList<int> readAllSteps(DriverFamily family);
+// The step's value, or ReadFailed (a bus-power value other than 0 and 1 too).
+int readAllStep(UARTSerial &link, int step);
+
+} // namespace DriverOps

@@ -1,0 +1,37 @@
+#include "driverthreads.h"
+
+#include "uartdrv.h"
+
+ThreadReadAllInfo::ThreadReadAllInfo(UARTSerial &link, DriverFamily family, QObject *parent)
+    : QThread(parent), CurrentSerial(link), m_family(family)
+{
+}
+
+void ThreadReadAllInfo::run()
+{
+    const QList<int> steps = DriverOps::readAllSteps(m_family);
+    for (int step : steps) {
+        const int value = DriverOps::readAllStep(CurrentSerial, step);
+        emit SigReadState(step, value);
+        if (value == UARTSerial::ReadFailed)
+            return;
+    }
+}
+
+ThreadProgramOutputCurrent::ThreadProgramOutputCurrent(UARTSerial &link, int channel,
+                                                       int current, int commState,
+                                                       QObject *parent)
+    : QThread(parent),
+      CurrentSerial(link),
+      ProgramChannel(channel),
+      ProgramCurrent(current),
+      CommState(commState)
+{
+}
+
+void ThreadProgramOutputCurrent::run()
+{
+    const auto verify = CommState ? DriverOps::Verify::Broadcast : DriverOps::Verify::Judge;
+    emit SigState(DriverOps::programOutputCurrent(CurrentSerial, ProgramChannel, ProgramCurrent,
+                                                  verify));
+}

@@ -1,0 +1,308 @@
+// Tests of the driver-settings exchanges: the bytes they write, the order and
+// pauses of their frames, how they judge answers, and the read-all steps.
+
+#include "driverops.h"
+#include "driverthreads.h"
+#include "linkfixture.h"
+#include "simdevice.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+struct GearRig : LinkRig
+{
+    std::shared_ptr<sim::SimDevice> gear;
+    explicit GearRig(sim::Family family = sim::Family::ThreeChannel)
+        : gear(std::make_shared<sim::SimDevice>(family))
+    {
+        addPort("ttyUSB0", gear);
+        connectTo("ttyUSB0");
+    }
+    // The memory-write frames the gear received, as (DTR0 location, data) pairs.
+    QList<QPair<int, int>> writesTo(int bank) const
+    {
+        QList<QPair<int, int>> out;
+        int dtr1 = -1, dtr0 = -1;
+        for (const auto &f : gear->frameLog()) {
+            const auto b0 = quint8(f.bytes.at(0)), b1 = quint8(f.bytes.at(1));
+            if (b0 == 195)
+                dtr1 = b1;
+            else if (b0 == 163)
+                dtr0 = b1;
+            else if (b0 == 199 && dtr1 == bank)
+                out.append({dtr0, b1});
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+class TestDriverOps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clamping_data();
+    void clamping();
+    void channelMasks_data();
+    void channelMasks();
+    void productIndexFamilies();
+
+    void currentPerChannel_data();
+    void currentPerChannel();
+    void currentRefusedUnlock();
+    void currentBroadcastOnSilentBus();
+    void otpWritesTriggerEndAndNtc();
+    void otpStopsAtFirstWrongAnswer();
+    void channelMaskPausesAfterUnlock();
+    void readAllSteps_data();
+    void readAllSteps();
+    void readAllStopsAtFailedStep();
+    void actualLevelTransaction();
+};
+
+void TestDriverOps::clamping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("digits");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("otp");
+    QTest::newRow("650") << "650" << true << 700 << 130;
+    QTest::newRow("700") << "700" << true << 700 << 130;
+    QTest::newRow("1250") << "1250" << true << 1250 << 130;
+    QTest::newRow("2500") << "2500" << true << 2000 << 130;
+    QTest::newRow("95") << "95" << true << 700 << 95;
+    QTest::newRow("0") << "0" << true << 700 << 70;
+    QTest::newRow("huge") << "99999999999999999999999" << true << 2000 << 130;
+    QTest::newRow("letter") << "12a" << false << 0 << 0;
+    QTest::newRow("minus") << "-5" << false << 0 << 0;
+    QTest::newRow("blank") << " 100" << false << 0 << 0;
+    QTest::newRow("empty") << "" << false << 0 << 0;
+    QTest::newRow("arabic digits") << QString::fromUtf8("١٢") << false << 0 << 0;
+}
+
+void TestDriverOps::clamping()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, digits);
+    QCOMPARE(isDecimalDigits(text), digits);
+    if (!digits)
+        return;
+    QFETCH(int, current);
+    QFETCH(int, otp);
+    QCOMPARE(clampCurrent(decimalValue(text)), current);
+    QCOMPARE(clampOtpTrigger(decimalValue(text)), otp);
+}
+
+void TestDriverOps::channelMasks_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<bool>("other");
+    QTest::addColumn<int>("mask");
+    QTest::newRow("CH02 off, CH03 off") << 2 << false << false << 1;
+    QTest::newRow("CH02 off, CH03 on") << 2 << false << true << 5;
+    QTest::newRow("CH02 on, CH03 off") << 2 << true << false << 3;
+    QTest::newRow("CH02 on, CH03 on") << 2 << true << true << 7;
+    QTest::newRow("CH03 off, CH02 off") << 3 << false << false << 1;
+    QTest::newRow("CH03 off, CH02 on") << 3 << false << true << 3;
+    QTest::newRow("CH03 on, CH02 off") << 3 << true << false << 5;
+    QTest::newRow("CH03 on, CH02 on") << 3 << true << true << 7;
+}
+
+void TestDriverOps::channelMasks()
+{
+    QFETCH(int, box);
+    QFETCH(bool, enable);
+    QFETCH(bool, other);
+    QFETCH(int, mask);
+    QCOMPARE(threeChannelMask(box, enable, other), mask);
+}
+
+void TestDriverOps::productIndexFamilies()
+{
+    DriverFamily f;
+    QVERIFY(familyFromProductIndex(129, &f) && f == DriverFamily::ThreeChannel);
+    QVERIFY(familyFromProductIndex(5854, &f) && f == DriverFamily::ThreeChannel);
+    QVERIFY(familyFromProductIndex(6029, &f) && f == DriverFamily::TwoChannel);
+    QVERIFY(familyFromProductIndex(134, &f) && f == DriverFamily::SingleChannel);
+    QVERIFY(!familyFromProductIndex(135, &f));
+    QCOMPARE(QString(familyInfo(DriverFamily::SingleChannel).profileFile),
+             QString("configNELO_R1D.ini"));
+    QCOMPARE(familyInfo(DriverFamily::TwoChannel).guiType, 6029);
+}
+
+void TestDriverOps::currentPerChannel_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("mA");
+    QTest::addColumn<QList<int>>("locations");
+    QTest::addColumn<QList<int>>("bytes");
+    QTest::newRow("2000 on output 1") << 1 << 2000 << QList<int>{4, 5} << QList<int>{7, 208};
+    QTest::newRow("1250 on output 2") << 2 << 1250 << QList<int>{7, 8} << QList<int>{4, 226};
+    QTest::newRow("1000 on output 3") << 3 << 1000 << QList<int>{10, 11} << QList<int>{3, 232};
+    QTest::newRow("700 on all") << 0 << 700 << QList<int>{4, 5, 7, 8, 10, 11}
+                                << QList<int>{2, 188, 2, 188, 2, 188};
+}
+
+void TestDriverOps::currentPerChannel()
+{
+    QFETCH(int, channel);
+    QFETCH(int, mA);
+    QFETCH(QList<int>, locations);
+    QFETCH(QList<int>, bytes);
+    GearRig rig;
+    QCOMPARE(DriverOps::programOutputCurrent(*rig.link, channel, mA, DriverOps::Verify::Judge), 0);
+
+    // RECALL MAX LEVEL first, 0.1 s before the unlock's first frame.
+    const auto log = rig.gear->frameLog();
+    QCOMPARE(log.first().bytes, QByteArray("\xFF\x05\x01", 3));
+    QCOMPARE(log.at(1).timeMs - log.first().timeMs, 100);
+    QList<QPair<int, int>> expected{{2, 85}};
+    for (int i = 0; i < locations.size(); ++i)
+        expected.append({locations[i], bytes[i]});
+    QCOMPARE(rig.writesTo(3), expected);
+    for (int i = 0; i < locations.size(); ++i)
+        QCOMPARE(rig.gear->memory(3, locations[i]), bytes[i]);
+}
+
+void TestDriverOps::currentRefusedUnlock()
+{
+    GearRig rig;
+    sim::Faults f;
+    f.wrongWriteBank = 3;
+    f.wrongWriteLocation = 2;
+    f.wrongWriteAnswer = 84;
+    rig.gear->setFaults(f);
+    QCOMPARE(DriverOps::programOutputCurrent(*rig.link, 0, 1000, DriverOps::Verify::Judge), 255);
+    QCOMPARE(rig.writesTo(3).size(), 1);
+}
+
+void TestDriverOps::currentBroadcastOnSilentBus()
+{
+    GearRig rig(sim::Family::NoGear);
+    QCOMPARE(DriverOps::programOutputCurrent(*rig.link, 0, 1000, DriverOps::Verify::Broadcast), 0);
+    QCOMPARE(rig.writesTo(3).size(), 7);
+    QCOMPARE(DriverOps::programOutputCurrent(*rig.link, 0, 1000, DriverOps::Verify::Judge), 255);
+}
+
+void TestDriverOps::otpWritesTriggerEndAndNtc()
+{
+    GearRig rig;
+    QVERIFY(DriverOps::writeOtp(*rig.link, 95, 1, DriverOps::Verify::Judge));
+    QCOMPARE(rig.writesTo(4), (QList<QPair<int, int>>{{2, 85}, {11, 95}, {13, 105}}));
+    QCOMPARE(rig.writesTo(6), (QList<QPair<int, int>>{{2, 85}, {63, 1}}));
+    QCOMPARE(rig.gear->memory(4, 13), 105);
+    QCOMPARE(rig.gear->memory(6, 63), 1);
+}
+
+void TestDriverOps::otpStopsAtFirstWrongAnswer()
+{
+    GearRig rig;
+    sim::Faults f;
+    f.wrongWriteBank = 4;
+    f.wrongWriteLocation = 11;
+    f.wrongWriteAnswer = 7;
+    rig.gear->setFaults(f);
+    QVERIFY(!DriverOps::writeOtp(*rig.link, 95, 1, DriverOps::Verify::Judge));
+    QCOMPARE(rig.writesTo(4).size(), 2);
+    QVERIFY(rig.writesTo(6).isEmpty());
+    // In broadcast way nothing is judged and the whole run goes out.
+    rig.gear->clearFrameLog();
+    QVERIFY(DriverOps::writeOtp(*rig.link, 95, 1, DriverOps::Verify::Broadcast));
+    QCOMPARE(rig.writesTo(6).size(), 2);
+}
+
+void TestDriverOps::channelMaskPausesAfterUnlock()
+{
+    GearRig rig;
+    QVERIFY(DriverOps::writeChannelMask(*rig.link, 5, DriverOps::Verify::Judge));
+    const auto log = rig.gear->frameLog();
+    QCOMPARE(log.size(), 10);
+    // The unlock's WRITE MEMORY LOCATION, its 0.1-s reply poll, the 0.2-s
+    // pause, then the mask's DTR1.
+    QCOMPARE(log.at(5).timeMs - log.at(4).timeMs, 100 + 200);
+    QCOMPARE(rig.gear->memory(3, 3), 5);
+}
+
+void TestDriverOps::readAllSteps_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::newRow("three-channel") << int(DriverFamily::ThreeChannel)
+                                   << QList<int>{6, 5, 1, 2, 8, 3, 4};
+    QTest::newRow("two-channel") << int(DriverFamily::TwoChannel)
+                                 << QList<int>{6, 5, 1, 2, 8, 3, 4};
+    QTest::newRow("single-channel") << int(DriverFamily::SingleChannel)
+                                    << QList<int>{1, 2, 8, 3, 4};
+}
+
+void TestDriverOps::readAllSteps()
+{
+    QFETCH(int, family);
+    QFETCH(QList<int>, steps);
+    GearRig rig(family == int(DriverFamily::SingleChannel) ? sim::Family::SingleChannel
+                                                            : sim::Family::ThreeChannel);
+    rig.gear->setMemory(3, 3, 3);
+    rig.gear->setMemory(8, 4, 3);
+    rig.gear->setMemory(3, 4, 4);
+    rig.gear->setMemory(3, 5, 226);
+    rig.gear->setMemory(6, 63, 2);
+    rig.gear->setMemory(4, 11, 95);
+    rig.gear->setActualLevel(200);
+    const QMap<int, int> values{{6, 3}, {5, 3}, {1, rig.gear->memory(201, 6)}, {2, 1250},
+                                {8, 2}, {3, 95}, {4, 200}};
+
+    ThreadReadAllInfo thread(*rig.link, DriverFamily(family));
+    QSignalSpy spy(&thread, &ThreadReadAllInfo::SigReadState);
+    thread.start();
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(spy.count(), steps.size());
+    for (int i = 0; i < steps.size(); ++i) {
+        QCOMPARE(spy.at(i).at(0).toInt(), steps[i]);
+        QCOMPARE(spy.at(i).at(1).toInt(), values[steps[i]]);
+    }
+    // The single-channel run never touches the channel mask or bank 8.
+    if (family == int(DriverFamily::SingleChannel))
+        for (const auto &f : rig.gear->frameLog())
+            QVERIFY(!(quint8(f.bytes.at(0)) == 195 && quint8(f.bytes.at(1)) == 8));
+}
+
+void TestDriverOps::readAllStopsAtFailedStep()
+{
+    // A bus-power value other than 0 and 1 fails step 1.
+    GearRig rig;
+    rig.gear->setMemory(201, 6, 2);
+    ThreadReadAllInfo thread(*rig.link, DriverFamily::ThreeChannel);
+    QSignalSpy spy(&thread, &ThreadReadAllInfo::SigReadState);
+    thread.start();
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.last().at(0).toInt(), 1);
+    QCOMPARE(spy.last().at(1).toInt(), 65535);
+
+    // A failed low byte fails the current step even though the high byte came.
+    GearRig rig2;
+    rig2.gear->setMemory(3, 5, -1);
+    QCOMPARE(DriverOps::readAllStep(*rig2.link, DriverOps::StepCurrent), 65535);
+}
+
+void TestDriverOps::actualLevelTransaction()
+{
+    GearRig rig;
+    rig.gear->setActualLevel(77);
+    QCOMPARE(DriverOps::readActualLevel(*rig.link), 77);
+    const auto log = rig.gear->frameLog();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[0].bytes, QByteArray("\xFF\x21\x02", 3));
+    QCOMPARE(log[1].bytes, QByteArray("\xFF\x21\x01", 3));
+    QCOMPARE(log[2].bytes, QByteArray("\xFF\x98\x03", 3));
+    QCOMPARE(log[1].timeMs - log[0].timeMs, 100);
+    QCOMPARE(log[2].timeMs - log[1].timeMs, 100);
+}
+
+QTEST_GUILESS_MAIN(TestDriverOps)
+#include "tst_driverops.moc"
