@@ -1,0 +1,281 @@
+#include "blprotocol.h"
+
+#include "uartdrv.h"
+
+#include <QMutexLocker>
+
+namespace Bootloader {
+
+QByteArray frame(quint8 command, const QByteArray &parameters)
+{
+    QByteArray f;
+    f.append(char(FrameStart));
+    f.append(char(parameters.size() + 4));
+    f.append(char(command));
+    f.append(parameters);
+    quint8 sum = 0;
+    for (char c : qAsConst(f))
+        sum += quint8(c);
+    f.append(char(sum));
+    return f;
+}
+
+namespace {
+QByteArray params(std::initializer_list<int> bytes)
+{
+    QByteArray out;
+    for (int b : bytes)
+        out.append(char(b));
+    return out;
+}
+
+quint32 le32(const QByteArray &info, int offset)
+{
+    if (offset + 4 > info.size())
+        return 0xFFFFFFFFu;
+    return quint32(quint8(info.at(offset))) | quint32(quint8(info.at(offset + 1))) << 8
+           | quint32(quint8(info.at(offset + 2))) << 16 | quint32(quint8(info.at(offset + 3))) << 24;
+}
+
+quint8 byteAt(const QByteArray &info, int offset)
+{
+    return offset < info.size() ? quint8(info.at(offset)) : 0xFF;
+}
+
+// Frame, then WaitForAck(polls): the reply is good?
+bool sendAndAck(UARTSerial &link, const QByteArray &f, int polls)
+{
+    link.SendFrame(f);
+    return isGood(link.WaitForAck(polls));
+}
+
+// Frame, then a fixed wait and one read.
+bool sendAndFixedWait(UARTSerial &link, const QByteArray &f)
+{
+    link.SendFrame(f);
+    link.clock().sleep(FixedWaitMs);
+    return isGood(link.Port().readAvailable());
+}
+
+void enterPair(UARTSerial &link)
+{
+    for (int i = 0; i < 2; ++i) {
+        link.SendFrame(CMDEnterBL());
+        link.clock().sleep(EnterPauseMs);
+    }
+}
+
+// Frame, then the timed reply read with the given read time-out.
+bool sendAndTimedReply(UARTSerial &link, const QByteArray &bytes, int timeoutMs)
+{
+    link.Port().setReadTimeout(timeoutMs);
+    if (!link.SendFrame(bytes))
+        return false;
+    return isGood(link.Port().readReply(5, 10));
+}
+} // namespace
+
+QByteArray CMDEnterBL() { return frame(7); }
+QByteArray CMDCheckkMCUMode() { return frame(1); }
+QByteArray CMDSetAutoBaudRateCheck() { return frame(253, params({0})); }
+QByteArray CMDBaudrate() { return frame(253, params({1, 29, 76})); }
+QByteArray CMDResetBaudRate() { return frame(253, params({2})); }
+QByteArray CMDEraseFlash() { return frame(6, params({5})); }
+QByteArray CMDExit() { return frame(4); }
+
+QByteArray CMDDownlaodInfo(int blockSize, int blockSum)
+{
+    return frame(3, params({5, blockSize / 256, blockSize % 256, (blockSum / 256) % 256,
+                            blockSum % 256}));
+}
+
+QByteArray CMDWriteInfo(quint8 item, quint32 value)
+{
+    return frame(5, params({item, int(value >> 24), int((value >> 16) & 0xFF),
+                            int((value >> 8) & 0xFF), int(value & 0xFF)}));
+}
+
+QByteArray CMDVersion(quint8 version)
+{
+    return frame(5, params({37, version}));
+}
+
+QByteArray CMDBootFlag(quint8 item, quint8 value)
+{
+    return frame(5, params({item, value}));
+}
+
+bool isGood(const QByteArray &reply)
+{
+    return UARTSerial::isGoodReply(reply);
+}
+
+bool requestInfo(UARTSerial &link)
+{
+    QMutexLocker lock(&link.Lock());
+    return sendAndAck(link, CMDCheckkMCUMode(), 2);
+}
+
+bool enterFromApp(UARTSerial &link)
+{
+    // The application jumps to its bootloader when it finds the flag in bank 8.
+    link.WriteMemBank(8, 2, 85);
+    link.clock().sleep(100);
+    link.WriteMemBank(8, 8, 85);
+    link.clock().sleep(100);
+    QMutexLocker lock(&link.Lock());
+    enterPair(link);
+    return requestInfo(link);
+}
+
+void enterAtPowerUpFirst(UARTSerial &link)
+{
+    QMutexLocker lock(&link.Lock());
+    link.SendFrame(CMDEnterBL());
+}
+
+bool enterAtPowerUpFinish(UARTSerial &link)
+{
+    QMutexLocker lock(&link.Lock());
+    link.SendFrame(CMDEnterBL());
+    link.clock().sleep(EnterPauseMs);
+    return requestInfo(link);
+}
+
+void prepare(UARTSerial &link, int baudAckPolls)
+{
+    QMutexLocker lock(&link.Lock());
+    enterPair(link);
+    if (!sendAndAck(link, CMDSetAutoBaudRateCheck(), baudAckPolls))
+        enterPair(link);
+    link.clock().sleep(BaudPauseMs);
+    if (!sendAndAck(link, CMDBaudrate(), baudAckPolls))
+        enterPair(link);
+}
+
+bool sizeMatches(const QByteArray &info, quint32 imageSize)
+{
+    return le32(info, 72) == imageSize || le32(info, 56) == imageSize;
+}
+
+QList<int> blockPlan(int imageSize)
+{
+    QList<int> sizes;
+    for (int left = imageSize; left > 0; left -= BlockSize)
+        sizes.append(qMin(left, BlockSize));
+    return sizes;
+}
+
+int progressAfterBlock(int k, int n)
+{
+    return n > 0 ? 98 * (k + 1) / n : 0;
+}
+
+bool download(UARTSerial &link, const QByteArray &image, const std::function<void(int)> &progress)
+{
+    QMutexLocker lock(&link.Lock());
+    Clock &clock = link.clock();
+    const QList<int> plan = blockPlan(image.size());
+
+    clock.sleep(EraseLeadMs);
+    link.Port().setReadTimeout(EraseTimeoutMs);
+    if (!link.SendFrame(CMDEraseFlash()))
+        return false;
+    // Erasing takes the bootloader about a second; its reply is read after.
+    for (int i = 0; i < 5; ++i)
+        clock.sleep(EraseWaitStepMs);
+    if (!isGood(link.Port().readReply(5, 10)))
+        return false;
+
+    for (int k = 0; k < plan.size(); ++k) {
+        const QByteArray block = image.mid(k * BlockSize, plan[k]);
+        int sum = 0;
+        for (char c : block)
+            sum = (sum + quint8(c)) % 65536;
+        clock.sleep(BlockPauseMs);
+        if (!sendAndTimedReply(link, CMDDownlaodInfo(block.size(), sum), AnnounceTimeoutMs))
+            return false;
+        clock.sleep(BlockPauseMs);
+        if (!sendAndTimedReply(link, block, BlockTimeoutMs))
+            return false;
+        if (progress)
+            progress(progressAfterBlock(k, plan.size()));
+    }
+    return true;
+}
+
+namespace {
+// Items 5, 21 and 37 from the layout-10 offsets, each after a pause and
+// answered within two polls.
+bool writeLayout10Items(UARTSerial &link, const QByteArray &info)
+{
+    const QByteArray frames[] = {CMDWriteInfo(5, le32(info, 72)), CMDWriteInfo(21, le32(info, 40)),
+                                 CMDVersion(byteAt(info, 32))};
+    for (const QByteArray &f : frames) {
+        link.clock().sleep(InfoPauseMs);
+        if (!sendAndAck(link, f, 2))
+            return false;
+    }
+    return true;
+}
+
+InfoResult finish(UARTSerial &link, bool ok, const std::function<void()> &written)
+{
+    if (ok) {
+        if (written)
+            written();
+        link.clock().sleep(InfoPauseMs);
+    }
+    link.SendFrame(CMDResetBaudRate());
+    return ok ? InfoResult::Written : InfoResult::Failed;
+}
+} // namespace
+
+InfoResult writeInfoR3C(UARTSerial &link, const QByteArray &info,
+                        const std::function<void()> &written)
+{
+    QMutexLocker lock(&link.Lock());
+    return finish(link, writeLayout10Items(link, info), written);
+}
+
+InfoResult writeInfoR1C2C(UARTSerial &link, const QByteArray &info,
+                          const std::function<void()> &written)
+{
+    QMutexLocker lock(&link.Lock());
+    if (byteAt(info, 128) == 10) {
+        link.clock().sleep(InfoPauseMs);
+        const bool ok = sendAndAck(link, CMDBootFlag(69, 10), 2) && writeLayout10Items(link, info);
+        return finish(link, ok, written);
+    }
+    if (byteAt(info, 136) == 11) {
+        const QByteArray frames[] = {CMDBootFlag(133, 11), CMDWriteInfo(5, le32(info, 56)),
+                                     CMDWriteInfo(21, le32(info, 8)), CMDVersion(byteAt(info, 0))};
+        bool ok = true;
+        for (const QByteArray &f : frames) {
+            link.clock().sleep(InfoPauseMs);
+            if (!sendAndFixedWait(link, f)) {
+                ok = false;
+                break;
+            }
+        }
+        return finish(link, ok, written);
+    }
+    // No layout marker: the file carries no information this bootloader can
+    // take. Leave the baud rate as it was before the update and report it.
+    return finish(link, false, written);
+}
+
+void resetBaudRate(UARTSerial &link)
+{
+    QMutexLocker lock(&link.Lock());
+    link.SendFrame(CMDResetBaudRate());
+}
+
+void exitUpdate(UARTSerial &link)
+{
+    QMutexLocker lock(&link.Lock());
+    enterPair(link);
+    link.SendFrame(CMDExit());
+}
+
+} // namespace Bootloader

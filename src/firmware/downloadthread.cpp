@@ -1,0 +1,16 @@
+#include "downloadthread.h"
+
+#include "blprotocol.h"
+
+ThreadDownloadAppFLash::ThreadDownloadAppFLash(UARTSerial &link, const QByteArray &image,
+                                               QObject *parent)
+    : QThread(parent), CurrentSerial(link), FlashContent(image)
+{
+}
+
+void ThreadDownloadAppFLash::run()
+{
+    const bool ok = Bootloader::download(CurrentSerial, FlashContent,
+                                         [this](int percent) { emit sigUpdateProcess(percent); });
+    emit sigUpdateState(ok);
+}
