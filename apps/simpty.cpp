@@ -1,0 +1,238 @@
+// nelo-simpty: the simulated interface tool and driver, served on a pseudo-terminal
+// so that the program's real serial transport can talk to it.
+
+#include "simdevice.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void onStopSignal(int)
+{
+    g_stop = 1;
+}
+
+qint64 monotonicMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void printUsage(FILE *to)
+{
+    std::fputs(
+        "Usage: nelo-simpty [options]\n"
+        "Serves a simulated DALI interface tool with one LED driver behind it on a\n"
+        "pseudo-terminal. The first line on stdout is the terminal's device path; open\n"
+        "it at 19200 baud, 8N1. Runs until SIGTERM or SIGINT.\n"
+        "\n"
+        "  --family NAME      driver on the bus: r3c, r2c, r1c, unknown or none (default r3c)\n"
+        "  --update-mode      the driver starts in its bootloader\n"
+        "  --fault-silent     the tool answers nothing at all\n"
+        "  --fault-status N   every reply carries status byte N instead of 1\n"
+        "  --fault-delay MS   every reply comes MS milliseconds later than usual\n"
+        "  --log              print each frame received, with its time in ms, on stderr\n"
+        "  --help             show this text\n",
+        to);
+}
+
+bool parseNumber(const char *text, int *value)
+{
+    bool ok = false;
+    const int v = QString::fromLocal8Bit(text).toInt(&ok);
+    if (!ok || v < 0)
+        return false;
+    *value = v;
+    return true;
+}
+
+// Writes everything; the master side may take the bytes in pieces.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    int done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += int(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    sim::Family family = sim::Family::ThreeChannel;
+    bool updateMode = false;
+    bool log = false;
+    sim::Faults faults;
+
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        const auto value = [&](const char *name) -> const char * {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "nelo-simpty: %s needs a value\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        int number = 0;
+        if (arg == "--help" || arg == "-h") {
+            printUsage(stdout);
+            return 0;
+        } else if (arg == "--family") {
+            bool ok = false;
+            const QString name = QString::fromLocal8Bit(value("--family"));
+            family = sim::SimDevice::familyFromName(name, &ok);
+            if (!ok) {
+                std::fprintf(stderr, "nelo-simpty: unknown family '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (arg == "--update-mode") {
+            updateMode = true;
+        } else if (arg == "--fault-silent") {
+            faults.toolSilent = true;
+        } else if (arg == "--fault-status") {
+            if (!parseNumber(value("--fault-status"), &number) || number > 255) {
+                std::fprintf(stderr, "nelo-simpty: --fault-status takes 0 to 255\n");
+                return 2;
+            }
+            faults.statusByte = number;
+        } else if (arg == "--fault-delay") {
+            if (!parseNumber(value("--fault-delay"), &number)) {
+                std::fprintf(stderr, "nelo-simpty: --fault-delay takes milliseconds\n");
+                return 2;
+            }
+            faults.extraDelayMs = number;
+        } else if (arg == "--log") {
+            log = true;
+        } else {
+            std::fprintf(stderr, "nelo-simpty: unknown option '%s'\n", argv[i]);
+            printUsage(stderr);
+            return 2;
+        }
+    }
+
+    sim::SimDevice device(family);
+    device.setFaults(faults);
+    if (updateMode)
+        device.setUpdateMode(true);
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::perror("nelo-simpty: pseudo-terminal");
+        return 1;
+    }
+    const char *slavePath = ptsname(master);
+    if (!slavePath) {
+        std::perror("nelo-simpty: ptsname");
+        return 1;
+    }
+    const QByteArray path(slavePath);
+    // Keep one descriptor of the terminal side open for the whole run: the
+    // raw settings stay in force between the clients' opens, and the master
+    // never sees a hang-up when a client closes.
+    const int slave = ::open(path.constData(), O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        std::perror("nelo-simpty: open terminal side");
+        return 1;
+    }
+    termios tio;
+    if (tcgetattr(slave, &tio) == 0) {
+        cfmakeraw(&tio);
+        cfsetispeed(&tio, B19200);
+        cfsetospeed(&tio, B19200);
+        tcsetattr(slave, TCSANOW, &tio);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    // The stop signals are blocked except inside ppoll, so a signal can never
+    // slip in between the check of g_stop and the wait.
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigset_t blocked, waitMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGINT);
+
+    std::printf("%s\n", path.constData());
+    std::fflush(stdout);
+
+    const qint64 origin = monotonicMs();
+    char buffer[4096];
+    while (!g_stop) {
+        qint64 now = monotonicMs() - origin;
+        const qint64 next = device.nextArrival();
+        timespec timeout{};
+        timespec *timeoutPtr = nullptr;
+        if (next >= 0) {
+            const qint64 wait = qMax<qint64>(0, next - now);
+            timeout.tv_sec = time_t(wait / 1000);
+            timeout.tv_nsec = long(wait % 1000) * 1000000L;
+            timeoutPtr = &timeout;
+        }
+        pollfd pfd{master, POLLIN, 0};
+        const int ready = ppoll(&pfd, 1, timeoutPtr, &waitMask);
+        if (ready < 0 && errno != EINTR) {
+            std::perror("nelo-simpty: poll");
+            break;
+        }
+        now = monotonicMs() - origin;
+        if (ready > 0 && (pfd.revents & POLLIN)) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0)
+                device.hostWrite(QByteArray(buffer, int(n)), now);
+        } else if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR))) {
+            // Not expected while our own descriptor keeps the terminal open;
+            // avoid spinning if it happens anyway.
+            ::usleep(10000);
+        }
+        const QByteArray out = device.takeArrived(now);
+        if (!out.isEmpty() && !writeAll(master, out)) {
+            std::perror("nelo-simpty: write");
+            break;
+        }
+        // The log is only for --log; drop it either way so it does not grow.
+        const QList<sim::FrameRecord> frames = device.frameLog();
+        device.clearFrameLog();
+        if (log) {
+            for (const sim::FrameRecord &f : frames)
+                std::fprintf(stderr, "%lld ms: %s\n", static_cast<long long>(f.timeMs),
+                             f.bytes.toHex(' ').constData());
+        }
+    }
+
+    ::close(slave);
+    ::close(master);
+    return 0;
+}
