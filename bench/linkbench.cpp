@@ -81,6 +81,7 @@ int main(int argc, char **argv)
     out << "failed exchanges: " << failures << "\n";
 
     // Idle: only the port watcher runs, enumerating the system's ports.
+    link.StopScanSerialDetect();
     UARTSerial idle;
     idle.StartScanSerialDetect();
     const double cpu0 = cpuSeconds();
@@ -92,7 +93,6 @@ int main(int argc, char **argv)
         << QString::number(100.0 * cpu / (idleTimer.elapsed() / 1000.0), 'f', 3)
         << " % of a core\n";
     idle.StopScanSerialDetect();
-    link.StopScanSerialDetect();
 
     simulator.terminate();
     simulator.waitForFinished(3000);
