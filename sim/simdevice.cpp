@@ -112,8 +112,12 @@ enum Dt6 : quint8 {
 // Bootloader commands (byte 2 of a bootloader frame).
 enum Boot : quint8 {
     BootInfo = 1,
+    BootAnnounce = 3,
     BootExit = 4,
+    BootWriteInfo = 5,
+    BootErase = 6,
     BootEnter = 7,
+    BootBaud = 253,
 };
 
 // Configuration commands take effect only when received twice in a row.
@@ -244,12 +248,15 @@ void SimDevice::consumeBytes(const QByteArray &bytes, qint64 nowMs)
     if (!bytes.isEmpty())
         m_lastByteMs = nowMs;
 
-    // The image bytes of a block follow a block announcement unframed; once
-    // the bootloader's download is modelled, they are taken here, before the
-    // framing below applies.
+    // The image bytes of a block follow its announcement unframed; the
+    // bootloader takes them before any framing applies.
     for (char c : bytes) {
         if (m_vanished)
             return;
+        if (m_blockExpected > 0) {
+            takeBlockByte(c, nowMs);
+            continue;
+        }
         m_partial.append(c);
         int need = 3;
         if (static_cast<quint8>(m_partial.at(0)) == BootStart) {
@@ -382,12 +389,124 @@ void SimDevice::handleBootFrame(const QByteArray &frame, qint64 nowMs)
             startApplication();
         break;
     default:
-        // Baud-rate frames, erase, block announcements with their blocks and
-        // the information items belong to the download, which this model does
-        // not carry out yet: they get no reply, so a host sees a failure and
-        // never a false success.
+        if (m_updateMode)
+            handleDownloadCommand(cmd, frame, nowMs);
         break;
     }
+}
+
+void SimDevice::bootReply(bool good, int delayMs, qint64 nowMs)
+{
+    queueReply(good ? 1 : 0, BootAckByte, delayMs, nowMs);
+}
+
+void SimDevice::handleDownloadCommand(quint8 cmd, const QByteArray &frame, qint64 nowMs)
+{
+    const auto param = [&frame](int i) {
+        return 3 + i < frame.size() - 1 ? static_cast<quint8>(frame.at(3 + i)) : -1;
+    };
+    switch (cmd) {
+    case BootBaud:
+        if (param(0) == 0 || param(0) == 1) {
+            m_baudSet = m_baudSet || param(0) == 1;
+            bootReply(true, BootReplyDelayMs, nowMs);
+        } else if (param(0) == 2) {
+            m_baudSet = false; // no answer: the tool's baud rate changes back at once
+        }
+        break;
+    case BootErase:
+        if (param(0) != 5)
+            break;
+        if (m_faults.bootRefuseErase) {
+            bootReply(false, EraseMs, nowMs);
+            break;
+        }
+        m_flash.clear();
+        m_blocks = 0;
+        m_erased = true;
+        bootReply(true, EraseMs, nowMs);
+        break;
+    case BootAnnounce: {
+        if (frame.size() != 9 || param(0) != 5)
+            break;
+        const int size = param(1) * 256 + param(2);
+        const bool refused = !m_erased || size == 0 || size > 512
+                             || m_faults.bootRefuseAnnounceAt == m_blocks;
+        if (!refused) {
+            m_blockExpected = size;
+            m_blockSum = param(3) * 256 + param(4);
+            m_block.clear();
+        }
+        bootReply(!refused, BootReplyDelayMs, nowMs);
+        break;
+    }
+    case BootWriteInfo: {
+        const int item = param(0);
+        if (frame.size() == 9 && (item == 5 || item == 21))
+            m_info[item] = quint32(param(1)) << 24 | quint32(param(2)) << 16
+                           | quint32(param(3)) << 8 | quint32(param(4));
+        else if (frame.size() == 6 && (item == 37 || item == 69 || item == 133))
+            m_info[item] = quint32(param(1));
+        else
+            break;
+        if (!m_faults.bootSilentInfo)
+            bootReply(true, BootReplyDelayMs, nowMs);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SimDevice::takeBlockByte(char byte, qint64 nowMs)
+{
+    m_block.append(byte);
+    if (--m_blockExpected > 0)
+        return;
+    m_log.append({nowMs, m_block});
+    int sum = 0;
+    for (char c : qAsConst(m_block))
+        sum = (sum + static_cast<quint8>(c)) % 65536;
+    const bool good = sum == m_blockSum && m_faults.bootRefuseBlockAt != m_blocks;
+    if (good) {
+        m_flash.append(m_block);
+        ++m_blocks;
+    }
+    // The block's bytes take their time on the wire before the bootloader
+    // can program them.
+    const int wireMs = (m_block.size() * 10 * 1000 + 19199) / 19200;
+    bootReply(good, wireMs + BlockProgramMs, nowMs);
+    m_block.clear();
+}
+
+QByteArray SimDevice::flashedImage() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flash;
+}
+
+int SimDevice::blocksFlashed() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_blocks;
+}
+
+bool SimDevice::flashErased() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_erased;
+}
+
+QMap<int, quint32> SimDevice::infoItems() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_info;
+}
+
+bool SimDevice::baudRateSet() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_baudSet;
 }
 
 void SimDevice::queueReply(quint8 status, quint8 value, int delayMs, qint64 nowMs)

@@ -38,6 +38,11 @@ struct Faults
     // once). The last of them still reaches the gear, but its reply and every
     // later one are lost, and portVanished() stays true from then on.
     int vanishAfterFrames = -1;
+    // Bootloader download.
+    bool bootRefuseErase = false;  // the erase is answered with a failure
+    int bootRefuseAnnounceAt = -1; // >=0: that block's announcement is refused
+    int bootRefuseBlockAt = -1;    // >=0: that block is refused after its bytes
+    bool bootSilentInfo = false;   // information items get no answer
 };
 
 // A DALI interface tool with one LED control gear and the gear's bootloader behind it.
@@ -64,6 +69,11 @@ public:
     // The bootloader's answer to the information request.
     static constexpr int BootInfoAnswer = 10;
     static constexpr int PhysicalMinLevel = 1;
+    // Bootloader timings: erasing the application flash, and programming a
+    // block once its last byte has arrived (19200 baud, 10 bits a byte).
+    static constexpr int EraseMs = 700;
+    static constexpr int BlockProgramMs = 25;
+    static constexpr int BootAckByte = 10; // the bootloader ends each answer with a line feed
 
     explicit SimDevice(Family family = Family::ThreeChannel);
 
@@ -99,6 +109,16 @@ public:
     // BootListenMs first).
     bool mainsPower() const;
     void setMainsPower(bool on, qint64 nowMs);
+
+    // What the bootloader has flashed since its last erase, in block order.
+    QByteArray flashedImage() const;
+    int blocksFlashed() const;
+    bool flashErased() const;
+    // Information items written after a download: item -> value (the version
+    // and boot flags as one byte).
+    QMap<int, quint32> infoItems() const;
+    // The baud rate frames' state: true between CMDBaudrate and CMDResetBaudRate.
+    bool baudRateSet() const;
 
     // Gear state.
     int actualLevel() const;
@@ -139,6 +159,9 @@ private:
     void handleFrame(const QByteArray &frame, qint64 nowMs);
     void handleToolFrame(quint8 address, quint8 data, quint8 mode, qint64 nowMs);
     void handleBootFrame(const QByteArray &frame, qint64 nowMs);
+    void handleDownloadCommand(quint8 cmd, const QByteArray &frame, qint64 nowMs);
+    void takeBlockByte(char byte, qint64 nowMs);
+    void bootReply(bool good, int delayMs, qint64 nowMs);
     void queueReply(quint8 status, quint8 value, int delayMs, qint64 nowMs);
     void queueBytes(const QByteArray &bytes, int delayMs, qint64 nowMs);
 
@@ -182,6 +205,15 @@ private:
     // Driver.
     bool m_mains = true;
     bool m_updateMode = false;
+    // Bootloader download.
+    QByteArray m_flash;
+    bool m_erased = false;
+    int m_blocks = 0;
+    int m_blockExpected = 0; // image bytes still to come for the announced block
+    int m_blockSum = 0;
+    QByteArray m_block;
+    QMap<int, quint32> m_info;
+    bool m_baudSet = false;
     qint64 m_bootListenUntil = -1;
     int m_enterBlCount = 0;
 

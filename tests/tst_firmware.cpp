@@ -1,8 +1,12 @@
 // Tests of the HEX firmware reader: where records land in the application
 // image and the information area, and which files are refused.
 
+#include "blprotocol.h"
+#include "downloadthread.h"
 #include "hexfile.h"
 #include "hexreaderthread.h"
+#include "linkfixture.h"
+#include "simdevice.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -72,6 +76,18 @@ private slots:
     void refused_data();
     void refused();
     void readerThreadReportsOnce();
+
+    void frames_data();
+    void frames();
+    void blockPlan_data();
+    void blockPlan();
+    void progressValues();
+    void enterAndLeave();
+    void fullUpdate();
+    void failureAtEachStepThenRetry_data();
+    void failureAtEachStepThenRetry();
+    void informationLayouts_data();
+    void informationLayouts();
 };
 
 void TestFirmware::placement_data()
@@ -197,6 +213,268 @@ void TestFirmware::readerThreadReportsOnce()
     QVERIFY(missing.wait(5000));
     QCOMPARE(spy2.count(), 1);
     QCOMPARE(spy2.first().first().toBool(), false);
+}
+
+namespace {
+
+QByteArray raw(std::initializer_list<int> list)
+{
+    QByteArray out;
+    for (int b : list)
+        out.append(char(b));
+    return out;
+}
+
+// A link on virtual time to a simulated driver already in update mode.
+struct BootRig : LinkRig
+{
+    std::shared_ptr<sim::SimDevice> gear = std::make_shared<sim::SimDevice>();
+    BootRig()
+    {
+        addPort("ttyUSB0", gear);
+        connectTo("ttyUSB0");
+        gear->setUpdateMode(true);
+    }
+    QList<QByteArray> frames() const
+    {
+        QList<QByteArray> out;
+        for (const auto &f : gear->frameLog())
+            out << f.bytes;
+        return out;
+    }
+};
+
+QByteArray pattern(int n)
+{
+    QByteArray b(n, '\0');
+    for (int i = 0; i < n; ++i)
+        b[i] = char((i * 7 + i / 256) & 0xFF);
+    return b;
+}
+
+// An information area for a given image size in layout 10 or 11.
+QByteArray infoArea(quint32 size, int layout, quint8 version = 3, quint32 word = 0x01020304)
+{
+    QByteArray info(HexFile::InfoAreaSize, '\xFF');
+    const int sizeAt = layout == 10 ? 72 : 56;
+    const int wordAt = layout == 10 ? 40 : 8;
+    for (int i = 0; i < 4; ++i) {
+        info[sizeAt + i] = char((size >> (8 * i)) & 0xFF);
+        info[wordAt + i] = char((word >> (8 * i)) & 0xFF);
+    }
+    info[layout == 10 ? 32 : 0] = char(version);
+    info[layout == 10 ? 128 : 136] = char(layout);
+    return info;
+}
+
+} // namespace
+
+void TestFirmware::frames_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("expected");
+    using namespace Bootloader;
+    QTest::newRow("enter") << CMDEnterBL() << raw({250, 4, 7, 5});
+    QTest::newRow("info request") << CMDCheckkMCUMode() << raw({250, 4, 1, 255});
+    QTest::newRow("auto baud") << CMDSetAutoBaudRateCheck() << raw({250, 5, 253, 0, 252});
+    QTest::newRow("baud") << CMDBaudrate() << raw({250, 7, 253, 1, 29, 76, 104});
+    QTest::newRow("reset baud") << CMDResetBaudRate() << raw({250, 5, 253, 2, 254});
+    QTest::newRow("erase") << CMDEraseFlash() << raw({250, 5, 6, 5, 10});
+    QTest::newRow("exit") << CMDExit() << raw({250, 4, 4, 2});
+    QTest::newRow("announce") << CMDDownlaodInfo(512, 18 * 256 + 52)
+                              << raw({250, 9, 3, 5, 2, 0, 18, 52, 83});
+    QTest::newRow("announce 300") << CMDDownlaodInfo(300, 0) << raw({250, 9, 3, 5, 1, 44, 0, 0, 56});
+    QTest::newRow("image size") << CMDWriteInfo(5, 184 * 256)
+                                << raw({250, 9, 5, 5, 0, 0, 184, 0, 197});
+    QTest::newRow("version") << CMDVersion(3) << raw({250, 6, 5, 37, 3, 45});
+    QTest::newRow("boot flag 69") << CMDBootFlag(69, 10) << raw({250, 6, 5, 69, 10, 84});
+    QTest::newRow("boot flag 133") << CMDBootFlag(133, 11) << raw({250, 6, 5, 133, 11, 149});
+}
+
+void TestFirmware::frames()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(frame, expected);
+}
+
+void TestFirmware::blockPlan_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("blocks");
+    QTest::newRow("300") << 300 << QList<int>{300};
+    QTest::newRow("512") << 512 << QList<int>{512};
+    QTest::newRow("two blocks") << 1024 << QList<int>{512, 512};
+    QTest::newRow("one byte more") << 1025 << QList<int>{512, 512, 1};
+    QTest::newRow("empty") << 0 << QList<int>{};
+}
+
+void TestFirmware::blockPlan()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, blocks);
+    QCOMPARE(Bootloader::blockPlan(size), blocks);
+}
+
+void TestFirmware::progressValues()
+{
+    QCOMPARE(Bootloader::progressAfterBlock(0, 3), 32);
+    QCOMPARE(Bootloader::progressAfterBlock(1, 3), 65);
+    QCOMPARE(Bootloader::progressAfterBlock(2, 3), 98);
+    // 92 blocks (a full three-channel window): 1, 2, 3, ... up to 98.
+    int last = 0;
+    for (int k = 0; k < 92; ++k) {
+        const int p = Bootloader::progressAfterBlock(k, 92);
+        QVERIFY(p >= last && p - last <= 2);
+        last = p;
+    }
+    QCOMPARE(Bootloader::progressAfterBlock(0, 92), 1);
+    QCOMPARE(last, 98);
+}
+
+void TestFirmware::enterAndLeave()
+{
+    BootRig rig;
+    rig.gear->setUpdateMode(false);
+    QVERIFY(!Bootloader::requestInfo(*rig.link));
+    QVERIFY(Bootloader::enterFromApp(*rig.link));
+    QVERIFY(rig.gear->updateMode());
+
+    // Leaving sends the pair and CMDExit, answered or not.
+    rig.gear->clearFrameLog();
+    Bootloader::exitUpdate(*rig.link);
+    QCOMPARE(rig.frames(), (QList<QByteArray>{Bootloader::CMDEnterBL(), Bootloader::CMDEnterBL(),
+                                              Bootloader::CMDExit()}));
+    QVERIFY(!rig.gear->updateMode());
+
+    // At power-up: one CMDEnterBL while the power is off, one after it is back.
+    rig.gear->setMainsPower(false, rig.clock->now());
+    Bootloader::enterAtPowerUpFirst(*rig.link);
+    rig.gear->setMainsPower(true, rig.clock->now());
+    QVERIFY(Bootloader::enterAtPowerUpFinish(*rig.link));
+    QVERIFY(rig.gear->updateMode());
+
+    // No driver at all: the request fails after its 0.2-s poll window.
+    LinkRig empty;
+    empty.addPort("ttyUSB0", std::make_shared<sim::SimDevice>(sim::Family::NoGear));
+    empty.connectTo("ttyUSB0");
+    QVERIFY(!Bootloader::enterAtPowerUpFinish(*empty.link));
+}
+
+void TestFirmware::fullUpdate()
+{
+    BootRig rig;
+    const QByteArray image = pattern(3 * 512 + 100);
+    const QByteArray info = infoArea(quint32(image.size()), 10);
+    QVERIFY(Bootloader::sizeMatches(info, quint32(image.size())));
+    Bootloader::prepare(*rig.link, Bootloader::BaudAckPollsR3C);
+    QVERIFY(rig.gear->baudRateSet());
+
+    ThreadDownloadAppFLash worker(*rig.link, image);
+    QSignalSpy progress(&worker, &ThreadDownloadAppFLash::sigUpdateProcess);
+    QSignalSpy state(&worker, &ThreadDownloadAppFLash::sigUpdateState);
+    worker.start();
+    QVERIFY(worker.wait(10000));
+    QCOMPARE(state.count(), 1);
+    QCOMPARE(state.first().first().toBool(), true);
+    QList<int> values;
+    for (const auto &p : progress)
+        values << p.first().toInt();
+    QCOMPARE(values, (QList<int>{24, 49, 73, 98}));
+    QCOMPARE(rig.gear->flashedImage(), image);
+
+    bool written = false;
+    QCOMPARE(Bootloader::writeInfoR3C(*rig.link, info, [&] { written = true; }),
+             Bootloader::InfoResult::Written);
+    QVERIFY(written);
+    QCOMPARE(rig.gear->infoItems(),
+             (QMap<int, quint32>{{5, quint32(image.size())}, {21, 0x01020304}, {37, 3}}));
+    QVERIFY(!rig.gear->baudRateSet());
+
+    // The erase goes out 1 s after the start, and its reply is read 1 s later.
+    const auto log = rig.gear->frameLog();
+    int erase = 0;
+    while (log[erase].bytes != Bootloader::CMDEraseFlash())
+        ++erase;
+    QCOMPARE(log[erase + 1].timeMs - log[erase].timeMs, 1000 + 50);
+}
+
+void TestFirmware::failureAtEachStepThenRetry_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("blocksBefore");
+    QTest::newRow("erase refused") << "erase" << 0;
+    QTest::newRow("first announcement refused") << "announce0" << 0;
+    QTest::newRow("third block refused") << "block2" << 2;
+    QTest::newRow("last announcement refused") << "announce3" << 3;
+}
+
+void TestFirmware::failureAtEachStepThenRetry()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, blocksBefore);
+    BootRig rig;
+    const QByteArray image = pattern(3 * 512 + 100);
+    sim::Faults f;
+    f.bootRefuseErase = fault == "erase";
+    if (fault.startsWith("announce"))
+        f.bootRefuseAnnounceAt = fault.right(1).toInt();
+    if (fault.startsWith("block"))
+        f.bootRefuseBlockAt = fault.right(1).toInt();
+    rig.gear->setFaults(f);
+
+    QList<int> progress;
+    QVERIFY(!Bootloader::download(*rig.link, image, [&](int p) { progress << p; }));
+    QCOMPARE(progress.size(), blocksBefore);
+    QCOMPARE(rig.gear->blocksFlashed(), blocksBefore);
+    // Nothing is sent after the refused step.
+    const QByteArray last = rig.frames().last();
+    if (fault == "erase")
+        QCOMPARE(last, Bootloader::CMDEraseFlash());
+
+    rig.gear->setFaults(sim::Faults());
+    QVERIFY(Bootloader::download(*rig.link, image, nullptr));
+    QCOMPARE(rig.gear->flashedImage(), image);
+}
+
+void TestFirmware::informationLayouts_data()
+{
+    QTest::addColumn<QByteArray>("info");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QList<int>>("items"); // in the order written
+    const int ok = int(Bootloader::InfoResult::Written);
+    const int failed = int(Bootloader::InfoResult::Failed);
+    QByteArray both = infoArea(600, 10);
+    both[136] = 11;
+    QTest::newRow("layout 10") << infoArea(600, 10) << false << ok << QList<int>{69, 5, 21, 37};
+    QTest::newRow("layout 11") << infoArea(600, 11) << false << ok << QList<int>{133, 5, 21, 37};
+    QTest::newRow("both markers: layout 10") << both << false << ok << QList<int>{69, 5, 21, 37};
+    QTest::newRow("no marker") << QByteArray(2048, '\xFF') << false << failed << QList<int>{};
+    QTest::newRow("layout 10 unanswered") << infoArea(600, 10) << true << failed << QList<int>{69};
+    QTest::newRow("layout 11 unanswered") << infoArea(600, 11) << true << failed << QList<int>{133};
+}
+
+void TestFirmware::informationLayouts()
+{
+    QFETCH(QByteArray, info);
+    QFETCH(bool, silent);
+    QFETCH(int, result);
+    QFETCH(QList<int>, items);
+    BootRig rig;
+    sim::Faults f;
+    f.bootSilentInfo = silent;
+    rig.gear->setFaults(f);
+    bool written = false;
+    QCOMPARE(int(Bootloader::writeInfoR1C2C(*rig.link, info, [&] { written = true; })), result);
+    QCOMPARE(written, result == int(Bootloader::InfoResult::Written));
+    QList<int> sent;
+    for (const QByteArray &fr : rig.frames())
+        if (quint8(fr.at(2)) == 5)
+            sent << quint8(fr.at(3));
+    QCOMPARE(sent, items);
+    // Every end resets the baud rate.
+    QCOMPARE(rig.frames().last(), Bootloader::CMDResetBaudRate());
 }
 
 QTEST_GUILESS_MAIN(TestFirmware)
