@@ -1,14 +1,20 @@
 // Tests of the HEX firmware reader: where records land in the application
 // image and the information area, and which files are refused.
 
+#include "bl81_drv.h"
+#include "bl86_drv.h"
 #include "blprotocol.h"
 #include "downloadthread.h"
 #include "hexfile.h"
 #include "hexreaderthread.h"
 #include "linkfixture.h"
+#include "queuedprompts.h"
 #include "simdevice.h"
 
 #include <QBuffer>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -88,6 +94,15 @@ private slots:
     void failureAtEachStepThenRetry();
     void informationLayouts_data();
     void informationLayouts();
+
+    void dialogUpdateWithoutFile();
+    void dialogFullUpdateAndRetry_data();
+    void dialogFullUpdateAndRetry();
+    void dialogSizeCheckFails();
+    void dialogCancelKeepsImage();
+    void dialogEmptyAndBadFiles();
+    void dialogEnterAndExit();
+    void dialogPortNotOpen();
 };
 
 void TestFirmware::placement_data()
@@ -477,5 +492,245 @@ void TestFirmware::informationLayouts()
     QCOMPARE(rig.frames().last(), Bootloader::CMDResetBaudRate());
 }
 
-QTEST_GUILESS_MAIN(TestFirmware)
+namespace {
+
+// A whole HEX file for an image at `windowStart` and an information area.
+QByteArray hexText(const QByteArray &image, quint32 windowStart, const QByteArray &info)
+{
+    QByteArray out;
+    auto emitData = [&out](quint32 address, const QByteArray &data) {
+        quint16 upper = 0xFFFF;
+        for (int i = 0; i < data.size(); i += 16) {
+            const quint32 a = address + quint32(i);
+            if ((a >> 16) != upper) {
+                upper = quint16(a >> 16);
+                out += linear(upper);
+            }
+            out += record(0, quint16(a & 0xFFFF), data.mid(i, 16));
+        }
+    };
+    emitData(windowStart, image);
+    emitData(HexFile::InfoAreaStart, info);
+    return out + End;
+}
+
+// Prompts that also act on the notices that ask for the operator's hand.
+class PowerPrompts : public QueuedPrompts
+{
+public:
+    std::function<void(const QString &)> onNotice;
+    void notice(QWidget *w, NoticeKind k, const QString &title, const QString &text) override
+    {
+        QueuedPrompts::notice(w, k, title, text);
+        if (onNotice)
+            onNotice(text);
+    }
+    QStringList notices() const
+    {
+        QStringList out;
+        for (const auto &s : shown())
+            if (s.kind == Kind::Notice)
+                out << s.text;
+        return out;
+    }
+};
+
+struct DialogRig : BootRig
+{
+    PowerPrompts prompts;
+    QTemporaryDir dir;
+    std::unique_ptr<FirmwareUpdateDialog> dialog;
+
+    explicit DialogRig(bool r3c = true)
+    {
+        if (r3c)
+            dialog = std::make_unique<windowBL81>(*link, prompts);
+        else
+            dialog = std::make_unique<windowBL86>(*link, prompts);
+    }
+    QPushButton *button(const char *name) { return dialog->findChild<QPushButton *>(name); }
+    QLineEdit *edit(const char *name) { return dialog->findChild<QLineEdit *>(name); }
+    void release(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    QString writeFile(const QByteArray &text)
+    {
+        const QString path = dir.filePath(QString("fw%1.hex").arg(++m_files));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return path;
+    }
+    // Chooses a file through the Browse button and waits for the reader.
+    bool load(const QByteArray &text, bool answersNotice = false)
+    {
+        prompts.queuePath(QueuedPrompts::Kind::OpenFile, writeFile(text));
+        if (answersNotice)
+            prompts.queueOk();
+        release("btnChooseFile");
+        QElapsedTimer t;
+        t.start();
+        while (button("btnChooseFile")->text() != "Browse" && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return button("btnChooseFile")->isEnabled();
+    }
+    int m_files = 0;
+};
+
+} // namespace
+
+void TestFirmware::dialogUpdateWithoutFile()
+{
+    DialogRig rig;
+    rig.prompts.queueOk();
+    rig.release("btnFirmwareUpdate");
+    QCOMPARE(rig.prompts.notices(), QStringList{"Please load hex file first."});
+    QVERIFY(rig.gear->frameLog().isEmpty());
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+void TestFirmware::dialogFullUpdateAndRetry_data()
+{
+    QTest::addColumn<bool>("r3c");
+    QTest::addColumn<int>("layout");
+    QTest::newRow("three-channel") << true << 10;
+    QTest::newRow("single/two-channel, layout 11") << false << 11;
+}
+
+void TestFirmware::dialogFullUpdateAndRetry()
+{
+    QFETCH(bool, r3c);
+    QFETCH(int, layout);
+    DialogRig rig(r3c);
+    const quint32 start = r3c ? HexFile::AppWindowStartR3C : HexFile::AppWindowStartR1C2C;
+    const QByteArray image = pattern(2 * 512 + 40);
+    QVERIFY(rig.load(hexText(image, start, infoArea(quint32(image.size()), layout))));
+    QCOMPARE(rig.edit("lineEditFileSize")->text(), QString("1064bytes"));
+    QCOMPARE(rig.edit("lineEditCheckSum")->text(),
+             "0x" + QString::number(sum(image), 16));
+
+    for (int run = 0; run < 2; ++run) {
+        rig.gear->setFaults(sim::Faults());
+        if (run == 0) {
+            // First run: the bootloader refuses the second block.
+            sim::Faults f;
+            f.bootRefuseBlockAt = 1;
+            rig.gear->setFaults(f);
+        }
+        rig.prompts.queueOk();
+        rig.release("btnFirmwareUpdate");
+        QVERIFY(!rig.button("btnFirmwareUpdate")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.notices().size(), run + 1, 10000);
+        QVERIFY(rig.button("btnFirmwareUpdate")->isEnabled());
+        QCOMPARE(rig.button("btnFirmwareUpdate")->text(), QString("Firmware update"));
+        QVERIFY(!rig.gear->baudRateSet());
+    }
+    QCOMPARE(rig.prompts.notices(),
+             (QStringList{"Firmware update failed.", "Firmware update successfully."}));
+    QCOMPARE(rig.gear->flashedImage(), image);
+    QCOMPARE(rig.gear->infoItems().value(5), quint32(image.size()));
+    QCOMPARE(rig.dialog->findChild<QProgressBar *>("progressBar")->value(), 100);
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+void TestFirmware::dialogSizeCheckFails()
+{
+    DialogRig rig;
+    const QByteArray image = pattern(600);
+    QByteArray info = infoArea(quint32(image.size()) + 8, 10);
+    QVERIFY(rig.load(hexText(image, HexFile::AppWindowStartR3C, info)));
+    rig.prompts.queueOk();
+    rig.release("btnFirmwareUpdate");
+    QCOMPARE(rig.prompts.notices(), QStringList{"Hex file content error."});
+    QVERIFY(rig.button("btnFirmwareUpdate")->isEnabled());
+    const auto frames = rig.frames();
+    QCOMPARE(frames.last(), Bootloader::CMDBaudrate());
+    QVERIFY(!frames.contains(Bootloader::CMDEraseFlash()));
+    QVERIFY(!frames.contains(Bootloader::CMDResetBaudRate()));
+
+    // The layout-11 size alone passes the check.
+    QByteArray eleven = infoArea(quint32(image.size()), 11);
+    eleven.replace(72, 4, QByteArray(4, '\xFF'));
+    QVERIFY(Bootloader::sizeMatches(eleven, quint32(image.size())));
+}
+
+void TestFirmware::dialogCancelKeepsImage()
+{
+    DialogRig rig;
+    const QByteArray image = pattern(700);
+    QVERIFY(rig.load(hexText(image, HexFile::AppWindowStartR3C, infoArea(700, 10))));
+    rig.prompts.queuePath(QueuedPrompts::Kind::OpenFile, QString());
+    rig.prompts.queueOk();
+    rig.release("btnChooseFile");
+    QCOMPARE(rig.prompts.notices(),
+             QStringList{"Could not find firmware file. Please correct the file address."});
+    QCOMPARE(rig.edit("lineEditFileAddr")->text(), QString());
+    QCOMPARE(rig.dialog->AppFlash, image);
+    QCOMPARE(rig.edit("lineEditFileSize")->text(), QString("700bytes"));
+}
+
+void TestFirmware::dialogEmptyAndBadFiles()
+{
+    DialogRig rig;
+    QVERIFY(rig.load(hexText(pattern(700), HexFile::AppWindowStartR3C, infoArea(700, 10))));
+    QVERIFY(rig.load(linear(0x0800) + record(0, 0x1000, bytesOf(16, 1)) + End, true));
+    QVERIFY(rig.load("not a hex file\n", true));
+    QCOMPARE(rig.prompts.notices(), (QStringList{"The file is empty.",
+                                                 "Could not load hex file.Pleaes check the format."}));
+    QCOMPARE(rig.dialog->AppFlashSize, 0u);
+    QCOMPARE(rig.edit("lineEditFileSize")->text(), QString());
+    QCOMPARE(rig.edit("lineEditCheckSum")->text(), QString());
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+void TestFirmware::dialogEnterAndExit()
+{
+    DialogRig rig(false);
+    rig.gear->setUpdateMode(false);
+    // Closing the question without an answer takes the power-up way.
+    rig.prompts.queueAnswer(false);
+    rig.prompts.queueOk();
+    rig.prompts.queueOk();
+    rig.prompts.queueOk();
+    rig.prompts.onNotice = [&](const QString &text) {
+        if (text == "Please turn off the AC power.")
+            rig.gear->setMainsPower(false, rig.clock->now());
+        if (text == "Please turn on the AC power.")
+            rig.gear->setMainsPower(true, rig.clock->now());
+    };
+    rig.release("btnEnterBL");
+    QCOMPARE(rig.prompts.notices(), (QStringList{"Please turn off the AC power.",
+                                                 "Please turn on the AC power.",
+                                                 "MCU is in updating mode now."}));
+    QVERIFY(rig.gear->updateMode());
+
+    rig.prompts.queueOk();
+    rig.release("btnExitBootloader");
+    QCOMPARE(rig.prompts.notices().last(), QString("Exit updating mode."));
+    QVERIFY(!rig.gear->updateMode());
+
+    // From the application, with no driver answering: the failure text.
+    rig.gear->setFaults([] { sim::Faults f; f.toolSilent = true; return f; }());
+    rig.prompts.queueAnswer(true);
+    rig.prompts.queueOk();
+    rig.release("btnEnterBL");
+    QCOMPARE(rig.prompts.notices().last(), QString("Enter bootloader from app failed."));
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+void TestFirmware::dialogPortNotOpen()
+{
+    DialogRig rig(false);
+    QVERIFY(rig.load(hexText(pattern(700), HexFile::AppWindowStartR1C2C, infoArea(700, 11))));
+    rig.transport->close();
+    for (const char *b : {"btnEnterBL", "btnFirmwareUpdate", "btnExitBootloader"}) {
+        rig.prompts.queueOk();
+        rig.release(b);
+    }
+    QCOMPARE(rig.prompts.notices().size(), 3);
+    for (const QString &n : rig.prompts.notices())
+        QVERIFY(n.startsWith("The tool's serial port is not open."));
+    QVERIFY(rig.gear->frameLog().isEmpty());
+}
+
+QTEST_MAIN(TestFirmware)
 #include "tst_firmware.moc"

@@ -1,0 +1,8 @@
+// The programming tool for DALI LED drivers, on the computer's serial ports.
+
+#include "programentry.h"
+
+int main(int argc, char **argv)
+{
+    return runProgram(argc, argv, [] { return LinkSeams::real(); });
+}

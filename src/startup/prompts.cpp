@@ -1,0 +1,3 @@
+#include "prompts.h"
+
+Prompts::~Prompts() = default;
