@@ -1,0 +1,202 @@
+#pragma once
+// The add-on window: standard DALI settings, status and direct commands, the
+// DALI-2 memory banks and the driver's two lighting profiles.
+
+#include <QDialog>
+#include <QPointer>
+
+class QComboBox;
+class QPushButton;
+class Prompts;
+class ThreadReadAllTabDALIConfig;
+class ThreadReadGTIN;
+class ThreadReadID;
+class UARTSerial;
+
+namespace DaliConfig {
+enum class Setting;
+}
+
+namespace Ui {
+class Form;
+}
+
+// Add-on dialog of the main windows; it talks only through their tool link, in broadcasts.
+class windowaddonfunctions : public QDialog
+{
+    Q_OBJECT
+public:
+    // commState 0 is the normal way; any other value is broadcast way, which
+    // leaves only the two profile tabs.
+    windowaddonfunctions(UARTSerial &link, int guiType, int commState, Prompts &prompts,
+                         QWidget *parent = nullptr);
+    ~windowaddonfunctions() override;
+
+    int guiType() const { return GUIType; }
+    int commState() const { return CommState; }
+
+    // Enables or disables together the six setting buttons, the GTIN and ID
+    // buttons and the eight status buttons.
+    void QuerConfigInfoInit(bool enable);
+
+public slots:
+    void done(int result) override;
+
+private slots:
+    void slot_SetPowerOnLevel();
+    void slot_SetSysFailLevel();
+    void slot_SetDimCurve();
+    void slot_SetFadeTime();
+    void slot_SetExFadeTime();
+    void slot_SetFadeRate();
+    void slot_ReadGTIN();
+    void slot_ReadID();
+    void slot_ReadControlGearFailure();
+    void slot_ReadLampFailure();
+    void slot_ReadLampOn();
+    void slot_ReadResetState();
+    void slot_ReadPowerCycleSeen();
+    void slot_LimitError();
+    void slot_ReadMissShortAddr();
+    void slot_ReadFadeRunning();
+    void slot_DAPC();
+    void slot_Off();
+    void slot_RecallMaxLevel();
+    void slot_RecallMinLevel();
+    void slot_Down();
+    void slot_Up();
+    void slot_QueryDALIConfig();
+
+    void slot_ThreadGTIN(int result);
+    void slot_ThreadID(int result);
+    void slot_ThreadQueryDALIConfig(int code, int value);
+
+    void slot_ReadLGTIN();
+    void slot_WriteLGTIN();
+    void slot_ReadLID();
+    void slot_WriteLID();
+    void slot_ReadLYear();
+    void slot_WriteLYear();
+    void slot_ReadLWeek();
+    void slot_WriteLWeek();
+    void slot_ReadLuminaireColor();
+    void slot_WriteLuminaireColor();
+    void slot_ReadLuminaireIDString();
+    void slot_WriteLMIDString();
+    void slot_ReadContentID();
+    void slot_WriteContentID();
+    void slot_ReadNoimalInputPower();
+    void slot_WriteNoimalInputPower();
+    void slot_ReadACMin();
+    void slot_WriteACMin();
+    void slot_ReadACMax();
+    void slot_WriteACMax();
+    void slot_ReadLightOutput();
+    void slot_WriteLightOutput();
+    void slot_ReadMinDimPower();
+    void slot_WriteMinDimPower();
+    void slot_ReadLDType();
+    void slot_WriteLDType();
+    void slot_ReadCRI();
+    void slot_WriteCRI();
+    void slot_ReadCCT();
+    void slot_WriteCCT();
+    void slot_ReadActiveEnergy();
+    void slot_ReadActivePower();
+    void slot_ReadApparentEnergy();
+    void slot_ReadApparentPower();
+    void slot_ReadACVoltage();
+    void slot_ReadACFrequency();
+    void slot_ReadPF();
+    void slot_ReadControlGearOPTime();
+    void slot_ReadControlGearStartCounter();
+    void slot_ReadOverallFailureFlag();
+    void slot_ReadOverallFailureCnt();
+    void slot_ReadACUVPFlag();
+    void slot_ReadACUVPCnt();
+    void slot_ReadACOVPFlag();
+    void slot_ReadACOVPCnt();
+    void slot_ReadOPP();
+    void slot_ReadOPPCnt();
+    void slot_ReadThremalDerating();
+    void slot_ReadThermalDeratingCnt();
+    void slot_ReadThermalShutdown();
+    void slot_ReadThermalShutdownCnt();
+    void slot_ReadDriverTemperature();
+    void slot_ReadDriverOutputPercent();
+    void slot_ReadLStartCounter();
+    void slot_WriteLStartCounter();
+    void slot_ReadLOnTimeResettable();
+    void slot_WriteLOnTimeResettable();
+    void slot_ReadLOnTime();
+    void slot_ReadLStartCounterFixed();
+    void slot_ReadLVoltage();
+    void slot_ReadLCurrent();
+    void slot_ReadLightSourceOverallFailureFlag();
+    void slot_ReadLightSourceOverallFailureCnt();
+    void slot_ReadLightSourceSCP();
+    void slot_ReadLightSourceSCPCnt();
+    void slot_ReadLightSourceOVP();
+    void slot_ReadLightSourceOVPCnt();
+    void slot_ReadLightSourceThermalDerating();
+    void slot_ReadLightSourceThermalDeartingCnt();
+    void slot_ReadLightSourceThermalShutdown();
+    void slot_ReadLightSourceThermalShutdownCnt();
+    void slot_ReadLightSourceTemperature();
+    void slot_ReadUsefullLife();
+    void slot_WriteUsefullLife();
+    void slot_ReadInternalCTRLRefTemp();
+    void slot_WriteInternalCTRLRefTemp();
+    void slot_ReadRatedUsefulLSRCStarts();
+    void slot_WriteRatedUsefulLSRCStarts();
+    void Slot_CLOParameterValueChanged();
+    void slot_ReadCLO();
+    void slot_WriteCLOInfo();
+    void slot_ReadCLOCurrentTime();
+    void slot_WriteCLOCurrentTime();
+    void slot_EnableCLO();
+    void slot_DisableCLO();
+    void slot_ReadSTDMode();
+    void SetSTDCurve();
+    void slot_WriteSTDMode();
+    void Slot_STDTimeChange();
+    void slot_ReadSTDData();
+    void slot_WriteSTDPara();
+
+private:
+    void readCloEnableState();
+    void adaptCloInformation();
+    void enterBroadcastWay();
+
+    void runSetting(DaliConfig::Setting setting, QPushButton *button,
+                    const QList<QWidget *> &inputs, int dtr0, const QString &progress,
+                    const QString &failure, const QString &success);
+    void readStatusFlag(int bit);
+    QComboBox *statusCombo(int bit) const;
+    QPushButton *statusButton(int bit) const;
+    void sendDirect(const QByteArray &frame, const QString &text, const QString &failure);
+    void showStatus(const QString &text);
+
+    // The GTIN and ID buttons follow both their own worker and the all-tab
+    // read, which enables them only once it has shown their step.
+    void refreshBank0Buttons();
+    // Stops every worker between two exchanges and waits for it, so that none
+    // reports into a closed window or uses the link after it.
+    void stopWorkers();
+
+    Ui::Form *ui;
+    UARTSerial &link;
+    Prompts &m_prompts; // the window's notice boxes
+    int GUIType = 0;
+    int CommState = 0;
+
+    QPointer<ThreadReadGTIN> m_threadGTIN;
+    QPointer<ThreadReadID> m_threadID;
+    QPointer<ThreadReadAllTabDALIConfig> m_threadQueryDALIConfig;
+    // The all-tab read and the last step it has shown.
+    bool m_allTabRunning = false;
+    int m_allTabShown = -1;
+    // Scratch numbers of the all-tab read.
+    quint64 m_allTabGtin = 0;
+    quint64 m_allTabId = 0;
+};

@@ -1,0 +1,182 @@
+#include "daliconfig.h"
+
+#include "uartdrv.h"
+
+#include <QMutexLocker>
+
+namespace DaliConfig {
+
+namespace {
+
+// The backward frame of a good reply, or ReadFailed.
+int backwardFrame(const QByteArray &reply)
+{
+    return UARTSerial::isValueReply(reply) ? int(quint8(reply.at(1))) : UARTSerial::ReadFailed;
+}
+
+// Sends a frame and takes the frame pause. False when the port refused it.
+bool sendThenPause(UARTSerial &link, const QByteArray &frame)
+{
+    if (!link.SendFrame(frame))
+        return false;
+    link.clock().sleep(FramePauseMs);
+    return true;
+}
+
+// Query frame, then its reply poll; the caller holds the lock.
+int queryLocked(UARTSerial &link, quint8 opcode)
+{
+    if (!link.SendFrame(broadcast(opcode, ToolFrame::Query)))
+        return UARTSerial::ReadFailed;
+    return backwardFrame(link.WaitForAck(QueryPolls));
+}
+
+} // namespace
+
+const SettingCommand &settingCommand(Setting setting)
+{
+    static const SettingCommand table[] = {
+        {Opcode::SetPowerOnLevel, Opcode::QueryPowerOnLevel, false, false, Check::Equal},
+        {Opcode::SetSystemFailureLevel, Opcode::QuerySystemFailureLevel, false, true,
+         Check::Equal},
+        {Opcode::SelectDimmingCurve, Opcode::QueryDimmingCurve, true, true, Check::Equal},
+        {Opcode::SetFadeTime, Opcode::QueryFadeTimeFadeRate, false, true, Check::HighNibble},
+        {Opcode::SetExtendedFadeTime, Opcode::QueryExtendedFadeTime, false, true,
+         Check::Equal},
+        {Opcode::SetFadeRate, Opcode::QueryFadeTimeFadeRate, false, true, Check::LowNibble},
+    };
+    return table[int(setting)];
+}
+
+bool checkAnswer(Setting setting, int dtr0, int answer)
+{
+    if (answer < 0 || answer > 255)
+        return false;
+    switch (settingCommand(setting).check) {
+    case Check::HighNibble:
+        return (answer >> 4) == dtr0;
+    case Check::LowNibble:
+        return (answer & 0x0F) == dtr0;
+    case Check::Equal:
+        break;
+    }
+    return answer == dtr0;
+}
+
+SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0)
+{
+    SettingResult result;
+    if (!link.ConnectedState)
+        return result;
+    const SettingCommand &cmd = settingCommand(setting);
+    if (cmd.leadingPause)
+        link.clock().sleep(FramePauseMs);
+
+    // DTR0, the command's two copies and the query that checks it depend on
+    // each other: no other exchange may put a frame between them.
+    QMutexLocker lock(&link.Lock());
+    if (!sendThenPause(link, CMDDTR0(quint8(dtr0))))
+        return result;
+    // An application extended command reaches only gear of the device type
+    // enabled right before it, so the LED type is enabled for the command
+    // and again for its query.
+    if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6()))
+        return result;
+    if (!sendThenPause(link, broadcast(cmd.setOpcode, ToolFrame::SendTwice)))
+        return result;
+    if (!sendThenPause(link, broadcast(cmd.setOpcode, ToolFrame::SendOnce)))
+        return result;
+    if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6()))
+        return result;
+    const int answer = queryLocked(link, cmd.queryOpcode);
+    if (answer == UARTSerial::ReadFailed)
+        return result;
+    result.answer = answer;
+    result.ok = checkAnswer(setting, dtr0, answer);
+    return result;
+}
+
+int query(UARTSerial &link, quint8 opcode)
+{
+    if (!link.ConnectedState)
+        return UARTSerial::ReadFailed;
+    QMutexLocker lock(&link.Lock());
+    return queryLocked(link, opcode);
+}
+
+bool sendDirect(UARTSerial &link, const QByteArray &frame)
+{
+    if (!link.ConnectedState)
+        return false;
+    QMutexLocker lock(&link.Lock());
+    return sendThenPause(link, frame);
+}
+
+int readBank0Number(UARTSerial &link, Bank0Number item, quint64 *number,
+                    const std::function<bool()> &stop)
+{
+    *number = 0;
+    for (int i = 0; i < item.count; ++i) {
+        if (i > 0)
+            link.clock().sleep(FramePauseMs);
+        if (stop && stop())
+            return UARTSerial::ReadFailed;
+        const int byte = link.ReadMemBank(0, item.first + i);
+        if (byte == UARTSerial::ReadFailed)
+            return UARTSerial::ReadFailed;
+        *number = appendByte(*number, byte);
+    }
+    return 0;
+}
+
+int readAllTabStep(UARTSerial &link, int code)
+{
+    switch (code) {
+    case AllPowerOnLevel:
+        return query(link, Opcode::QueryPowerOnLevel);
+    case AllSystemFailureLevel:
+        return query(link, Opcode::QuerySystemFailureLevel);
+    case AllDimmingCurve: {
+        if (!link.ConnectedState)
+            return UARTSerial::ReadFailed;
+        QMutexLocker lock(&link.Lock());
+        if (!sendThenPause(link, CMDEnableDeviceType6()))
+            return UARTSerial::ReadFailed;
+        return queryLocked(link, Opcode::QueryDimmingCurve);
+    }
+    case AllFadeTimeFadeRate:
+        return query(link, Opcode::QueryFadeTimeFadeRate);
+    case AllExtendedFadeTime:
+        return query(link, Opcode::QueryExtendedFadeTime);
+    case AllStatus:
+        return query(link, Opcode::QueryStatus);
+    default:
+        break;
+    }
+    if (code >= AllGtinFirst && code <= AllGtinLast)
+        return link.ReadMemBank(0, Gtin.first + code - AllGtinFirst);
+    if (code >= AllIdFirst && code <= AllIdLast)
+        return link.ReadMemBank(0, Identification.first + code - AllIdFirst);
+    return UARTSerial::ReadFailed;
+}
+
+int dimCurveIndex(int curve)
+{
+    // 0 is the standard logarithmic curve, 1 linear; the other values are
+    // reserved and match no item.
+    return (curve == 0 || curve == 1) ? curve : -1;
+}
+
+int fadeRateIndex(int fadeByte)
+{
+    const int rate = fadeByte & 0x0F;
+    return rate >= 1 ? rate - 1 : -1;
+}
+
+int extendedFadeMultiplierIndex(int exByte)
+{
+    const int multiplier = (exByte >> 4) & 0x0F;
+    return multiplier < MultiplierItems ? multiplier : -1;
+}
+
+} // namespace DaliConfig
