@@ -191,6 +191,7 @@ class TestAddon : public QObject
     Q_OBJECT
 
 private slots:
+    void multiplierItemsNameTheGearsSteps();
     void construction_data();
     void construction();
     void familyAdaptations_data();
@@ -234,6 +235,24 @@ void TestAddon::construction_data()
     QTest::newRow("CLO enabled") << 7 << "Extra functions tab" << false << true;
     QTest::newRow("enable byte unreadable") << -1 << "Initialize CLO module failed." << true
                                             << true;
+}
+
+void TestAddon::multiplierItemsNameTheGearsSteps()
+{
+    // Each multiplier item must name the fade step the gear applies for its
+    // code (0 ms, 100 ms, 1 s, 10 s), so the operator gets the fade they chose.
+    const QStringList steps = {"0ms", "100ms", "1s", "10s"};
+    AddonRig rig;
+    rig.open();
+    auto *multiplier = rig.w<QComboBox>("comboBoxExFadeTimeMultiplier");
+    QCOMPARE(multiplier->count(), steps.size());
+    for (int i = 0; i < steps.size(); ++i) {
+        QCOMPARE(multiplier->itemText(i), QString("%1 (%2)").arg(i).arg(steps[i]));
+        rig.w<QComboBox>("comboBoxExFadeTimeBase")->setCurrentIndex(0);
+        multiplier->setCurrentIndex(i);
+        rig.click("btnExFadeTime");
+        QCOMPARE(rig.gear->extendedFadeTime() >> 4, i);
+    }
 }
 
 void TestAddon::construction()
