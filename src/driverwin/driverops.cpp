@@ -92,6 +92,12 @@ bool programSingleCurrent(UARTSerial &link, int mA, Verify verify)
     return writeBank(link, CurrentBank, 0, {{loc, mA / 256}, {loc + 1, mA % 256}}, verify);
 }
 
+void directArcPower(UARTSerial &link, int level)
+{
+    QMutexLocker lock(&link.Lock());
+    link.SendFrame(ToolFrame::directArcPower(static_cast<quint8>(level)));
+}
+
 int readActualLevel(UARTSerial &link)
 {
     QMutexLocker lock(&link.Lock());

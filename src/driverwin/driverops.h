@@ -37,6 +37,9 @@ int programOutputCurrent(UARTSerial &link, int channel, int mA, Verify verify);
 // Single-channel driver: unlock, then output 1's two bytes, no recall.
 bool programSingleCurrent(UARTSerial &link, int mA, Verify verify);
 
+// Broadcast DIRECT ARC POWER to `level`; nothing comes back to judge.
+void directArcPower(UARTSerial &link, int level);
+
 // Actual level: STORE ACTUAL LEVEL IN DTR0 twice, then QUERY CONTENT DTR0.
 // The level, or ReadFailed.
 int readActualLevel(UARTSerial &link);

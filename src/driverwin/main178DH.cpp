@@ -1,70 +1,63 @@
 #include "main178DH.h"
 
-#include "prompts.h"
-#include "uartdrv.h"
+#include "ui_mainwindow178DH_ui.h"
 
-#include <QCloseEvent>
-#include <QLabel>
-#include <QVBoxLayout>
+namespace {
+// Entry of the current channel list for CH02, and the driver output behind it.
+constexpr int ListCH02 = 2;
+constexpr int OutputOfCH02 = 3;
+} // namespace
 
-MainWindow178DH::MainWindow178DH(UARTSerial &serial, bool initFlag, int commWay, Prompts &prompts,
-                                 QWidget *parent)
-    : QMainWindow(parent), CurrentSerial(serial), m_prompts(prompts)
+MainWindow178DH::MainWindow178DH(UARTSerial &serial, bool initFlag, int commWay,
+                                 Prompts &prompts, QWidget *parent)
+    : MultiChannelWindow(serial, initFlag, commWay, prompts, DriverFamily::TwoChannel, parent),
+      ui(new Ui::MainWindow178DHForm)
 {
-    // Until the family's form arrives the window shows its status line only.
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    labelStatus = new QLabel(central);
-    labelStatus->setObjectName(QStringLiteral("labelStatus"));
-    labelStatus->setFont(QFont(QStringLiteral("Arial"), 9));
-    layout->addWidget(labelStatus);
-    layout->addStretch();
-    setCentralWidget(central);
-    resize(532, 518);
-
-    CommState = commWay == 0 ? 0 : 1;
-    InitFlag = CommState == 0 && initFlag;
+    ui->setupUi(this);
+    bindMultiChannelForm();
     InitializeUI();
 }
 
-void MainWindow178DH::setProcessEnd(ProcessEnd end)
+MainWindow178DH::~MainWindow178DH()
 {
-    m_processEnd = std::move(end);
+    delete ui;
 }
 
-void MainWindow178DH::showStatus(const QString &text)
+void MainWindow178DH::slot_Channel2StateChange(int state)
 {
-    labelStatus->setText(text);
+    const bool enable = state != Qt::Unchecked;
+    changeChannel(ui->checkBoxChannelMask2, QStringLiteral("CH02"), enable,
+                  twoChannelMask(enable));
 }
 
-void MainWindow178DH::InitializeUI()
+int MainWindow178DH::currentChannel(int listIndex) const
 {
-    if (CommState == 1)
-        showStatus(tr("Configure driver in broadcast way."));
-    else if (!InitFlag)
-        showStatus(tr("Tool connected."));
-    else
-        showStatus(tr("Reading basic information from driver."));
+    return listIndex == ListCH02 ? OutputOfCH02 : listIndex;
 }
 
-void MainWindow178DH::ReInitializeUI()
+int MainWindow178DH::addressModePauseMs() const
 {
-    if (CommState == 1)
-        showStatus(tr("Configure driver in broadcast way."));
-    else
-        showStatus(tr("Tool connected.Driver disconnected."));
+    // This driver takes the address mode right after the unlock.
+    return 0;
 }
 
-void MainWindow178DH::ReadAllInfomation()
+void MainWindow178DH::showChannelMask(int mask)
 {
-    // The read-all thread (ThreadReadAllInfo) starts here once the window's
-    // form and its step handlers exist; until then the window stays at
-    // "Reading basic information from driver." and sends nothing.
+    const QSignalBlocker quiet(ui->checkBoxChannelMask2);
+    ui->checkBoxChannelMask2->setChecked(mask != 1);
 }
 
-void MainWindow178DH::closeEvent(QCloseEvent *event)
+void MainWindow178DH::applyChannelState(int state)
 {
-    CurrentSerial.StopScanSerialDetect();
-    m_processEnd(0);
-    event->accept();
+    // Like a click: a box that changes asks and writes through its handler.
+    ui->checkBoxChannelMask2->setChecked(state & 2);
+}
+
+void MainWindow178DH::connectChannelHandlerOnce()
+{
+    if (m_channelHandlerConnected)
+        return;
+    m_channelHandlerConnected = true;
+    connect(ui->checkBoxChannelMask2, &QCheckBox::stateChanged, this,
+            &MainWindow178DH::slot_Channel2StateChange);
 }

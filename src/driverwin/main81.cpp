@@ -1,70 +1,85 @@
 #include "main81.h"
 
-#include "prompts.h"
-#include "uartdrv.h"
-
-#include <QCloseEvent>
-#include <QLabel>
-#include <QVBoxLayout>
+#include "ui_mainwindow_ui.h"
 
 MainWindow81::MainWindow81(UARTSerial &serial, bool initFlag, int commWay, Prompts &prompts,
                            QWidget *parent)
-    : QMainWindow(parent), CurrentSerial(serial), m_prompts(prompts)
+    : MultiChannelWindow(serial, initFlag, commWay, prompts, DriverFamily::ThreeChannel,
+                         parent),
+      ui(new Ui::MainWindow81Form)
 {
-    // Until the family's form arrives the window shows its status line only.
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    labelStatus = new QLabel(central);
-    labelStatus->setObjectName(QStringLiteral("labelStatus"));
-    labelStatus->setFont(QFont(QStringLiteral("Arial"), 9));
-    layout->addWidget(labelStatus);
-    layout->addStretch();
-    setCentralWidget(central);
-    resize(532, 522);
-
-    CommState = commWay == 0 ? 0 : 1;
-    InitFlag = CommState == 0 && initFlag;
+    ui->setupUi(this);
+    bindMultiChannelForm();
     InitializeUI();
 }
 
-void MainWindow81::setProcessEnd(ProcessEnd end)
+MainWindow81::~MainWindow81()
 {
-    m_processEnd = std::move(end);
+    delete ui;
 }
 
-void MainWindow81::showStatus(const QString &text)
+void MainWindow81::slot_Channel2StateChange(int state)
 {
-    labelStatus->setText(text);
+    const bool enable = state != Qt::Unchecked;
+    changeChannel(ui->checkBoxChannelMask2, QStringLiteral("CH02"), enable,
+                  threeChannelMask(2, enable, ui->checkBoxChannelMask3->isChecked()));
 }
 
-void MainWindow81::InitializeUI()
+void MainWindow81::slot_Channel3StateChange(int state)
 {
-    if (CommState == 1)
-        showStatus(tr("Configure driver in broadcast way."));
-    else if (!InitFlag)
-        showStatus(tr("Tool connected."));
-    else
-        showStatus(tr("Reading basic information from driver."));
+    const bool enable = state != Qt::Unchecked;
+    changeChannel(ui->checkBoxChannelMask3, QStringLiteral("CH03"), enable,
+                  threeChannelMask(3, enable, ui->checkBoxChannelMask2->isChecked()));
 }
 
-void MainWindow81::ReInitializeUI()
+int MainWindow81::currentChannel(int listIndex) const
 {
-    if (CommState == 1)
-        showStatus(tr("Configure driver in broadcast way."));
-    else
-        showStatus(tr("Tool connected.Driver disconnected."));
+    return listIndex;
 }
 
-void MainWindow81::ReadAllInfomation()
+int MainWindow81::addressModePauseMs() const
 {
-    // The read-all thread (ThreadReadAllInfo) starts here once the window's
-    // form and its step handlers exist; until then the window stays at
-    // "Reading basic information from driver." and sends nothing.
+    return SettingsMap::AddressModeUnlockPauseMs;
 }
 
-void MainWindow81::closeEvent(QCloseEvent *event)
+void MainWindow81::showChannelMask(int mask)
 {
-    CurrentSerial.StopScanSerialDetect();
-    m_processEnd(0);
-    event->accept();
+    const QSignalBlocker quiet2(ui->checkBoxChannelMask2);
+    const QSignalBlocker quiet3(ui->checkBoxChannelMask3);
+    switch (mask) {
+    case 1:
+        ui->checkBoxChannelMask2->setChecked(false);
+        ui->checkBoxChannelMask3->setChecked(false);
+        break;
+    case 3:
+        ui->checkBoxChannelMask2->setChecked(true);
+        ui->checkBoxChannelMask3->setChecked(false);
+        break;
+    case 5:
+        ui->checkBoxChannelMask2->setChecked(false);
+        ui->checkBoxChannelMask3->setChecked(true);
+        break;
+    default:
+        ui->checkBoxChannelMask2->setChecked(true);
+        ui->checkBoxChannelMask3->setChecked(true);
+        break;
+    }
+}
+
+void MainWindow81::applyChannelState(int state)
+{
+    // Like two clicks: each box that changes asks and writes through its handler.
+    ui->checkBoxChannelMask2->setChecked(state & 2);
+    ui->checkBoxChannelMask3->setChecked(state & 4);
+}
+
+void MainWindow81::connectChannelHandlerOnce()
+{
+    if (m_channelHandlersConnected)
+        return;
+    m_channelHandlersConnected = true;
+    connect(ui->checkBoxChannelMask2, &QCheckBox::stateChanged, this,
+            &MainWindow81::slot_Channel2StateChange);
+    connect(ui->checkBoxChannelMask3, &QCheckBox::stateChanged, this,
+            &MainWindow81::slot_Channel3StateChange);
 }

@@ -1,44 +1,36 @@
 #pragma once
 // The three-channel driver's main window.
 
-#include "processend.h"
+#include "multichannelwindow.h"
 
-#include <QMainWindow>
-
-class QLabel;
-class Prompts;
-class UARTSerial;
+namespace Ui {
+class MainWindow81Form;
+}
 
 // The operator's workplace for the three-channel driver family (NELO-R3C).
-class MainWindow81 : public QMainWindow
+class MainWindow81 : public MultiChannelWindow
 {
     Q_OBJECT
 public:
     // commWay: the Broadcast box's check state; any non-zero value means
     // broadcast way, where the initial read is skipped whatever initFlag says.
     MainWindow81(UARTSerial &serial, bool initFlag, int commWay, Prompts &prompts,
-          QWidget *parent = nullptr);
+                 QWidget *parent = nullptr);
+    ~MainWindow81() override;
 
-    // How closing the window ends the process.
-    void setProcessEnd(ProcessEnd end);
+    Ui::MainWindow81Form *const ui;
 
-    int commState() const { return CommState; }
-    bool initFlag() const { return InitFlag; }
-
-    void ReInitializeUI();
-    void ReadAllInfomation();
+public slots:
+    void slot_Channel2StateChange(int state);
+    void slot_Channel3StateChange(int state);
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    int currentChannel(int listIndex) const override;
+    int addressModePauseMs() const override;
+    void showChannelMask(int mask) override;
+    void applyChannelState(int state) override;
+    void connectChannelHandlerOnce() override;
 
 private:
-    void InitializeUI();
-    void showStatus(const QString &text);
-
-    UARTSerial &CurrentSerial;
-    Prompts &m_prompts;
-    int CommState = 0; // 0 normal, 1 broadcast way
-    bool InitFlag = false;
-    QLabel *labelStatus = nullptr;
-    ProcessEnd m_processEnd = leaveEventLoops();
+    bool m_channelHandlersConnected = false;
 };

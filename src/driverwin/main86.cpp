@@ -1,54 +1,42 @@
 #include "main86.h"
 
-#include "prompts.h"
+#include "ui_mainwindow86_ui.h"
 #include "uartdrv.h"
 
-#include <QCloseEvent>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QFileInfo>
+#include <QSettings>
 
 MainWindow86::MainWindow86(UARTSerial &serial, bool initFlag, int commWay, Prompts &prompts,
                            QWidget *parent)
-    : QMainWindow(parent), CurrentSerial(serial), m_prompts(prompts)
+    : DriverWindow(serial, initFlag, commWay, prompts, DriverFamily::SingleChannel, parent),
+      ui(new Ui::MainWindow86Form)
 {
-    // Until the family's form arrives the window shows its status line only.
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    labelStatus = new QLabel(central);
-    labelStatus->setObjectName(QStringLiteral("labelStatus"));
-    labelStatus->setFont(QFont(QStringLiteral("Arial"), 9));
-    layout->addWidget(labelStatus);
-    layout->addStretch();
-    setCentralWidget(central);
-    resize(511, 469);
-
-    // This family's window starts its read-all itself, from InitializeUI, so
-    // the flags must be settled before it runs.
-    CommState = commWay == 0 ? 0 : 1;
-    InitFlag = CommState == 0 && initFlag;
+    ui->setupUi(this);
+    bindForm();
+    connect(ui->btnCurrentPrgrammingWrite, &QPushButton::released, this,
+            &MainWindow86::slot_currentprogram);
+    connect(ui->btnCurrentPrgrammingRead, &QPushButton::released, this,
+            &MainWindow86::slot_currentprogramread);
     InitializeUI();
 }
 
-void MainWindow86::setProcessEnd(ProcessEnd end)
+MainWindow86::~MainWindow86()
 {
-    m_processEnd = std::move(end);
-}
-
-void MainWindow86::showStatus(const QString &text)
-{
-    labelStatus->setText(text);
+    delete ui;
 }
 
 void MainWindow86::InitializeUI()
 {
-    if (CommState == 1) {
+    if (broadcastWay()) {
         showStatus(tr("Configure driver in broadcast way."));
+        setReadButtonsEnabled(false);
     } else if (!InitFlag) {
         showStatus(tr("Tool connected."));
     } else {
         showStatus(tr("Reading basic information from driver."));
-        // Unlike the other two families, this window starts its own read-all,
-        // at the end of its construction; start-up does not.
+        ui->ComBoxDALIPower->setEnabled(false);
+        setOperationsEnabled(false);
+        ui->lineEditCurrent->setText(QStringLiteral("1250"));
         ReadAllInfomation();
     }
 }
@@ -56,20 +44,72 @@ void MainWindow86::InitializeUI()
 void MainWindow86::ReInitializeUI()
 {
     showStatus(tr("Tool connected.Driver disconnected."));
-    if (CommState == 1)
+    if (broadcastWay()) {
         showStatus(tr("Configure driver in broadcast way."));
+        setReadButtonsEnabled(false);
+        return;
+    }
+    ui->ComBoxDALIPower->setEnabled(true);
+    setOperationsEnabled(true);
+    ui->lineEditCurrent->setText(QStringLiteral("1250"));
+    ui->ComBoxNTCType->setEnabled(true);
 }
 
-void MainWindow86::ReadAllInfomation()
+void MainWindow86::slot_currentprogram()
 {
-    // The read-all thread (ThreadReadAllInfo) starts here once the window's
-    // form and its step handlers exist; until then the window stays at
-    // "Reading basic information from driver." and sends nothing.
+    showStatus(tr("Programming output current."));
+    ui->btnCurrentPrgrammingWrite->setText(tr("Writing"));
+    ui->btnCurrentPrgrammingWrite->setEnabled(false);
+
+    // This window programs whatever is typed: no digits means the maximum.
+    const QString text = ui->lineEditCurrent->text();
+    const qint64 typed = isDecimalDigits(text) ? decimalValue(text) : SettingsMap::CurrentMax;
+    const int current = clampCurrent(typed);
+    if (!isDecimalDigits(text) || current != typed)
+        ui->lineEditCurrent->setText(QString::number(current));
+
+    if (!DriverOps::programSingleCurrent(CurrentSerial, current, verify()))
+        showStatus(tr("Program output current failed."));
+    else if (broadcastWay())
+        showStatus(tr("Program output current in broadcast."));
+    else
+        showStatus(tr("Program output current successfully."));
+    ui->btnCurrentPrgrammingWrite->setText(tr("Write"));
+    ui->btnCurrentPrgrammingWrite->setEnabled(true);
 }
 
-void MainWindow86::closeEvent(QCloseEvent *event)
+void MainWindow86::slot_currentprogramread()
 {
-    CurrentSerial.StopScanSerialDetect();
-    m_processEnd(0);
-    event->accept();
+    showStatus(tr("Read programmed output current."));
+    ui->btnCurrentPrgrammingRead->setText(tr("Reading"));
+    ui->btnCurrentPrgrammingRead->setEnabled(false);
+    const int value = DriverOps::readWord(CurrentSerial, SettingsMap::CurrentBank,
+                                          SettingsMap::CurrentLocation[0]);
+    if (value == UARTSerial::ReadFailed) {
+        showStatus(tr("Read programmed output current failed."));
+    } else {
+        ui->lineEditCurrent->setText(QString::number(value));
+        showStatus(tr("Read programmed output current successfully."));
+    }
+    ui->btnCurrentPrgrammingRead->setText(tr("Read"));
+    ui->btnCurrentPrgrammingRead->setEnabled(true);
+}
+
+void MainWindow86::LoadConfigFile()
+{
+    const QString path = askProfileFile();
+    if (path.isEmpty()) {
+        showStatus(tr("Could not find profile."));
+        return;
+    }
+    if (!QFileInfo::exists(path))
+        return;
+    showStatus(tr("Read saved config data."));
+    ParaConfig = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    applyProfile(Profile::load(*ParaConfig, m_family));
+    ui->ComBoxDALIPower->setEnabled(true);
+    // After a failed read-all the profile stands in for the driver's values,
+    // so the controls the read had not reached become usable.
+    if (m_readAllFailed)
+        setOperationsEnabled(true);
 }

@@ -1,44 +1,38 @@
 #pragma once
 // The single-channel driver's main window.
 
-#include "processend.h"
+#include "driverwindow.h"
 
-#include <QMainWindow>
+namespace Ui {
+class MainWindow86Form;
+}
 
-class QLabel;
-class Prompts;
-class UARTSerial;
-
-// The operator's workplace for the single-channel driver family (NELO-R1C).
-class MainWindow86 : public QMainWindow
+// The operator's workplace for the single-channel driver family (NELO-R1C):
+// no channel boxes and no address mode, and its one current is programmed
+// directly.
+class MainWindow86 : public DriverWindow
 {
     Q_OBJECT
 public:
     // commWay: the Broadcast box's check state; any non-zero value means
     // broadcast way, where the initial read is skipped whatever initFlag says.
+    // With the initial read the window starts the read-all itself.
     MainWindow86(UARTSerial &serial, bool initFlag, int commWay, Prompts &prompts,
-          QWidget *parent = nullptr);
+                 QWidget *parent = nullptr);
+    ~MainWindow86() override;
 
-    // How closing the window ends the process.
-    void setProcessEnd(ProcessEnd end);
-
-    int commState() const { return CommState; }
-    bool initFlag() const { return InitFlag; }
-
+    // Start-up calls it after showing a window opened without the initial read.
     void ReInitializeUI();
-    void ReadAllInfomation();
+
+    Ui::MainWindow86Form *const ui;
+
+public slots:
+    void slot_currentprogram();
+    void slot_currentprogramread();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void LoadConfigFile() override;
 
 private:
     void InitializeUI();
-    void showStatus(const QString &text);
-
-    UARTSerial &CurrentSerial;
-    Prompts &m_prompts;
-    int CommState = 0; // 0 normal, 1 broadcast way
-    bool InitFlag = false;
-    QLabel *labelStatus = nullptr;
-    ProcessEnd m_processEnd = leaveEventLoops();
 };
