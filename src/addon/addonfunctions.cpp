@@ -173,8 +173,9 @@ windowaddonfunctions::windowaddonfunctions(UARTSerial &link, int guiType, int co
 
     showStatus(tr("Extra functions tab"));
 
-    // The CLO page starts from the driver's enable state.
-    readCloEnableState();
+    // The CLO chart also fetches the driver's enable state for the page.
+    CreatCLOChart();
+    CreatSTDChart();
 
     GUIType = guiType;
 
@@ -205,6 +206,8 @@ void windowaddonfunctions::done(int result)
 
 void windowaddonfunctions::stopWorkers()
 {
+    stopProfileWorkers();
+    stopBankWorkers();
     const QList<QThread *> workers = {m_threadGTIN, m_threadID, m_threadQueryDALIConfig};
     for (QThread *t : workers) {
         if (!t)
@@ -670,97 +673,3 @@ void windowaddonfunctions::slot_ThreadQueryDALIConfig(int code, int value)
         }
     }
 }
-
-// ---------------------------------------------------------------- later tabs
-
-void windowaddonfunctions::slot_ReadLGTIN() {}
-void windowaddonfunctions::slot_WriteLGTIN() {}
-void windowaddonfunctions::slot_ReadLID() {}
-void windowaddonfunctions::slot_WriteLID() {}
-void windowaddonfunctions::slot_ReadLYear() {}
-void windowaddonfunctions::slot_WriteLYear() {}
-void windowaddonfunctions::slot_ReadLWeek() {}
-void windowaddonfunctions::slot_WriteLWeek() {}
-void windowaddonfunctions::slot_ReadLuminaireColor() {}
-void windowaddonfunctions::slot_WriteLuminaireColor() {}
-void windowaddonfunctions::slot_ReadLuminaireIDString() {}
-void windowaddonfunctions::slot_WriteLMIDString() {}
-void windowaddonfunctions::slot_ReadContentID() {}
-void windowaddonfunctions::slot_WriteContentID() {}
-void windowaddonfunctions::slot_ReadNoimalInputPower() {}
-void windowaddonfunctions::slot_WriteNoimalInputPower() {}
-void windowaddonfunctions::slot_ReadACMin() {}
-void windowaddonfunctions::slot_WriteACMin() {}
-void windowaddonfunctions::slot_ReadACMax() {}
-void windowaddonfunctions::slot_WriteACMax() {}
-void windowaddonfunctions::slot_ReadLightOutput() {}
-void windowaddonfunctions::slot_WriteLightOutput() {}
-void windowaddonfunctions::slot_ReadMinDimPower() {}
-void windowaddonfunctions::slot_WriteMinDimPower() {}
-void windowaddonfunctions::slot_ReadLDType() {}
-void windowaddonfunctions::slot_WriteLDType() {}
-void windowaddonfunctions::slot_ReadCRI() {}
-void windowaddonfunctions::slot_WriteCRI() {}
-void windowaddonfunctions::slot_ReadCCT() {}
-void windowaddonfunctions::slot_WriteCCT() {}
-void windowaddonfunctions::slot_ReadActiveEnergy() {}
-void windowaddonfunctions::slot_ReadActivePower() {}
-void windowaddonfunctions::slot_ReadApparentEnergy() {}
-void windowaddonfunctions::slot_ReadApparentPower() {}
-void windowaddonfunctions::slot_ReadACVoltage() {}
-void windowaddonfunctions::slot_ReadACFrequency() {}
-void windowaddonfunctions::slot_ReadPF() {}
-void windowaddonfunctions::slot_ReadControlGearOPTime() {}
-void windowaddonfunctions::slot_ReadControlGearStartCounter() {}
-void windowaddonfunctions::slot_ReadOverallFailureFlag() {}
-void windowaddonfunctions::slot_ReadOverallFailureCnt() {}
-void windowaddonfunctions::slot_ReadACUVPFlag() {}
-void windowaddonfunctions::slot_ReadACUVPCnt() {}
-void windowaddonfunctions::slot_ReadACOVPFlag() {}
-void windowaddonfunctions::slot_ReadACOVPCnt() {}
-void windowaddonfunctions::slot_ReadOPP() {}
-void windowaddonfunctions::slot_ReadOPPCnt() {}
-void windowaddonfunctions::slot_ReadThremalDerating() {}
-void windowaddonfunctions::slot_ReadThermalDeratingCnt() {}
-void windowaddonfunctions::slot_ReadThermalShutdown() {}
-void windowaddonfunctions::slot_ReadThermalShutdownCnt() {}
-void windowaddonfunctions::slot_ReadDriverTemperature() {}
-void windowaddonfunctions::slot_ReadDriverOutputPercent() {}
-void windowaddonfunctions::slot_ReadLStartCounter() {}
-void windowaddonfunctions::slot_WriteLStartCounter() {}
-void windowaddonfunctions::slot_ReadLOnTimeResettable() {}
-void windowaddonfunctions::slot_WriteLOnTimeResettable() {}
-void windowaddonfunctions::slot_ReadLOnTime() {}
-void windowaddonfunctions::slot_ReadLStartCounterFixed() {}
-void windowaddonfunctions::slot_ReadLVoltage() {}
-void windowaddonfunctions::slot_ReadLCurrent() {}
-void windowaddonfunctions::slot_ReadLightSourceOverallFailureFlag() {}
-void windowaddonfunctions::slot_ReadLightSourceOverallFailureCnt() {}
-void windowaddonfunctions::slot_ReadLightSourceSCP() {}
-void windowaddonfunctions::slot_ReadLightSourceSCPCnt() {}
-void windowaddonfunctions::slot_ReadLightSourceOVP() {}
-void windowaddonfunctions::slot_ReadLightSourceOVPCnt() {}
-void windowaddonfunctions::slot_ReadLightSourceThermalDerating() {}
-void windowaddonfunctions::slot_ReadLightSourceThermalDeartingCnt() {}
-void windowaddonfunctions::slot_ReadLightSourceThermalShutdown() {}
-void windowaddonfunctions::slot_ReadLightSourceThermalShutdownCnt() {}
-void windowaddonfunctions::slot_ReadLightSourceTemperature() {}
-void windowaddonfunctions::slot_ReadUsefullLife() {}
-void windowaddonfunctions::slot_WriteUsefullLife() {}
-void windowaddonfunctions::slot_ReadInternalCTRLRefTemp() {}
-void windowaddonfunctions::slot_WriteInternalCTRLRefTemp() {}
-void windowaddonfunctions::slot_ReadRatedUsefulLSRCStarts() {}
-void windowaddonfunctions::slot_WriteRatedUsefulLSRCStarts() {}
-void windowaddonfunctions::Slot_CLOParameterValueChanged() {}
-void windowaddonfunctions::slot_ReadCLO() {}
-void windowaddonfunctions::slot_WriteCLOInfo() {}
-void windowaddonfunctions::slot_ReadCLOCurrentTime() {}
-void windowaddonfunctions::slot_WriteCLOCurrentTime() {}
-void windowaddonfunctions::slot_EnableCLO() {}
-void windowaddonfunctions::slot_DisableCLO() {}
-void windowaddonfunctions::slot_ReadSTDMode() {}
-void windowaddonfunctions::SetSTDCurve() {}
-void windowaddonfunctions::slot_WriteSTDMode() {}
-void windowaddonfunctions::Slot_STDTimeChange() {}
-void windowaddonfunctions::slot_ReadSTDData() {}
-void windowaddonfunctions::slot_WriteSTDPara() {}

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 class QComboBox;
 class QPushButton;
 class Prompts;
@@ -12,6 +14,28 @@ class ThreadReadAllTabDALIConfig;
 class ThreadReadGTIN;
 class ThreadReadID;
 class UARTSerial;
+
+// The memory-bank pages (addonbanks.cpp).
+class BankThread;
+class QLineEdit;
+class QTextEdit;
+namespace LuminaireBank {
+struct TextBlock;
+}
+
+// The lighting-profile pages (addonprofiles.cpp).
+class QLineEdit;
+class QSpinBox;
+class QTimeEdit;
+class ThreadReadCLOCurretnTime;
+class ThreadReadCLOInfo;
+class ThreadReadSTDParameters;
+class ThreadWriteCLOInfo;
+class ThreadWriteCLOTime;
+class ThreadWriteSTDData;
+namespace QtCharts {
+class QLineSeries;
+}
 
 namespace DaliConfig {
 enum class Setting;
@@ -199,4 +223,161 @@ private:
     // Scratch numbers of the all-tab read.
     quint64 m_allTabGtin = 0;
     quint64 m_allTabId = 0;
+
+    // ---- Luminaire information, energy and diagnostics pages (addonbanks.cpp)
+private slots:
+    void slot_ThreadReadLGTIN(int result);
+    void slot_ThreadWriteLGTIN(int result);
+    void slot_ThreadReadLID(int result);
+    void slot_ThreadWriteLID(int result);
+    void slot_ThreadReadContentID(int result);
+    void slot_ThreadWriteContentID(int result);
+    void slot_ThreadReadNoimalInputPower(int result);
+    void slot_ThreadWriteNoimalInputPower(int result);
+    void slot_ThreadReadMinDimPower(int result);
+    void slot_ThreadWriteMinDimPower(int result);
+    void slot_ThreadReadACMin(int result);
+    void slot_ThreadWriteACMin(int result);
+    void slot_ThreadReadACMax(int result);
+    void slot_ThreadWriteACMax(int result);
+    void slot_ThreadReadLightOutput(int result);
+    void slot_ThreadWriteLightOutput(int result);
+    void slot_ThreadReadCCT(int result);
+    void slot_ThreadWriteCCT(int result);
+    void slot_ThreadReadLuminaireColor(int result);
+    void slot_ThreadWriteLuminaireColor(int result);
+    void slot_ThreadReadLMIDString(int result);
+    void slot_ThreadWriteLMIDString(int result);
+    void slot_ThreadActiveEnergy(int result);
+    void slot_ThreadReadActivePower(int result);
+    void slot_ThreadReadApparentEnergy(int result);
+    void slot_ThreadReadApparentPower(int result);
+    void slot_ThreadReadACVoltage(int result);
+    void slot_ThreadReadDriverOPTime(int result);
+    void slot_ThreadReadDriverStartCounter(int result);
+    void slot_ThreadReadLStartCounter(int result);
+    void slot_ThreadWriteLStartCounter(int result);
+    void slot_ThreadReadLOnTimeResettable(int result);
+    void slot_ThreadWriteLOnTimeResettable(int result);
+    void slot_ThreadReadLOnTime(int result);
+    void slot_ThreadReadLStartCounterFixed(int result);
+    void slot_ThreadReadLVoltage(int result);
+    void slot_ThreadReadLCurrent(int result);
+    void slot_ThreadReadRatedUsefulLSRCStarts(int result);
+    void slot_ThreadWriteRatedUsefulLSRCStarts(int result);
+
+private:
+    // An operation's widgets and texts, and how a refused entry is told.
+    struct BankRow;
+    struct BankEntry;
+    using BankHandler = void (windowaddonfunctions::*)(int);
+
+    static BankRow withTexts(BankRow row, const QString &progress, const QString &failure,
+                             const QString &success);
+    void setBankButtons(const QList<QPushButton *> &buttons, bool enable);
+    void bankNotice(const QString &text, bool inBox);
+    bool takeBankNumber(const QString &text, const BankEntry &entry, quint64 *value);
+    // True while the worker's report is still to come.
+    bool bankBusy(const QPointer<BankThread> &worker, const BankRow &row);
+    void launchBankWorker(QPointer<BankThread> &worker, BankThread *fresh, BankHandler handler);
+    // The worker behind the report being handled, once; null for a stale one.
+    BankThread *takeBankReport(QPointer<BankThread> &worker);
+    void startBankRead(QPointer<BankThread> &worker, const BankRow &row,
+                       const std::function<BankThread *()> &make, BankHandler handler);
+    void startNumberWrite(QPointer<BankThread> &worker, const BankRow &row,
+                          const BankEntry &entry,
+                          const std::function<BankThread *(quint64)> &make, BankHandler handler);
+    void startTextWrite(QPointer<BankThread> &worker, const BankRow &row, const QString &text,
+                        const LuminaireBank::TextBlock &block, const QString &tooLong,
+                        const QString &notAscii,
+                        const std::function<BankThread *(QByteArray)> &make,
+                        BankHandler handler);
+    void showNumberRead(QPointer<BankThread> &worker, int result, const BankRow &row,
+                        QString (*format)(quint64));
+    void showWriteResult(QPointer<BankThread> &worker, int result, const BankRow &row);
+    void showTextRead(QPointer<BankThread> &worker, int result, const BankRow &row,
+                      QTextEdit *edit);
+    void showEnergyRead(QPointer<BankThread> &worker, int result, const BankRow &row);
+    // The single-byte items, in the window's own thread.
+    void readBankByte(int bank, int location, const BankRow &row, QString (*format)(int));
+    void readDiagnosticByte(int bank, int location, QLineEdit *field, const QString &failure,
+                            const QString &success, QString (*format)(int));
+    void writeLuminaireByte(int location, const BankRow &row, const BankEntry &entry,
+                            int lowest, int highest, const QString &advice);
+    void stopBankWorkers();
+
+    BankRow gtinRow() const;
+    BankRow idRow() const;
+    BankRow contentIdRow() const;
+    BankRow inputPowerRow() const;
+    BankRow minDimPowerRow() const;
+    BankRow acMinRow() const;
+    BankRow acMaxRow() const;
+    BankRow lightOutputRow() const;
+    BankRow cctRow() const;
+    BankRow colourRow() const;
+    BankRow idStringRow() const;
+    BankRow startCounterResettableRow() const;
+    BankRow onTimeResettableRow() const;
+    BankRow ratedStartsRow() const;
+
+    // The latest worker of each kind, kept until the same operation starts again.
+    QPointer<BankThread> m_threadReadLGTIN, m_threadWriteLGTIN;
+    QPointer<BankThread> m_threadReadLID, m_threadWriteLID;
+    QPointer<BankThread> m_threadReadContentID, m_threadWriteContentID;
+    QPointer<BankThread> m_threadReadInputPower, m_threadWriteInputPower;
+    QPointer<BankThread> m_threadReadMinDimPower, m_threadWriteMinDimPower;
+    QPointer<BankThread> m_threadReadACMin, m_threadWriteACMin;
+    QPointer<BankThread> m_threadReadACMax, m_threadWriteACMax;
+    QPointer<BankThread> m_threadReadLightOutput, m_threadWriteLightOutput;
+    QPointer<BankThread> m_threadReadCCT, m_threadWriteCCT;
+    QPointer<BankThread> m_threadReadColour, m_threadWriteColour;
+    QPointer<BankThread> m_threadReadIdString, m_threadWriteIdString;
+    QPointer<BankThread> ThreadActiveEnergy, ThreadActivePower;
+    QPointer<BankThread> ThreadApparentEnergy, ThreadApparentPower;
+    QPointer<BankThread> m_threadSupplyVoltage, m_threadGearOperatingTime;
+    QPointer<BankThread> m_threadGearStartCounter;
+    QPointer<BankThread> m_threadReadStartCounterResettable;
+    QPointer<BankThread> m_threadWriteStartCounterResettable;
+    QPointer<BankThread> m_threadReadOnTimeResettable, m_threadWriteOnTimeResettable;
+    QPointer<BankThread> m_threadReadOnTime, m_threadReadStartCounter;
+    QPointer<BankThread> m_threadReadSourceVoltage, m_threadReadSourceCurrent;
+    QPointer<BankThread> m_threadReadRatedStarts, m_threadWriteRatedStarts;
+
+    // ---- Constant lumen output and smart timer dim pages (addonprofiles.cpp)
+private slots:
+    void slot_ThreadReadCLO(int code, int value);
+    void slot_ThreadWriteCLOInfo(int result);
+    void slot_ThreadCLOCurrentTime(int code, quint32 seconds);
+    void slot_ThreadWriteCurrentTime(int result);
+    void slot_ThreadReadSTDData(int code, int value);
+    void slot_ThreadWriteSTDPara(int result);
+
+private:
+    // Builds the CLO chart from the boxes and reads the CLO enable byte.
+    void CreatCLOChart();
+    void CLODrawChart(QtCharts::QLineSeries *series) const;
+    void CreatSTDChart();
+    void STDDrawChart(QtCharts::QLineSeries *series) const;
+    // The fifteen STD parameter fields and the two parameter buttons.
+    void SetSTDParaState(bool enable);
+    void setCloInfoButtons(bool enable);
+    void setCloTimeButtons(bool enable);
+    void enableReadButton(QPushButton *button, bool enable);
+    void stopProfileWorkers();
+    QList<QSpinBox *> cloHourBoxes() const;
+    QList<QSpinBox *> cloPercentBoxes() const;
+    QLineEdit *cloTimeField(int block) const;
+    QList<QTimeEdit *> stdTimeEdits() const;
+    QList<QSpinBox *> stdPercentBoxes() const;
+    QList<QSpinBox *> stdFadeBoxes() const;
+
+    QPointer<ThreadReadCLOInfo> m_threadReadCLO;
+    QPointer<ThreadWriteCLOInfo> m_threadWriteCLO;
+    QPointer<ThreadReadCLOCurretnTime> m_threadReadCLOTime;
+    QPointer<ThreadWriteCLOTime> m_threadWriteCLOTime;
+    QPointer<ThreadReadSTDParameters> m_threadReadSTD;
+    QPointer<ThreadWriteSTDData> m_threadWriteSTD;
+    bool m_cloEditing = false; // a CLO step edit is being applied
+    int m_stdReadMode = 0;     // the mode whose time base the running STD read uses
 };

@@ -1,0 +1,12 @@
+#include "bankbytesreadthread.h"
+
+BankBytesReadThread::BankBytesReadThread(UARTSerial &link, int bank, int first, int count,
+                                         QObject *parent)
+    : BankThread(link, parent), m_bank(bank), m_first(first), m_count(count)
+{
+}
+
+int BankBytesReadThread::exchange()
+{
+    return MemBankIO::readBytes(CurrentSerial, m_bank, m_first, m_count, &ReadResult, stopFn());
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Worker base for writing a run of memory-bank bytes.
+
+#include "bankthread.h"
+
+#include <QByteArray>
+
+// Unlocks the bank and writes a run of bytes in ascending order.
+class BankBytesWriteThread : public BankThread
+{
+    Q_OBJECT
+public:
+    QByteArray writeData() const { return WriteData; }
+
+protected:
+    BankBytesWriteThread(UARTSerial &link, int bank, int first, const QByteArray &bytes,
+                         QObject *parent);
+    int exchange() override;
+
+private:
+    const int m_bank;
+    const int m_first;
+    const QByteArray WriteData;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Common ground of the memory-bank item workers: one exchange, one report.
+
+#include "membankio.h"
+
+#include <QThread>
+
+class UARTSerial;
+
+// A one-shot worker for one memory-bank item; it reports once through SigReadResultType.
+class BankThread : public QThread
+{
+    Q_OBJECT
+public:
+    // Whether the window has taken the report; used by the window's thread only.
+    bool handled() const { return m_handled; }
+    void markHandled() { m_handled = true; }
+
+signals:
+    // MemBankIO::Done or MemBankIO::Failed.
+    void SigReadResultType(int result);
+
+protected:
+    explicit BankThread(UARTSerial &link, QObject *parent);
+
+    void run() override;
+    // The whole exchange; its result code is the report.
+    virtual int exchange() = 0;
+    // Asks whether the window wants the worker to stop between two accesses.
+    MemBankIO::StopFn stopFn();
+
+    UARTSerial &CurrentSerial;
+
+private:
+    bool m_handled = false;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "dalipart253drv.h"
+
+// Reads the control gear operating time from memory bank 205.
+class ThreadControlGearOperatingTime : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadControlGearOperatingTime(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, Diagnostics::GearOperatingTime, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "dalipart253drv.h"
+
+// Reads the control gear start counter from memory bank 205.
+class ThreadControlGearStartCounter : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadControlGearStartCounter(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, Diagnostics::GearStartCounter, parent)
+    {
+    }
+};

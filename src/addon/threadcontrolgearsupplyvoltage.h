@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "dalipart253drv.h"
+
+// Reads the control gear's external supply voltage from memory bank 205.
+class ThreadControlGearSupplyVoltage : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadControlGearSupplyVoltage(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, Diagnostics::GearSupplyVoltage, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "dalipart253drv.h"
+
+// Reads the resettable light source start counter from memory bank 206.
+class ThreadLightSourceStartCounter : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadLightSourceStartCounter(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, Diagnostics::SourceStartCounterResettable, parent)
+    {
+    }
+};

@@ -1,0 +1,20 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "bankbytesreadthread.h"
+#include "energybank.h"
+
+// Reads the active energy with its scale byte from memory bank 202.
+class ThreadReadActiveEnergy : public BankBytesReadThread
+{
+    Q_OBJECT
+public:
+    // Its result: the scale byte, then the value bytes.
+    explicit ThreadReadActiveEnergy(UARTSerial &link, QObject *parent = nullptr)
+        : BankBytesReadThread(link, Value.bank, Value.scaleLocation, 1 + Value.width, parent)
+    {
+    }
+
+private:
+    static constexpr EnergyBank::EnergyValue Value = EnergyBank::ActiveEnergy;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "luminairebank.h"
+
+// Reads the correlated colour temperature from memory bank 1.
+class ThreadReadCCT : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadCCT(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, LuminaireBank::Cct, parent)
+    {
+    }
+};

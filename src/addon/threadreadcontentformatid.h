@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "luminairebank.h"
+
+// Reads the content format ID from memory bank 1.
+class ThreadReadContentFormatID : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadContentFormatID(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, LuminaireBank::ContentFormatId, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "luminairebank.h"
+
+// Reads the luminaire manufacturer's GTIN from memory bank 1.
+class ThreadReadLGTIN : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadLGTIN(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, LuminaireBank::Gtin, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "luminairebank.h"
+
+// Reads the luminaire identification number from memory bank 1.
+class ThreadReadLID : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadLID(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, LuminaireBank::Identification, parent)
+    {
+    }
+};

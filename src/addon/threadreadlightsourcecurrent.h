@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "dalipart253drv.h"
+
+// Reads the light source current from memory bank 206.
+class ThreadReadLightSourceCurrent : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadLightSourceCurrent(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, Diagnostics::SourceCurrent, parent)
+    {
+    }
+};

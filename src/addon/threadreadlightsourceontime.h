@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "dalipart253drv.h"
+
+// Reads the light source on time from memory bank 206.
+class ThreadReadLightSourceOnTime : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadLightSourceOnTime(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, Diagnostics::SourceOnTime, parent)
+    {
+    }
+};

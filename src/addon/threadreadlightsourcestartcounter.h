@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "dalipart253drv.h"
+
+// Reads the light source start counter from memory bank 206.
+class ThreadReadLightSourceStartCounter : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadLightSourceStartCounter(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, Diagnostics::SourceStartCounter, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "dalipart253drv.h"
+
+// Reads the light source voltage from memory bank 206.
+class ThreadReadLightSourceVoltage : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadLightSourceVoltage(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, Diagnostics::SourceVoltage, parent)
+    {
+    }
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "bankbytesreadthread.h"
+#include "luminairebank.h"
+
+// Reads the luminaire identification string block from memory bank 1.
+class ThreadReadLMIDString : public BankBytesReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadLMIDString(UARTSerial &link, QObject *parent = nullptr)
+        : BankBytesReadThread(link, LuminaireBank::Bank, LuminaireBank::IdString.first,
+                              LuminaireBank::IdString.size, parent)
+    {
+    }
+};

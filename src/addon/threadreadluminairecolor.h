@@ -1,0 +1,17 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "bankbytesreadthread.h"
+#include "luminairebank.h"
+
+// Reads the luminaire colour text block from memory bank 1.
+class ThreadReadLuminaireColor : public BankBytesReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadLuminaireColor(UARTSerial &link, QObject *parent = nullptr)
+        : BankBytesReadThread(link, LuminaireBank::Bank, LuminaireBank::Colour.first,
+                              LuminaireBank::Colour.size, parent)
+    {
+    }
+};

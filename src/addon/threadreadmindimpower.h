@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "luminairebank.h"
+
+// Reads the power at minimum dim level from memory bank 1.
+class ThreadReadMinDimPower : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadMinDimPower(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, LuminaireBank::MinDimPower, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "luminairebank.h"
+
+// Reads the nominal input power from memory bank 1.
+class ThreadReadNoimalInputPower : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadNoimalInputPower(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, LuminaireBank::InputPower, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "luminairebank.h"
+
+// Reads the nominal minimum AC mains voltage from memory bank 1.
+class ThreadReadNominalACMin : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadNominalACMin(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, LuminaireBank::MinAcMains, parent)
+    {
+    }
+};

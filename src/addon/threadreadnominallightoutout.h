@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "luminairebank.h"
+
+// Reads the nominal light output from memory bank 1.
+class ThreadReadNominalLightOutout : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadNominalLightOutout(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, LuminaireBank::LightOutput, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "luminairebank.h"
+
+// Reads the nominal maximum AC mains voltage from memory bank 1.
+class ThreadReadNominalMaxAC : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadNominalMaxAC(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, LuminaireBank::MaxAcMains, parent)
+    {
+    }
+};

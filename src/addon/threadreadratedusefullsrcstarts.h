@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberreadthread.h"
+#include "dalipart253drv.h"
+
+// Reads the rated median useful light source starts from memory bank 207.
+class ThreadReadRatedUsefulLSrcStarts : public BankNumberReadThread
+{
+    Q_OBJECT
+public:
+    explicit ThreadReadRatedUsefulLSrcStarts(UARTSerial &link, QObject *parent = nullptr)
+        : BankNumberReadThread(link, Diagnostics::RatedStarts, parent)
+    {
+    }
+};

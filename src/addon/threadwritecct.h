@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "luminairebank.h"
+
+// Writes the correlated colour temperature into memory bank 1.
+class ThreadWriteCCT : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteCCT(UARTSerial &link, quint64 value, QObject *parent = nullptr)
+        : BankNumberWriteThread(link, LuminaireBank::Cct, value, parent)
+    {
+    }
+};

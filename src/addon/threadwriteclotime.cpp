@@ -1,0 +1,18 @@
+#include "threadwriteclotime.h"
+
+#include "clobank.h"
+
+ThreadWriteCLOTime::ThreadWriteCLOTime(UARTSerial &link, const QList<quint32> &values,
+                                       int family, QObject *parent)
+    : QThread(parent), CurrentSerial(link), m_values(values), m_family(family)
+{
+}
+
+void ThreadWriteCLOTime::run()
+{
+    const int result = CloBank::writeCurrentTimes(CurrentSerial, m_values, m_family,
+                                                  [this] { return isInterruptionRequested(); });
+    if (isInterruptionRequested())
+        return;
+    emit SigReadResultType(result == CloBank::Done ? CloBank::Done : CloBank::Failed);
+}

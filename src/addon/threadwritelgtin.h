@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "luminairebank.h"
+
+// Writes the luminaire manufacturer's GTIN into memory bank 1.
+class ThreadWriteLGTIN : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteLGTIN(UARTSerial &link, quint64 value, QObject *parent = nullptr)
+        : BankNumberWriteThread(link, LuminaireBank::Gtin, value, parent)
+    {
+    }
+};

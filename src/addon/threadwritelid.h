@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "luminairebank.h"
+
+// Writes the luminaire identification number into memory bank 1.
+class ThreadWriteLID : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteLID(UARTSerial &link, quint64 value, QObject *parent = nullptr)
+        : BankNumberWriteThread(link, LuminaireBank::Identification, value, parent)
+    {
+    }
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "dalipart253drv.h"
+
+// Writes the resettable light source on time (low 32 bits) into bank 206.
+class ThreadWriteLightSourceOnTimeResettable : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteLightSourceOnTimeResettable(UARTSerial &link, quint64 value,
+                                           QObject *parent = nullptr)
+        : BankNumberWriteThread(link, Diagnostics::SourceOnTimeResettable, value, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "dalipart253drv.h"
+
+// Writes the resettable light source start counter (low 24 bits) into bank 206.
+class ThreadWriteLightSrcStartCounter : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteLightSrcStartCounter(UARTSerial &link, quint64 value, QObject *parent = nullptr)
+        : BankNumberWriteThread(link, Diagnostics::SourceStartCounterResettable, value, parent)
+    {
+    }
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "bankbyteswritethread.h"
+#include "luminairebank.h"
+
+// Writes the luminaire colour text block into memory bank 1.
+class ThreadWriteLuminaireColor : public BankBytesWriteThread
+{
+    Q_OBJECT
+public:
+    // block: the whole text block, padding included.
+    ThreadWriteLuminaireColor(UARTSerial &link, const QByteArray &block,
+                              QObject *parent = nullptr)
+        : BankBytesWriteThread(link, LuminaireBank::Bank, LuminaireBank::Colour.first, block,
+                               parent)
+    {
+    }
+};

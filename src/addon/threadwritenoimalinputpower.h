@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "luminairebank.h"
+
+// Writes the nominal input power into memory bank 1.
+class ThreadWriteNoimalInputPower : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteNoimalInputPower(UARTSerial &link, quint64 value, QObject *parent = nullptr)
+        : BankNumberWriteThread(link, LuminaireBank::InputPower, value, parent)
+    {
+    }
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "luminairebank.h"
+
+// Writes the nominal minimum AC mains voltage into memory bank 1.
+class ThreadWriteNominalACMin : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteNominalACMin(UARTSerial &link, quint64 value, QObject *parent = nullptr)
+        : BankNumberWriteThread(link, LuminaireBank::MinAcMains, value, parent)
+    {
+    }
+};

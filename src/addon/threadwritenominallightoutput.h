@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "luminairebank.h"
+
+// Writes the nominal light output into memory bank 1.
+class ThreadWriteNominalLightOutput : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteNominalLightOutput(UARTSerial &link, quint64 value, QObject *parent = nullptr)
+        : BankNumberWriteThread(link, LuminaireBank::LightOutput, value, parent)
+    {
+    }
+};

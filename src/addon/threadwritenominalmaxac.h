@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "luminairebank.h"
+
+// Writes the nominal maximum AC mains voltage into memory bank 1.
+class ThreadWriteNominalMaxAC : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteNominalMaxAC(UARTSerial &link, quint64 value, QObject *parent = nullptr)
+        : BankNumberWriteThread(link, LuminaireBank::MaxAcMains, value, parent)
+    {
+    }
+};

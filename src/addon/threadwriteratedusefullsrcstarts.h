@@ -1,0 +1,16 @@
+#pragma once
+// Memory-bank item worker.
+
+#include "banknumberwritethread.h"
+#include "dalipart253drv.h"
+
+// Writes the rated median useful light source starts (low 16 bits) into bank 207.
+class ThreadWriteRatedUsefulLSrcStarts : public BankNumberWriteThread
+{
+    Q_OBJECT
+public:
+    ThreadWriteRatedUsefulLSrcStarts(UARTSerial &link, quint64 value, QObject *parent = nullptr)
+        : BankNumberWriteThread(link, Diagnostics::RatedStarts, value, parent)
+    {
+    }
+};
