@@ -2,6 +2,7 @@
 // built as the opener asks, and its buttons send the exact DALI runs to the
 // simulated gear, under the link's lock, and show what came back.
 
+#include "addonfixture.h"
 #include "addonfunctions.h"
 #include "daliconfig.h"
 #include "queuedprompts.h"
@@ -75,90 +76,29 @@ private:
     QList<Pause> m_pauses;
 };
 
-// The port to the simulated tool; it can swallow one chosen frame, so that
-// the gear never hears it and the tool answers nothing.
-class GearPort : public sim::SimPeer
+// The add-on window on a clock that notes the lock's state at each pause.
+struct AddonRig : AddonRigBase<ProbeClock>
 {
-public:
-    explicit GearPort(std::shared_ptr<sim::SimDevice> gear) : m_gear(std::move(gear)) {}
-    void hostWrite(const QByteArray &bytes, qint64 nowMs) override
+    explicit AddonRig(sim::Family family = sim::Family::ThreeChannel) : AddonRigBase(family)
     {
-        if (onWrite)
-            onWrite(bytes);
-        if (bytes != silenced)
-            m_gear->hostWrite(bytes, nowMs);
-    }
-    QByteArray takeArrived(qint64 nowMs) override { return m_gear->takeArrived(nowMs); }
-    qint64 nextArrival() const override { return m_gear->nextArrival(); }
-    bool portVanished() const override { return m_gear->portVanished(); }
-
-    QByteArray silenced;
-    std::function<void(const QByteArray &)> onWrite; // called in the writing thread
-
-private:
-    std::shared_ptr<sim::SimDevice> m_gear;
-};
-
-// A tool link on virtual time to a simulated gear, and the add-on window on it.
-struct AddonRig
-{
-    std::shared_ptr<ProbeClock> clock = std::make_shared<ProbeClock>();
-    std::shared_ptr<sim::SimTransport> transport = std::make_shared<sim::SimTransport>(clock);
-    std::shared_ptr<sim::SimDevice> gear;
-    std::shared_ptr<GearPort> port;
-    std::unique_ptr<UARTSerial> link;
-    QueuedPrompts prompts;
-    std::unique_ptr<windowaddonfunctions> window;
-
-    explicit AddonRig(sim::Family family = sim::Family::ThreeChannel)
-        : gear(std::make_shared<sim::SimDevice>(family)),
-          port(std::make_shared<GearPort>(gear))
-    {
-        LinkSeams seams;
-        seams.transport = transport;
-        seams.catalogue = std::make_shared<sim::ListPortCatalogue>();
-        seams.clock = clock;
-        seams.watchClock = std::make_shared<SystemClock>();
-        link = std::make_unique<UARTSerial>(seams);
-        transport->addPort("ttyUSB0", port);
-        transport->open("ttyUSB0", UARTSerial::DefaultReadTimeoutMs);
-        link->ConnectedState = true;
         clock->lock = &link->Lock();
     }
 
     // Opens the window as a main window does; the log starts after it.
     void open(int guiType = 81, int commState = 0)
     {
-        window = std::make_unique<windowaddonfunctions>(*link, guiType, commState, prompts);
-        window->show();
+        openWindow(guiType, commState);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         gear->clearFrameLog();
         clock->clearPauses();
     }
 
-    template<class T> T *w(const QString &name) const
-    {
-        T *child = window->findChild<T *>(name);
-        if (!child)
-            qFatal("no widget %s", qPrintable(name));
-        return child;
-    }
-    QString status() const { return w<QLabel>("LabelStatus")->text(); }
-    void click(const QString &button) const
-    {
-        QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton);
-    }
     QList<QByteArray> frames() const
     {
         QList<QByteArray> out;
         for (const auto &f : gear->frameLog())
             out.append(f.bytes);
         return out;
-    }
-    void setBytes(int bank, int first, const QList<int> &bytes) const
-    {
-        for (int i = 0; i < bytes.size(); ++i)
-            gear->setMemory(bank, first + i, bytes[i]);
     }
     // The gear's settings, set through the program's own exchange.
     void preset(DaliConfig::Setting setting, int dtr0) const

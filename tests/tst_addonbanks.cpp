@@ -4,6 +4,7 @@
 // time; the tests press its buttons and check the bank accesses on the bus,
 // the gear's memory, the fields and the status texts.
 
+#include "addonfixture.h"
 #include "addonfunctions.h"
 #include "bankthread.h"
 #include "energybank.h"
@@ -38,27 +39,6 @@ Bytes repeated(int count, int byte)
     return out;
 }
 
-// The port to the simulated tool; a test may watch every write on its way.
-class GearPort : public sim::SimPeer
-{
-public:
-    explicit GearPort(std::shared_ptr<sim::SimDevice> gear) : m_gear(std::move(gear)) {}
-    void hostWrite(const QByteArray &bytes, qint64 nowMs) override
-    {
-        if (onWrite)
-            onWrite(bytes);
-        m_gear->hostWrite(bytes, nowMs);
-    }
-    QByteArray takeArrived(qint64 nowMs) override { return m_gear->takeArrived(nowMs); }
-    qint64 nextArrival() const override { return m_gear->nextArrival(); }
-    bool portVanished() const override { return m_gear->portVanished(); }
-
-    std::function<void(const QByteArray &)> onWrite; // called in the writing thread
-
-private:
-    std::shared_ptr<sim::SimDevice> m_gear;
-};
-
 // One memory-bank access as seen on the bus: the READ or WRITE MEMORY
 // LOCATION frame with the DTR1 and DTR0 loads before it.
 struct Access
@@ -68,46 +48,16 @@ struct Access
     qint64 atMs;    // the READ or WRITE frame
 };
 
-// A tool link on virtual time to a simulated gear, and the add-on window on it.
-struct BankRig
+// The add-on window on virtual time, open from the start, with the bank
+// pages' own helpers.
+struct BankRig : AddonRigBase<>
 {
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::shared_ptr<sim::SimTransport> transport = std::make_shared<sim::SimTransport>(clock);
-    std::shared_ptr<sim::SimDevice> gear = std::make_shared<sim::SimDevice>();
-    std::shared_ptr<GearPort> port = std::make_shared<GearPort>(gear);
-    std::unique_ptr<UARTSerial> link;
-    QueuedPrompts prompts;
-    std::unique_ptr<windowaddonfunctions> window;
-
     BankRig()
     {
-        LinkSeams seams;
-        seams.transport = transport;
-        seams.catalogue = std::make_shared<sim::ListPortCatalogue>();
-        seams.clock = clock;
-        seams.watchClock = std::make_shared<SystemClock>();
-        link = std::make_unique<UARTSerial>(seams);
-        transport->addPort("ttyUSB0", port);
-        transport->open("ttyUSB0", UARTSerial::DefaultReadTimeoutMs);
-        link->ConnectedState = true;
-        window = std::make_unique<windowaddonfunctions>(*link, 81, 0, prompts);
-        window->show();
+        openWindow();
         gear->clearFrameLog();
     }
-    ~BankRig() { window.reset(); }
 
-    template<class T> T *w(const QString &name) const
-    {
-        T *child = window->findChild<T *>(name);
-        if (!child)
-            qFatal("no widget %s", qPrintable(name));
-        return child;
-    }
-    QString status() const { return w<QLabel>("LabelStatus")->text(); }
-    void click(const QString &button) const
-    {
-        QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton);
-    }
     bool enabled(const QString &button) const { return w<QPushButton>(button)->isEnabled(); }
     void setField(const QString &name, const QString &text) const
     {
@@ -121,11 +71,6 @@ struct BankRig
         if (auto *edit = window->findChild<QLineEdit *>(name))
             return edit->text();
         return w<QTextEdit>(name)->toPlainText();
-    }
-    void setBytes(int bank, int first, const Bytes &bytes) const
-    {
-        for (int i = 0; i < bytes.size(); ++i)
-            gear->setMemory(bank, first + i, bytes[i]);
     }
     Bytes memory(int bank, int first, int count) const
     {

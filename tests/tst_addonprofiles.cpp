@@ -2,6 +2,7 @@
 // the time grid, the exchanges with banks 5 and 6 of the simulated gear, the
 // editing rules of the pages, and the points of their two charts.
 
+#include "addonfixture.h"
 #include "addonfunctions.h"
 #include "clo_drv.h"
 #include "clobank.h"
@@ -38,27 +39,6 @@ using Points = QVector<QPointF>;
 
 namespace {
 
-// The port to the simulated tool, with a hook into every write.
-class HookedPort : public sim::SimPeer
-{
-public:
-    explicit HookedPort(std::shared_ptr<sim::SimDevice> gear) : m_gear(std::move(gear)) {}
-    void hostWrite(const QByteArray &bytes, qint64 nowMs) override
-    {
-        if (onWrite)
-            onWrite(bytes);
-        m_gear->hostWrite(bytes, nowMs);
-    }
-    QByteArray takeArrived(qint64 nowMs) override { return m_gear->takeArrived(nowMs); }
-    qint64 nextArrival() const override { return m_gear->nextArrival(); }
-    bool portVanished() const override { return m_gear->portVanished(); }
-
-    std::function<void(const QByteArray &)> onWrite; // called in the writing thread
-
-private:
-    std::shared_ptr<sim::SimDevice> m_gear;
-};
-
 // One memory-bank access as the gear saw it: a read, or a write with its byte.
 struct Access
 {
@@ -69,56 +49,21 @@ struct Access
     }
 };
 
-// A tool link on virtual time to a simulated gear, and the add-on window on it.
-struct Rig
+// The add-on window on virtual time, with the pages' own helpers.
+struct Rig : AddonRigBase<>
 {
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::shared_ptr<sim::SimTransport> transport = std::make_shared<sim::SimTransport>(clock);
-    std::shared_ptr<sim::SimDevice> gear;
-    std::shared_ptr<HookedPort> port;
-    std::unique_ptr<UARTSerial> link;
-    QueuedPrompts prompts;
-    std::unique_ptr<windowaddonfunctions> window;
-
-    explicit Rig(sim::Family family = sim::Family::ThreeChannel)
-        : gear(std::make_shared<sim::SimDevice>(family)),
-          port(std::make_shared<HookedPort>(gear))
-    {
-        LinkSeams seams;
-        seams.transport = transport;
-        seams.catalogue = std::make_shared<sim::ListPortCatalogue>();
-        seams.clock = clock;
-        seams.watchClock = std::make_shared<SystemClock>();
-        link = std::make_unique<UARTSerial>(seams);
-        transport->addPort("ttyUSB0", port);
-        transport->open("ttyUSB0", UARTSerial::DefaultReadTimeoutMs);
-        link->ConnectedState = true;
-    }
-    ~Rig() { window.reset(); }
+    using AddonRigBase::AddonRigBase;
 
     // Opens the window as a main window does; the log starts after it.
     void open(int guiType = 81, int commState = 0)
     {
-        window = std::make_unique<windowaddonfunctions>(*link, guiType, commState, prompts);
-        window->show();
+        openWindow(guiType, commState);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         gear->clearFrameLog();
     }
 
-    template<class T> T *w(const QString &name) const
-    {
-        T *child = window->findChild<T *>(name);
-        if (!child)
-            qFatal("no widget %s", qPrintable(name));
-        return child;
-    }
     QSpinBox *spin(const QString &name, int k) const { return w<QSpinBox>(name + QString::number(k)); }
     QTimeEdit *timeEdit(int k) const { return w<QTimeEdit>(QString("timeEditSTDTime%1").arg(k)); }
-    QString status() const { return w<QLabel>("LabelStatus")->text(); }
-    void click(const QString &button) const
-    {
-        QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton);
-    }
     bool usable(const QString &button) const { return w<QPushButton>(button)->isEnabled(); }
 
     QList<int> values(const QString &prefix, int count) const
@@ -134,11 +79,6 @@ struct Rig
         for (int i = 0; i < count; ++i)
             out.append(gear->memory(bank, first + i));
         return out;
-    }
-    void setBytes(int bank, int first, const QList<int> &bytes) const
-    {
-        for (int i = 0; i < bytes.size(); ++i)
-            gear->setMemory(bank, first + i, bytes[i]);
     }
     void setNumber(int bank, int first, quint32 value) const
     {
