@@ -122,6 +122,7 @@ Error read(QIODevice &in, quint32 windowStart, Image *image)
     if (lowest >= 0 && highest > lowest) {
         out.app = buffer.mid(int(lowest), int(highest - lowest));
         out.appSize = quint32(out.app.size());
+        out.firstAddress = windowStart + quint32(lowest);
         quint32 sum = 0;
         for (char c : qAsConst(out.app))
             sum += quint8(c);

@@ -27,6 +27,7 @@ struct Image
 {
     QByteArray app;     // application bytes from the lowest to the highest written address
     quint32 appSize = 0;
+    quint32 firstAddress = 0; // flash address of app's first byte (0 when app is empty)
     quint32 checksum = 0; // sum of the application bytes modulo 2^32
     QByteArray info;      // InfoAreaSize bytes at InfoAreaStart
 };

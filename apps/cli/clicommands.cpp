@@ -1,0 +1,550 @@
+#include "clicommands.h"
+
+#include "blprotocol.h"
+#include "clilink.h"
+#include "exitcode.h"
+#include "hexfile.h"
+#include "portcatalogue.h"
+#include "profileapply.h"
+#include "progressreport.h"
+#include "settingsreport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMap>
+#include <QSet>
+#include <QSettings>
+#include <QTextStream>
+
+#include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace CliCommands {
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+int fail(int code, const QString &message)
+{
+    err() << "nelo-cli: " << message << '\n';
+    err().flush();
+    return code;
+}
+
+bool stdoutIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
+}
+
+// A command's arguments: its flags, its options with a value, the rest.
+struct Parsed
+{
+    QSet<QString> flags;
+    QMap<QString, QString> values;
+    QStringList positionals;
+};
+
+// False (with the message on stderr) for an unknown option or a missing value.
+bool parse(const QString &command, const QStringList &args, const QStringList &flags,
+           const QStringList &valued, Parsed *parsed)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (flags.contains(a)) {
+            parsed->flags.insert(a);
+        } else if (valued.contains(a)) {
+            if (i + 1 >= args.size()) {
+                fail(ExitCode::Usage, command + ": " + a + " needs a value");
+                return false;
+            }
+            parsed->values.insert(a, args.at(++i));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            fail(ExitCode::Usage, command + ": unknown option " + a);
+            return false;
+        } else {
+            parsed->positionals.append(a);
+        }
+    }
+    return true;
+}
+
+bool wantsHelp(const QStringList &args)
+{
+    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+}
+
+int printHelp(const QString &command)
+{
+    out() << commandHelp(command);
+    out().flush();
+    return ExitCode::Success;
+}
+
+bool familyFromName(const QString &name, DriverFamily *family)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("r3c"))
+        *family = DriverFamily::ThreeChannel;
+    else if (n == QLatin1String("r2c"))
+        *family = DriverFamily::TwoChannel;
+    else if (n == QLatin1String("r1c"))
+        *family = DriverFamily::SingleChannel;
+    else
+        return false;
+    return true;
+}
+
+quint32 windowStart(DriverFamily family)
+{
+    return family == DriverFamily::ThreeChannel ? HexFile::AppWindowStartR3C
+                                                : HexFile::AppWindowStartR1C2C;
+}
+
+QString hexErrorText(HexFile::Error e)
+{
+    switch (e) {
+    case HexFile::Error::CannotOpen:
+        return QStringLiteral("cannot open the file");
+    case HexFile::Error::NotText:
+        return QStringLiteral("not a text file");
+    case HexFile::Error::BadRecord:
+        return QStringLiteral("a record is not valid Intel HEX");
+    case HexFile::Error::LineTooLong:
+        return QStringLiteral("a line is too long for Intel HEX");
+    case HexFile::Error::TooManyLines:
+        return QStringLiteral("too many lines for a firmware file");
+    case HexFile::Error::NoEndRecord:
+        return QStringLiteral("no end-of-file record (cut off?)");
+    case HexFile::Error::None:
+        break;
+    }
+    return QString();
+}
+
+// Reads a firmware file for `family`; an empty image counts as unusable.
+int loadHex(const QString &path, DriverFamily family, HexFile::Image *image)
+{
+    const HexFile::Error e = HexFile::readFile(path, windowStart(family), image);
+    if (e != HexFile::Error::None)
+        return fail(ExitCode::FileError, path + ": " + hexErrorText(e));
+    if (image->appSize == 0)
+        return fail(ExitCode::FileError,
+                    path + ": no application bytes in the family's flash window");
+    return ExitCode::Success;
+}
+
+quint32 le32(const QByteArray &info, int offset)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | quint8(info.at(offset + i));
+    return v;
+}
+
+QString hex32(quint32 v)
+{
+    return QStringLiteral("0x%1").arg(v, 8, 16, QLatin1Char('0'));
+}
+
+// Finds the tool and detects the driver; *code is the failure's exit status.
+bool findAndDetect(CliLink &cli, DetectOutcome *outcome, int *code)
+{
+    if (!cli.findTool()) {
+        *code = fail(ExitCode::NoTool, QStringLiteral("cannot find the DALI interface tool"));
+        return false;
+    }
+    *outcome = cli.detect();
+    *code = ExitCode::Success;
+    return true;
+}
+
+// Detection for a command that needs the driver's application running.
+bool detectFamily(CliLink &cli, DriverFamily *family, int *code)
+{
+    DetectOutcome outcome;
+    if (!findAndDetect(cli, &outcome, code))
+        return false;
+    if (CliLink::outcomeFamily(outcome, family))
+        return true;
+    *code = fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
+    return false;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+} // namespace
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage: nelo-cli [--port NAME] [--verbose] COMMAND [ARGS]\n"
+        "Reads and programs DALI LED drivers through the DALI interface tool.\n"
+        "\n"
+        "Commands:\n"
+        "  ports                         list the serial ports with their descriptions\n"
+        "  detect                        find the tool, report the driver family or update mode\n"
+        "  read [--all] [--json]         read the driver settings (and the DALI data)\n"
+        "  apply PROFILE.ini             write a saved profile's settings, verified\n"
+        "  flash FILE.hex [--family F]   update the driver's firmware\n"
+        "  hex-info FILE.hex --family F  describe a firmware file\n"
+        "\n"
+        "Options:\n"
+        "  --port NAME   use this port only (a device path such as /dev/pts/3 works);\n"
+        "                without it every serial port is tried as the program does\n"
+        "  --verbose     the link's log and the detection steps on stderr\n"
+        "  --help        this text; COMMAND --help describes a command\n"
+        "\n"
+        "Exit status:\n"
+        "  0   success\n"
+        "  2   usage error: unknown command or option, missing argument\n"
+        "  3   no port answered as the DALI interface tool\n"
+        "  4   no driver answers on the bus (or its product index cannot be read)\n"
+        "  5   the driver's product index is not a known family\n"
+        "  6   the driver's family differs from the profile's or from --family\n"
+        "  7   the driver is in update mode but the command needs its application\n"
+        "  8   file error: unreadable, unwritable, not usable HEX or profile name\n"
+        "  9   a read failed or a write was not confirmed by the driver\n"
+        "  10  firmware update failed (entering update mode, download, information)\n"
+        "Messages go to stderr, results to stdout.\n");
+}
+
+QString commandHelp(const QString &command)
+{
+    if (command == QLatin1String("ports"))
+        return QStringLiteral("Usage: nelo-cli ports\n"
+                              "Lists the system's serial ports, one \"NAME - DESCRIPTION\" "
+                              "a line.\n");
+    if (command == QLatin1String("detect"))
+        return QStringLiteral(
+            "Usage: nelo-cli [--port NAME] detect\n"
+            "Finds the tool and reports the port and the driver: its family (NELO-R3C,\n"
+            "NELO-R2C, NELO-R1C) or \"update mode\". Exit 0 for both; 3, 4 or 5 otherwise.\n");
+    if (command == QLatin1String("read"))
+        return QStringLiteral(
+            "Usage: nelo-cli [--port NAME] read [--all] [--json]\n"
+            "Reads every setting of the family's main window: channel mask, address mode,\n"
+            "bus power, output current per channel, NTC type, OTP trigger point, dim level.\n"
+            "  --all   also the DALI configuration with status and bank-0 identity, and\n"
+            "          banks 1, 202, 203, 205, 206, 207 (takes about a minute)\n"
+            "  --json  one JSON object instead of text\n"
+            "A value that cannot be read is shown as failed (null in JSON); exit 9 then.\n");
+    if (command == QLatin1String("apply"))
+        return QStringLiteral(
+            "Usage: nelo-cli [--port NAME] apply PROFILE.ini\n"
+            "Writes a profile saved by the program. Its file name names the family\n"
+            "(configNELO_R3C.ini, configNELO_R2C.ini, configNELO_R1D.ini); the driver is\n"
+            "detected first and must be of that family (exit 6 otherwise). Channels,\n"
+            "address mode, bus power, output current and OTP with NTC type are written and\n"
+            "confirmed by the driver (exit 9 when one is not); the dim level is sent last.\n");
+    if (command == QLatin1String("flash"))
+        return QStringLiteral(
+            "Usage: nelo-cli [--port NAME] flash FILE.hex [--family r3c|r2c|r1c]\n"
+            "Updates the driver's firmware as the update dialog does. A driver running its\n"
+            "application is put into update mode; a driver already in update mode needs\n"
+            "--family. Shows a progress bar on a terminal, \"progress N%\" lines otherwise,\n"
+            "writes the firmware information and leaves update mode.\n");
+    if (command == QLatin1String("hex-info"))
+        return QStringLiteral(
+            "Usage: nelo-cli hex-info FILE.hex --family r3c|r2c|r1c [--image OUT.bin]\n"
+            "                [--info OUT.bin]\n"
+            "Shows the image's size, checksum, first and last address, and the information\n"
+            "area's layout and values. --image writes the application image, --info the\n"
+            "2048-byte information area.\n");
+    return QString();
+}
+
+int ports(const QStringList &args)
+{
+    if (wantsHelp(args))
+        return printHelp(QStringLiteral("ports"));
+    Parsed p;
+    if (!parse(QStringLiteral("ports"), args, {}, {}, &p))
+        return ExitCode::Usage;
+    if (!p.positionals.isEmpty())
+        return fail(ExitCode::Usage, QStringLiteral("ports: takes no arguments"));
+    for (const PortInfo &port : SystemPortCatalogue().ports())
+        out() << port.name << " - " << port.description << '\n';
+    out().flush();
+    return ExitCode::Success;
+}
+
+int detect(const Global &global, const QStringList &args)
+{
+    if (wantsHelp(args))
+        return printHelp(QStringLiteral("detect"));
+    Parsed p;
+    if (!parse(QStringLiteral("detect"), args, {}, {}, &p))
+        return ExitCode::Usage;
+    if (!p.positionals.isEmpty())
+        return fail(ExitCode::Usage, QStringLiteral("detect: takes no arguments"));
+    CliLink cli(global.port, global.verbose);
+    DetectOutcome outcome;
+    int code = ExitCode::Success;
+    if (!findAndDetect(cli, &outcome, &code))
+        return code;
+    DriverFamily family;
+    if (outcome == DetectOutcome::UpdateMode) {
+        out() << "port: " << cli.portName() << "\ndriver: update mode\n";
+    } else if (CliLink::outcomeFamily(outcome, &family)) {
+        out() << "port: " << cli.portName() << "\ndriver: " << familyInfo(family).name << '\n';
+    } else {
+        return fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
+    }
+    out().flush();
+    return ExitCode::Success;
+}
+
+int read(const Global &global, const QStringList &args)
+{
+    if (wantsHelp(args))
+        return printHelp(QStringLiteral("read"));
+    Parsed p;
+    if (!parse(QStringLiteral("read"), args, {"--all", "--json"}, {}, &p))
+        return ExitCode::Usage;
+    if (!p.positionals.isEmpty())
+        return fail(ExitCode::Usage, QStringLiteral("read: unexpected ") + p.positionals.first());
+    CliLink cli(global.port, global.verbose);
+    DriverFamily family;
+    int code = ExitCode::Success;
+    if (!detectFamily(cli, &family, &code))
+        return code;
+
+    bool allRead = true;
+    QJsonObject result;
+    result.insert("port", cli.portName());
+    result.insert("family", QString::fromLatin1(familyInfo(family).name));
+    result.insert("settings", SettingsReport::driverSettings(cli.link(), family, &allRead));
+    if (p.flags.contains("--all")) {
+        const QJsonObject more = SettingsReport::addOnData(cli.link(), &allRead);
+        for (auto it = more.begin(); it != more.end(); ++it)
+            result.insert(it.key(), it.value());
+    }
+    if (p.flags.contains("--json"))
+        out() << QJsonDocument(result).toJson(QJsonDocument::Indented);
+    else
+        out() << SettingsReport::text(result);
+    out().flush();
+    if (!allRead)
+        return fail(ExitCode::Communication, QStringLiteral("some values could not be read"));
+    return ExitCode::Success;
+}
+
+int apply(const Global &global, const QStringList &args)
+{
+    if (wantsHelp(args))
+        return printHelp(QStringLiteral("apply"));
+    Parsed p;
+    if (!parse(QStringLiteral("apply"), args, {}, {}, &p))
+        return ExitCode::Usage;
+    if (p.positionals.size() != 1)
+        return fail(ExitCode::Usage, QStringLiteral("apply: give one profile file"));
+    const QString path = p.positionals.first();
+    DriverFamily fileFamily;
+    if (!ProfileApply::familyOfFile(path, &fileFamily))
+        return fail(ExitCode::FileError,
+                    path + ": the file name names no driver family (configNELO_R3C.ini, "
+                           "configNELO_R2C.ini or configNELO_R1D.ini)");
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly))
+        return fail(ExitCode::FileError, path + ": cannot read the file");
+    probe.close();
+    const QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        return fail(ExitCode::FileError, path + ": not a profile file");
+    const ProfileValues values = Profile::load(file, fileFamily);
+
+    CliLink cli(global.port, global.verbose);
+    DriverFamily family;
+    int code = ExitCode::Success;
+    if (!detectFamily(cli, &family, &code))
+        return code;
+    if (family != fileFamily)
+        return fail(ExitCode::FamilyMismatch,
+                    QStringLiteral("the driver is %1 but the profile is for %2")
+                        .arg(familyInfo(family).name, familyInfo(fileFamily).name));
+    const bool ok = ProfileApply::apply(cli.link(), family, values,
+                                        [](const QString &name, bool written) {
+                                            out() << name << ": "
+                                                  << (written ? "written" : "FAILED") << '\n';
+                                            out().flush();
+                                        });
+    out() << "dimLevel: sent " << values.dimLevel << '\n';
+    out().flush();
+    if (!ok)
+        return fail(ExitCode::Communication,
+                    QStringLiteral("the driver did not confirm every write"));
+    return ExitCode::Success;
+}
+
+int flash(const Global &global, const QStringList &args)
+{
+    if (wantsHelp(args))
+        return printHelp(QStringLiteral("flash"));
+    Parsed p;
+    if (!parse(QStringLiteral("flash"), args, {}, {"--family"}, &p))
+        return ExitCode::Usage;
+    if (p.positionals.size() != 1)
+        return fail(ExitCode::Usage, QStringLiteral("flash: give one HEX file"));
+    const QString path = p.positionals.first();
+    DriverFamily family = DriverFamily::ThreeChannel;
+    const bool named = p.values.contains("--family");
+    if (named && !familyFromName(p.values.value("--family"), &family))
+        return fail(ExitCode::Usage, QStringLiteral("flash: --family is r3c, r2c or r1c"));
+
+    // A file that cannot be flashed is refused before the driver is touched.
+    HexFile::Image image;
+    auto checkImage = [&]() {
+        const int c = loadHex(path, family, &image);
+        if (c != ExitCode::Success)
+            return c;
+        if (!Bootloader::sizeMatches(image.info, image.appSize))
+            return fail(ExitCode::FileError,
+                        path + ": the information area does not give the image's size");
+        return int(ExitCode::Success);
+    };
+    if (named && !QFileInfo::exists(path))
+        return fail(ExitCode::FileError, path + ": cannot open the file");
+    if (named) {
+        const int c = checkImage();
+        if (c != ExitCode::Success)
+            return c;
+    }
+
+    CliLink cli(global.port, global.verbose);
+    DetectOutcome outcome;
+    int code = ExitCode::Success;
+    if (!findAndDetect(cli, &outcome, &code))
+        return code;
+    UARTSerial &link = cli.link();
+    DriverFamily detected;
+    if (CliLink::outcomeFamily(outcome, &detected)) {
+        if (named && detected != family)
+            return fail(ExitCode::FamilyMismatch,
+                        QStringLiteral("the driver is %1, not %2")
+                            .arg(familyInfo(detected).name, familyInfo(family).name));
+        if (!named) {
+            family = detected;
+            const int c = checkImage();
+            if (c != ExitCode::Success)
+                return c;
+        }
+        err() << "Entering update mode...\n";
+        err().flush();
+        if (!Bootloader::enterFromApp(link))
+            return fail(ExitCode::FlashFailed,
+                        QStringLiteral("Enter bootloader from app failed."));
+    } else if (outcome == DetectOutcome::UpdateMode) {
+        if (!named)
+            return fail(ExitCode::Usage,
+                        QStringLiteral("the driver is in update mode: name its family with "
+                                       "--family"));
+    } else {
+        return fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
+    }
+
+    err() << "Setting baudrate, erasing flash, downloading " << image.appSize << " bytes\n";
+    err().flush();
+    const bool r3c = family == DriverFamily::ThreeChannel;
+    Bootloader::prepare(link, r3c ? Bootloader::BaudAckPollsR3C : Bootloader::BaudAckPollsR1C2C);
+    ProgressReport progress(stdoutIsTerminal());
+    progress.show(0);
+    const auto shown = [&progress](int percent) { progress.show(percent); };
+    const bool downloaded = Bootloader::download(link, image.app, shown);
+    if (!downloaded) {
+        progress.finish();
+        Bootloader::resetBaudRate(link);
+        return fail(ExitCode::FlashFailed, QStringLiteral("Firmware update failed."));
+    }
+    const auto written = [&progress] { progress.show(100); };
+    const Bootloader::InfoResult info =
+        r3c ? Bootloader::writeInfoR3C(link, image.info, written)
+            : Bootloader::writeInfoR1C2C(link, image.info, written);
+    progress.finish();
+    if (info != Bootloader::InfoResult::Written)
+        return fail(ExitCode::FlashFailed, QStringLiteral("Write firmware information failed."));
+    Bootloader::exitUpdate(link);
+    out() << "Firmware update successfully.\n";
+    out().flush();
+    return ExitCode::Success;
+}
+
+int hexInfo(const QStringList &args)
+{
+    if (wantsHelp(args))
+        return printHelp(QStringLiteral("hex-info"));
+    Parsed p;
+    if (!parse(QStringLiteral("hex-info"), args, {}, {"--family", "--image", "--info"}, &p))
+        return ExitCode::Usage;
+    if (p.positionals.size() != 1)
+        return fail(ExitCode::Usage, QStringLiteral("hex-info: give one HEX file"));
+    DriverFamily family;
+    if (!familyFromName(p.values.value("--family"), &family))
+        return fail(ExitCode::Usage,
+                    QStringLiteral("hex-info: --family r3c, r2c or r1c is required"));
+    const QString path = p.positionals.first();
+    HexFile::Image image;
+    const int code = loadHex(path, family, &image);
+    if (code != ExitCode::Success)
+        return code;
+
+    const QByteArray &info = image.info;
+    out() << "file: " << path << '\n'
+          << "family: " << familyInfo(family).name << '\n'
+          << "size: " << image.appSize << " bytes\n"
+          << "checksum: " << hex32(image.checksum) << '\n'
+          << "first address: " << hex32(image.firstAddress) << '\n'
+          << "last address: " << hex32(image.firstAddress + image.appSize - 1) << '\n'
+          << "information area: " << hex32(HexFile::InfoAreaStart) << ", "
+          << HexFile::InfoAreaSize << " bytes\n";
+    // The three-channel bootloader always takes layout 10; the other one
+    // goes by the marker bytes, 10 winning when both are set.
+    int layout = 0;
+    if (family == DriverFamily::ThreeChannel || quint8(info.at(128)) == 10)
+        layout = 10;
+    else if (quint8(info.at(136)) == 11)
+        layout = 11;
+    if (layout == 0) {
+        out() << "layout: none (byte 128 is not 10, byte 136 is not 11)\n";
+    } else {
+        const bool ten = layout == 10;
+        out() << "layout: " << layout << '\n'
+              << "image size field: " << le32(info, ten ? 72 : 56) << '\n'
+              << "information word: " << hex32(le32(info, ten ? 40 : 8)) << '\n'
+              << "version: " << quint8(info.at(ten ? 32 : 0)) << '\n';
+    }
+    out() << "size matches: "
+          << (Bootloader::sizeMatches(info, image.appSize) ? "yes" : "no") << '\n';
+    out().flush();
+
+    if (p.values.contains("--image") && !writeFile(p.values.value("--image"), image.app))
+        return fail(ExitCode::FileError, p.values.value("--image") + ": cannot write");
+    if (p.values.contains("--info") && !writeFile(p.values.value("--info"), info))
+        return fail(ExitCode::FileError, p.values.value("--info") + ": cannot write");
+    return ExitCode::Success;
+}
+
+} // namespace CliCommands

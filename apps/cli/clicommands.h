@@ -1,0 +1,29 @@
+#pragma once
+// The commands of nelo-cli. Each takes its own arguments (after the command
+// name) and returns the process's exit status.
+
+#include <QString>
+#include <QStringList>
+
+namespace CliCommands {
+
+// Options before the command name.
+struct Global
+{
+    QString port;         // empty: scan the system's ports
+    bool verbose = false; // the link's log and detection steps on stderr
+};
+
+// The overall help and each command's.
+QString usage();
+// Empty for an unknown command.
+QString commandHelp(const QString &command);
+
+int ports(const QStringList &args);
+int detect(const Global &global, const QStringList &args);
+int read(const Global &global, const QStringList &args);
+int apply(const Global &global, const QStringList &args);
+int flash(const Global &global, const QStringList &args);
+int hexInfo(const QStringList &args);
+
+} // namespace CliCommands

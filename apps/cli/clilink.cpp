@@ -1,0 +1,119 @@
+#include "clilink.h"
+
+#include "exitcode.h"
+#include "namedportcatalogue.h"
+
+#include <QTextStream>
+
+namespace {
+
+// The watcher polls every 0.2 s; its first list comes after one interval.
+constexpr int FirstListWaitMs = 1000;
+constexpr int FirstListStepMs = 50;
+
+} // namespace
+
+CliLink::CliLink(const QString &portName, bool verbose) : m_verbose(verbose)
+{
+    LinkSeams seams = LinkSeams::real();
+    if (!portName.isEmpty())
+        seams.catalogue = std::make_shared<NamedPortCatalogue>(portName);
+    m_link = std::make_unique<UARTSerial>(seams);
+    if (m_verbose) {
+        QObject::connect(m_link.get(), &UARTSerial::SigLogMSG, [](const QString &line) {
+            QTextStream(stderr) << line << '\n';
+        });
+    }
+}
+
+CliLink::~CliLink()
+{
+    m_link->StopScanSerialDetect();
+}
+
+bool CliLink::findTool()
+{
+    m_link->StartScanSerialDetect();
+    // A system without any serial port never fills the list; the scan then
+    // finds nothing, as it should.
+    for (int waited = 0; waited < FirstListWaitMs && m_link->watchedPorts().isEmpty();
+         waited += FirstListStepMs)
+        m_link->clock().sleep(FirstListStepMs);
+    m_link->ScanALLPorts();
+    return m_link->ConnectedState;
+}
+
+DetectOutcome CliLink::detect()
+{
+    return DriverDetect::detect(*m_link, [this](DetectOutcome outcome) {
+        if (m_verbose)
+            QTextStream(stderr) << outcomeText(outcome) << '\n';
+    });
+}
+
+QString CliLink::portName() const
+{
+    return m_link->portEntry().trimmed();
+}
+
+bool CliLink::outcomeFamily(DetectOutcome outcome, DriverFamily *family)
+{
+    switch (outcome) {
+    case DetectOutcome::ThreeChannelFamily:
+        *family = DriverFamily::ThreeChannel;
+        return true;
+    case DetectOutcome::TwoChannelFamily:
+        *family = DriverFamily::TwoChannel;
+        return true;
+    case DetectOutcome::SingleChannelFamily:
+        *family = DriverFamily::SingleChannel;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString CliLink::outcomeText(DetectOutcome outcome)
+{
+    switch (outcome) {
+    case DetectOutcome::ToolLost:
+        return QStringLiteral("The tool is lost.");
+    case DetectOutcome::CheckingPresence:
+        return QStringLiteral("Checking for a driver on the bus...");
+    case DetectOutcome::NoNormalAnswer:
+        return QStringLiteral("No normal answer; asking the bootloader.");
+    case DetectOutcome::UpdateMode:
+        return QStringLiteral("The driver is in update mode.");
+    case DetectOutcome::NoAnswerAtAll:
+        return QStringLiteral("No driver answers.");
+    case DetectOutcome::DriverPresent:
+        return QStringLiteral("A driver is present; reading its product index.");
+    case DetectOutcome::ProductIndexFailed:
+        return QStringLiteral("Reading the product index failed.");
+    case DetectOutcome::UnrecognisedFamily:
+        return QStringLiteral("The driver's product index is not a known family.");
+    default:
+        break;
+    }
+    DriverFamily family;
+    outcomeFamily(outcome, &family);
+    return QString::fromLatin1(familyInfo(family).name);
+}
+
+int CliLink::outcomeExitCode(DetectOutcome outcome)
+{
+    switch (outcome) {
+    case DetectOutcome::ThreeChannelFamily:
+    case DetectOutcome::TwoChannelFamily:
+    case DetectOutcome::SingleChannelFamily:
+        return ExitCode::Success;
+    case DetectOutcome::ToolLost:
+        return ExitCode::NoTool;
+    case DetectOutcome::UpdateMode:
+        return ExitCode::WrongMode;
+    case DetectOutcome::UnrecognisedFamily:
+        return ExitCode::UnknownFamily;
+    default:
+        return ExitCode::NoDriver;
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The tool link of one nelo-cli run: finds the tool as the program's start-up
+// scan does (or tries the named port only) and detects the driver.
+
+#include "driverdetect.h"
+#include "settingsmap.h"
+#include "uartdrv.h"
+
+#include <QString>
+#include <memory>
+
+// Owns the link for the run; stops its port watcher when destroyed.
+class CliLink
+{
+public:
+    // An empty port name scans every serial port of the system.
+    CliLink(const QString &portName, bool verbose);
+    ~CliLink();
+
+    // Starts the port watcher, waits for its first list and scans it. False
+    // when no port answered the tool check.
+    bool findTool();
+    // One detection run; progress goes to stderr when verbose.
+    DetectOutcome detect();
+
+    UARTSerial &link() { return *m_link; }
+    // The port the tool answered on.
+    QString portName() const;
+
+    // The family of a family outcome; false for the other outcomes.
+    static bool outcomeFamily(DetectOutcome outcome, DriverFamily *family);
+    // What detection found, as nelo-cli reports it.
+    static QString outcomeText(DetectOutcome outcome);
+    // The exit status of an outcome that ends a command needing a driver that
+    // runs its application (Success for the family outcomes).
+    static int outcomeExitCode(DetectOutcome outcome);
+
+private:
+    std::unique_ptr<UARTSerial> m_link;
+    bool m_verbose;
+};

@@ -1,0 +1,490 @@
+// End-to-end: the built nelo-cli against the simulator served on a
+// pseudo-terminal by nelo-simpty, over the real serial transport.
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// One Intel HEX record line.
+QByteArray record(int type, quint16 address, const QByteArray &data)
+{
+    QByteArray bytes;
+    bytes.append(char(data.size()));
+    bytes.append(char(address >> 8));
+    bytes.append(char(address & 0xFF));
+    bytes.append(char(type));
+    bytes.append(data);
+    int sum = 0;
+    for (char c : bytes)
+        sum += quint8(c);
+    bytes.append(char((-sum) & 0xFF));
+    return ':' + bytes.toHex().toUpper() + '\n';
+}
+
+// A HEX file with `image` at `start` and `info` at the information area.
+QByteArray hexText(const QByteArray &image, quint32 start, const QByteArray &info)
+{
+    QByteArray out;
+    auto emitData = [&out](quint32 address, const QByteArray &data) {
+        int upper = -1;
+        for (int i = 0; i < data.size(); i += 16) {
+            const quint32 a = address + quint32(i);
+            if (int(a >> 16) != upper) {
+                upper = int(a >> 16);
+                out += record(4, 0, QByteArray::fromHex(QByteArray::number(upper, 16)
+                                                            .rightJustified(4, '0')));
+            }
+            out += record(0, quint16(a & 0xFFFF), data.mid(i, 16));
+        }
+    };
+    emitData(start, image);
+    emitData(0x0800F800, info);
+    return out + ":00000001FF\n";
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + 7) & 0xFF);
+    return b;
+}
+
+// An information area of layout 10 or 11 giving `size`, an information word
+// and version 3.
+QByteArray infoArea(quint32 size, int layout)
+{
+    QByteArray info(2048, '\xFF');
+    auto put32 = [&info](int offset, quint32 v) {
+        qToLittleEndian(v, reinterpret_cast<uchar *>(info.data() + offset));
+    };
+    if (layout == 10) {
+        info[128] = 10;
+        put32(72, size);
+        put32(40, 0x12345678);
+        info[32] = 3;
+    } else {
+        info[136] = 11;
+        put32(56, size);
+        put32(8, 0x12345678);
+        info[0] = 3;
+    }
+    return info;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void detect_data();
+    void detect();
+    void readPerFamily_data();
+    void readPerFamily();
+    void applyThenRead_data();
+    void applyThenRead();
+    void hexInfo_data();
+    void hexInfo();
+    void flashInUpdateMode();
+    void errors_data();
+    void errors();
+
+private:
+    // Starts nelo-simpty; the device path, or empty on failure.
+    QString startSimulator(const QStringList &args);
+    Run cli(const QStringList &args, int timeoutMs = 60000);
+    QJsonObject readJson(const QString &device);
+
+    std::unique_ptr<QProcess> m_sim;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestCli::cleanup()
+{
+    if (m_sim) {
+        m_sim->terminate();
+        if (!m_sim->waitForFinished(3000))
+            m_sim->kill();
+        m_sim.reset();
+    }
+    m_dir.reset();
+}
+
+QString TestCli::startSimulator(const QStringList &args)
+{
+    m_sim = std::make_unique<QProcess>();
+    m_sim->setProgram(QStringLiteral(NELO_SIMPTY_PATH));
+    m_sim->setArguments(args);
+    m_sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_sim->start();
+    if (!m_sim->waitForStarted(5000))
+        return QString();
+    for (int i = 0; i < 50 && !m_sim->canReadLine(); ++i)
+        m_sim->waitForReadyRead(100);
+    return QString::fromLocal8Bit(m_sim->readLine()).trimmed();
+}
+
+Run TestCli::cli(const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    p.start(QStringLiteral(NELO_CLI_PATH), args);
+    Run r;
+    if (!p.waitForStarted(5000) || !p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        r.err = QStringLiteral("nelo-cli did not finish");
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QJsonObject TestCli::readJson(const QString &device)
+{
+    const Run r = cli({"--port", device, "read", "--json"});
+    if (r.code != 0) {
+        qWarning("read failed (%d): %s", r.code, qPrintable(r.err));
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        qWarning("not one JSON object: %s", qPrintable(r.out));
+        return {};
+    }
+    return doc.object();
+}
+
+void TestCli::detect_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("driver");
+
+    QTest::newRow("r3c") << QStringList{"--family", "r3c"} << 0 << "driver: NELO-R3C";
+    QTest::newRow("r2c") << QStringList{"--family", "r2c"} << 0 << "driver: NELO-R2C";
+    QTest::newRow("r1c") << QStringList{"--family", "r1c"} << 0 << "driver: NELO-R1C";
+    QTest::newRow("update mode") << QStringList{"--family", "r1c", "--update-mode"} << 0
+                                 << "driver: update mode";
+    QTest::newRow("no driver") << QStringList{"--family", "none"} << 4 << "";
+    QTest::newRow("unknown family") << QStringList{"--family", "unknown"} << 5 << "";
+}
+
+void TestCli::detect()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, code);
+    QFETCH(QString, driver);
+    const QString device = startSimulator(simArgs);
+    QVERIFY(device.startsWith("/dev/"));
+
+    const Run r = cli({"--port", device, "detect"});
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
+    if (code == 0) {
+        QCOMPARE(r.out, "port: " + device + "\n" + driver + "\n");
+        QVERIFY(r.err.isEmpty());
+    } else {
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!r.err.isEmpty());
+    }
+}
+
+void TestCli::readPerFamily_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<bool>("alsoText"); // the text form is the same code for every family
+
+    const QStringList multi{"addressMode", "busPower",    "channelMask", "dimLevel",
+                            "ntcType",     "otpTriggerC", "outputCurrentMa"};
+    QTest::newRow("r3c") << "r3c" << "NELO-R3C" << multi << QStringList{"CH01", "CH02", "CH03"}
+                         << true;
+    QTest::newRow("r2c") << "r2c" << "NELO-R2C" << multi << QStringList{"CH01", "CH02"}
+                         << false;
+    QTest::newRow("r1c") << "r1c" << "NELO-R1C"
+                         << QStringList{"busPower", "dimLevel", "ntcType", "otpTriggerC",
+                                        "outputCurrentMa"}
+                         << QStringList{"CH01"} << false;
+}
+
+// The family's settings, as JSON and as text, with the same values.
+void TestCli::readPerFamily()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, name);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, channels);
+    QFETCH(bool, alsoText);
+    const QString device = startSimulator({"--family", family});
+    QVERIFY(device.startsWith("/dev/"));
+
+    const QJsonObject json = readJson(device);
+    QCOMPARE(json.value("family").toString(), name);
+    QCOMPARE(json.value("port").toString(), device);
+    const QJsonObject settings = json.value("settings").toObject();
+    QCOMPARE(settings.keys(), keys);
+    const QJsonObject currents = settings.value("outputCurrentMa").toObject();
+    QCOMPARE(currents.keys(), channels);
+    for (const QString &ch : channels) {
+        const int mA = currents.value(ch).toInt();
+        QVERIFY2(mA >= 700 && mA <= 2000, qPrintable(ch));
+    }
+
+    if (!alsoText)
+        return;
+    const Run text = cli({"--port", device, "read"});
+    QCOMPARE(text.code, 0);
+    QVERIFY(text.out.contains("family: " + name + "\n"));
+    QVERIFY(text.out.contains(
+        QStringLiteral("  otpTriggerC: %1\n").arg(settings.value("otpTriggerC").toInt())));
+    QVERIFY(text.out.contains(
+        QStringLiteral("    CH01: %1\n").arg(currents.value("CH01").toInt())));
+}
+
+void TestCli::applyThenRead_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("channelState");
+    QTest::addColumn<int>("currentChannel");
+    QTest::addColumn<int>("expectedMask");
+    QTest::addColumn<QStringList>("keptChannels"); // the others get the profile's current
+
+    // The two-channel window's CH02 is the driver's output 3 and its mask bit 2.
+    QTest::newRow("r3c all outputs") << "r3c" << "configNELO_R3C.ini" << 3 << 0 << 3
+                                     << QStringList();
+    QTest::newRow("r2c CH02") << "r2c" << "configNELO_R2C.ini" << 3 << 2 << 5
+                              << QStringList{"CH01"};
+    QTest::newRow("r1c") << "r1c" << "configNELO_R1D.ini" << 0 << 0 << -1 << QStringList();
+}
+
+void TestCli::applyThenRead()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, file);
+    QFETCH(int, channelState);
+    QFETCH(int, currentChannel);
+    QFETCH(int, expectedMask);
+    QFETCH(QStringList, keptChannels);
+    const QString device = startSimulator({"--family", family});
+    QVERIFY(device.startsWith("/dev/"));
+    // Outputs the profile leaves alone must keep their current.
+    QJsonObject before;
+    if (!keptChannels.isEmpty()) {
+        before = readJson(device).value("settings").toObject();
+        QVERIFY(!before.isEmpty());
+    }
+
+    const QString path = m_dir->filePath(file);
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue("AddressMode", 1);
+        ini.setValue("DALIBusPower", 1);
+        ini.setValue("CurrentProgrammingChannel", currentChannel);
+        ini.setValue("CurrentProgrammingValue", "1400");
+        ini.setValue("OTPTriggerPoint", "95");
+        ini.setValue("CurrentDimLevel", 200);
+        ini.setValue("NTCType", 1);
+        ini.setValue("ChannelState", channelState);
+    }
+    const Run r = cli({"--port", device, "apply", path});
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + r.err + r.out));
+    QVERIFY(!r.out.contains("FAILED"));
+
+    const QJsonObject after = readJson(device).value("settings").toObject();
+    QCOMPARE(after.value("busPower").toString(), "enabled");
+    QCOMPARE(after.value("ntcType").toString(), "10K");
+    QCOMPARE(after.value("otpTriggerC").toInt(), 95);
+    QCOMPARE(after.value("dimLevel").toInt(), 200);
+    if (expectedMask >= 0) {
+        QCOMPARE(after.value("channelMask").toInt(), expectedMask);
+        QCOMPARE(after.value("addressMode").toString(), "multiple");
+    }
+    const QJsonObject was = before.value("outputCurrentMa").toObject();
+    const QJsonObject now = after.value("outputCurrentMa").toObject();
+    QVERIFY(!now.isEmpty());
+    for (const QString &ch : now.keys()) {
+        const int expected = keptChannels.contains(ch) ? was.value(ch).toInt() : 1400;
+        QVERIFY2(now.value(ch).toInt() == expected, qPrintable(ch));
+    }
+}
+
+void TestCli::hexInfo_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("fields");
+
+    QTest::newRow("r3c, layout 10")
+        << "r3c" << quint32(0x08004000) << 10
+        << "first address: 0x08004000\nlast address: 0x08004305\n"
+           "information area: 0x0800f800, 2048 bytes\nlayout: 10\n"
+           "image size field: 774\ninformation word: 0x12345678\nversion: 3\n"
+           "size matches: yes\n";
+    QTest::newRow("r1c, layout 11")
+        << "r1c" << quint32(0x08002800) << 11
+        << "first address: 0x08002800\nlast address: 0x08002b05\n"
+           "information area: 0x0800f800, 2048 bytes\nlayout: 11\n"
+           "image size field: 774\ninformation word: 0x12345678\nversion: 3\n"
+           "size matches: yes\n";
+}
+
+void TestCli::hexInfo()
+{
+    QFETCH(QString, family);
+    QFETCH(quint32, start);
+    QFETCH(int, layout);
+    QFETCH(QString, fields);
+    const QByteArray image = pattern(774);
+    const QByteArray info = infoArea(774, layout);
+    const QString hex = m_dir->filePath("fw.hex");
+    QVERIFY(writeFile(hex, hexText(image, start, info)));
+    quint32 sum = 0;
+    for (char c : image)
+        sum += quint8(c);
+
+    const QString imageOut = m_dir->filePath("image.bin");
+    const QString infoOut = m_dir->filePath("info.bin");
+    const Run r = cli({"hex-info", hex, "--family", family, "--image", imageOut, "--info",
+                       infoOut});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains("size: 774 bytes\n"));
+    QVERIFY(r.out.contains(QStringLiteral("checksum: 0x%1\n").arg(sum, 8, 16, QChar('0'))));
+    QVERIFY2(r.out.endsWith(fields), qPrintable(r.out));
+
+    QFile img(imageOut), inf(infoOut);
+    QVERIFY(img.open(QIODevice::ReadOnly) && inf.open(QIODevice::ReadOnly));
+    QCOMPARE(img.readAll(), image);
+    QCOMPARE(inf.readAll(), info);
+}
+
+// Three blocks in update mode; afterwards the driver runs its application.
+void TestCli::flashInUpdateMode()
+{
+    const QString device = startSimulator({"--family", "r3c", "--update-mode"});
+    QVERIFY(device.startsWith("/dev/"));
+    const QString hex = m_dir->filePath("fw.hex");
+    QVERIFY(writeFile(hex, hexText(pattern(1100), 0x08004000, infoArea(1100, 10))));
+
+    const Run r = cli({"--port", device, "flash", hex, "--family", "r3c"});
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + r.err));
+    // Not a terminal: one plain line per change of the percentage.
+    QCOMPARE(r.out, QStringLiteral("progress 0%\nprogress 32%\nprogress 65%\nprogress 98%\n"
+                                   "progress 100%\nFirmware update successfully.\n"));
+
+    const Run after = cli({"--port", device, "detect"});
+    QCOMPARE(after.code, 0);
+    QVERIFY(after.out.endsWith("driver: NELO-R3C\n"));
+}
+
+void TestCli::errors_data()
+{
+    QTest::addColumn<QStringList>("simArgs"); // empty: no simulator
+    QTest::addColumn<QString>("file");        // written into the test directory
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("args");    // DEV and FILE stand for the paths
+    QTest::addColumn<int>("code");
+
+    const QByteArray goodHex = hexText(pattern(600), 0x08004000, infoArea(600, 10));
+    const QByteArray wrongSize = hexText(pattern(600), 0x08004000, infoArea(900, 10));
+    QTest::newRow("unknown command") << QStringList() << "" << QByteArray()
+                                     << QStringList{"frobnicate"} << 2;
+    QTest::newRow("unknown option") << QStringList() << "" << QByteArray()
+                                    << QStringList{"read", "--colour"} << 2;
+    QTest::newRow("no tool on the port")
+        << QStringList{"--fault-silent"} << "" << QByteArray()
+        << QStringList{"--port", "DEV", "detect"} << 3;
+    QTest::newRow("port does not exist") << QStringList() << "" << QByteArray()
+                                         << QStringList{"--port", "FILE", "read"} << 3;
+    QTest::newRow("read in update mode")
+        << QStringList{"--update-mode"} << "" << QByteArray()
+        << QStringList{"--port", "DEV", "read"} << 7;
+    QTest::newRow("profile of another family")
+        << QStringList{"--family", "r3c"} << "configNELO_R1D.ini" << QByteArray("[General]\n")
+        << QStringList{"--port", "DEV", "apply", "FILE"} << 6;
+    QTest::newRow("profile name of no family")
+        << QStringList() << "settings.ini" << QByteArray("[General]\n")
+        << QStringList{"apply", "FILE"} << 8;
+    QTest::newRow("flash family mismatch")
+        << QStringList{"--family", "r2c"} << "fw.hex" << goodHex
+        << QStringList{"--port", "DEV", "flash", "FILE", "--family", "r3c"} << 6;
+    QTest::newRow("flash update mode without family")
+        << QStringList{"--update-mode"} << "fw.hex" << goodHex
+        << QStringList{"--port", "DEV", "flash", "FILE"} << 2;
+    QTest::newRow("flash size not in information area")
+        << QStringList() << "fw.hex" << wrongSize
+        << QStringList{"flash", "FILE", "--family", "r3c"} << 8;
+    QTest::newRow("bad HEX record")
+        << QStringList() << "fw.hex" << QByteArray(":10000000ZZ\n:00000001FF\n")
+        << QStringList{"hex-info", "FILE", "--family", "r3c"} << 8;
+    QTest::newRow("HEX cut off") << QStringList() << "fw.hex" << goodHex.left(200)
+                                 << QStringList{"hex-info", "FILE", "--family", "r1c"} << 8;
+    QTest::newRow("hex-info without family")
+        << QStringList() << "fw.hex" << goodHex << QStringList{"hex-info", "FILE"} << 2;
+}
+
+void TestCli::errors()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+
+    QString device;
+    if (!simArgs.isEmpty()) {
+        device = startSimulator(simArgs);
+        QVERIFY(device.startsWith("/dev/"));
+    }
+    const QString path = m_dir->filePath(file.isEmpty() ? "absent" : file);
+    if (!file.isEmpty())
+        QVERIFY(writeFile(path, content));
+    for (QString &a : args) {
+        if (a == "DEV")
+            a = device;
+        else if (a == "FILE")
+            a = path;
+    }
+    const Run r = cli(args);
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
+    QVERIFY(!r.err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
