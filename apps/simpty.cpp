@@ -46,6 +46,7 @@ void printUsage(FILE *to)
         "  --fault-silent     the tool answers nothing at all\n"
         "  --fault-status N   every reply carries status byte N instead of 1\n"
         "  --fault-delay MS   every reply comes MS milliseconds later than usual\n"
+        "  --fault-refuse-block K  the bootloader refuses block K of a download\n"
         "  --log              print each frame received, with its time in ms, on stderr\n"
         "  --help             show this text\n",
         to);
@@ -121,6 +122,12 @@ int main(int argc, char **argv)
                 return 2;
             }
             faults.statusByte = number;
+        } else if (arg == "--fault-refuse-block") {
+            if (!parseNumber(value("--fault-refuse-block"), &number)) {
+                std::fprintf(stderr, "nelo-simpty: --fault-refuse-block takes a block number\n");
+                return 2;
+            }
+            faults.bootRefuseBlockAt = number;
         } else if (arg == "--fault-delay") {
             if (!parseNumber(value("--fault-delay"), &number)) {
                 std::fprintf(stderr, "nelo-simpty: --fault-delay takes milliseconds\n");

@@ -450,6 +450,9 @@ void TestCli::errors_data()
     QTest::newRow("flash size not in information area")
         << QStringList() << "fw.hex" << wrongSize
         << QStringList{"flash", "FILE", "--family", "r3c"} << 8;
+    QTest::newRow("bootloader refuses a block")
+        << QStringList{"--update-mode", "--fault-refuse-block", "1"} << "fw.hex" << goodHex
+        << QStringList{"--port", "DEV", "flash", "FILE", "--family", "r3c"} << 10;
     QTest::newRow("bad HEX record")
         << QStringList() << "fw.hex" << QByteArray(":10000000ZZ\n:00000001FF\n")
         << QStringList{"hex-info", "FILE", "--family", "r3c"} << 8;
