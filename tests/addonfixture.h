@@ -9,12 +9,16 @@
 #include "simtransport.h"
 #include "uartdrv.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The port to the simulated tool; it can swallow one chosen frame, so that
 // the gear never hears it and the tool answers nothing.
@@ -87,6 +91,27 @@ struct AddonRigBase
     {
         QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton);
     }
+    // Clicks `button`, holds its worker's first frame on its way until the
+    // window asks the worker to stop, and closes the window in the middle of
+    // that exchange.
+    void clickAndCloseMidExchange(const QString &button)
+    {
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        port->onWrite = [reached](const QByteArray &) {
+            QThread *self = QThread::currentThread();
+            if (self == QCoreApplication::instance()->thread() || reached->exchange(true))
+                return;
+            // A window that never asks would hang the test; give up after a while.
+            const QDeadlineTimer patience(5000);
+            while (!self->isInterruptionRequested() && !patience.hasExpired())
+                std::this_thread::yield();
+        };
+        click(button);
+        QTRY_VERIFY(reached->load());
+        window->close();
+        QCoreApplication::processEvents();
+    }
+
     void setBytes(int bank, int first, const QList<int> &bytes) const
     {
         for (int i = 0; i < bytes.size(); ++i)

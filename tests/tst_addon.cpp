@@ -816,23 +816,7 @@ void TestAddon::closeWhileWorkerRuns()
     AddonRig rig;
     rig.open();
 
-    // The worker's first frame stays on its way until the window asks the
-    // worker to stop, so the window closes in the middle of an exchange.
-    std::atomic<bool> reached{false};
-    rig.port->onWrite = [&](const QByteArray &) {
-        QThread *self = QThread::currentThread();
-        if (self == QCoreApplication::instance()->thread() || reached.exchange(true))
-            return;
-        // A window that never asks would hang the test; give up after a while.
-        const QDeadlineTimer patience(5000);
-        while (!self->isInterruptionRequested() && !patience.hasExpired())
-            std::this_thread::yield();
-    };
-    rig.click(button);
-    QTRY_VERIFY(reached.load());
-
-    rig.window->close();
-    QCoreApplication::processEvents();
+    rig.clickAndCloseMidExchange(button);
     QCOMPARE(rig.status(), progress);
     QCOMPARE(rig.frames().size(), frames);
     QVERIFY(!rig.window->findChild<QThread *>());

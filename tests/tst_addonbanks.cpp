@@ -1185,22 +1185,7 @@ void TestAddonBanks::closeWhileWorkerRuns()
     if (!field.isEmpty())
         rig.setField(field, entry);
 
-    // The worker's first frame stays on its way until the window asks the
-    // worker to stop, so the window closes in the middle of an exchange.
-    std::atomic<bool> reached{false};
-    rig.port->onWrite = [&](const QByteArray &) {
-        QThread *self = QThread::currentThread();
-        if (self == QCoreApplication::instance()->thread() || reached.exchange(true))
-            return;
-        const QDeadlineTimer patience(5000);
-        while (!self->isInterruptionRequested() && !patience.hasExpired())
-            std::this_thread::yield();
-    };
-    rig.click(button);
-    QTRY_VERIFY(reached.load());
-
-    rig.window->close();
-    QCoreApplication::processEvents();
+    rig.clickAndCloseMidExchange(button);
     QCOMPARE(rig.status(), progress);
     QCOMPARE(rig.gear->frameLog().size(), frames);
     QVERIFY(!rig.window->findChild<BankThread *>());

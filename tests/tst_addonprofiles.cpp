@@ -1180,21 +1180,7 @@ void TestAddonProfiles::closeWhileWorkerRuns()
     QFETCH(QString, other);
     Rig &r = rig();
     r.open();
-    // The worker's first frame stays on its way until the window asks the
-    // worker to stop, so the window closes in the middle of an exchange.
-    std::atomic<bool> reached{false};
-    r.port->onWrite = [&](const QByteArray &) {
-        QThread *self = QThread::currentThread();
-        if (self == QCoreApplication::instance()->thread() || reached.exchange(true))
-            return;
-        const QDeadlineTimer patience(5000);
-        while (!self->isInterruptionRequested() && !patience.hasExpired())
-            std::this_thread::yield();
-    };
-    r.click(button);
-    QTRY_VERIFY(reached.load());
-    r.window->close();
-    QCoreApplication::processEvents();
+    r.clickAndCloseMidExchange(button);
     QCOMPARE(r.status(), progress);
     // The worker finished the exchange under way and stopped: at most one
     // memory write (five frames) went out.

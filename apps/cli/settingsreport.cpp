@@ -1,7 +1,7 @@
 #include "settingsreport.h"
 
 #include "daliconfig.h"
-#include "dalipart253drv.h"
+#include "diagnosticsbanks.h"
 #include "driverops.h"
 #include "energybank.h"
 #include "luminairebank.h"

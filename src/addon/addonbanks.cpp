@@ -6,7 +6,7 @@
 #include "addonfunctions.h"
 #include "ui_ExtraFunctions.h"
 
-#include "dalipart253drv.h"
+#include "diagnosticsbanks.h"
 #include "energybank.h"
 #include "luminairebank.h"
 #include "membankio.h"

@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "banknumberreadthread.h"
-#include "dalipart253drv.h"
+#include "diagnosticsbanks.h"
 
 // Reads the control gear operating time from memory bank 205.
 class ThreadControlGearOperatingTime : public BankNumberReadThread

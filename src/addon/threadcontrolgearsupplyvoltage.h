@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "banknumberreadthread.h"
-#include "dalipart253drv.h"
+#include "diagnosticsbanks.h"
 
 // Reads the control gear's external supply voltage from memory bank 205.
 class ThreadControlGearSupplyVoltage : public BankNumberReadThread

@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "banknumberreadthread.h"
-#include "dalipart253drv.h"
+#include "diagnosticsbanks.h"
 
 // Reads the light source on time from memory bank 206.
 class ThreadReadLightSourceOnTime : public BankNumberReadThread

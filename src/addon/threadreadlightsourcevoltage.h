@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "banknumberreadthread.h"
-#include "dalipart253drv.h"
+#include "diagnosticsbanks.h"
 
 // Reads the light source voltage from memory bank 206.
 class ThreadReadLightSourceVoltage : public BankNumberReadThread

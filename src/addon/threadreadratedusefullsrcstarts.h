@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "banknumberreadthread.h"
-#include "dalipart253drv.h"
+#include "diagnosticsbanks.h"
 
 // Reads the rated median useful light source starts from memory bank 207.
 class ThreadReadRatedUsefulLSrcStarts : public BankNumberReadThread

@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "banknumberwritethread.h"
-#include "dalipart253drv.h"
+#include "diagnosticsbanks.h"
 
 // Writes the resettable light source start counter (low 24 bits) into bank 206.
 class ThreadWriteLightSrcStartCounter : public BankNumberWriteThread

@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "banknumberwritethread.h"
-#include "dalipart253drv.h"
+#include "diagnosticsbanks.h"
 
 // Writes the rated median useful light source starts (low 16 bits) into bank 207.
 class ThreadWriteRatedUsefulLSrcStarts : public BankNumberWriteThread
