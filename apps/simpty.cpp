@@ -46,6 +46,7 @@ void printUsage(FILE *to)
         "  --fault-silent     the tool answers nothing at all\n"
         "  --fault-status N   every reply carries status byte N instead of 1\n"
         "  --fault-delay MS   every reply comes MS milliseconds later than usual\n"
+        "  --reply-at-once    every reply is ready as soon as its frame is in\n"
         "  --fault-refuse-block K  the bootloader refuses block K of a download\n"
         "  --log              print each frame received, with its time in ms, on stderr\n"
         "  --help             show this text\n",
@@ -134,6 +135,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             faults.extraDelayMs = number;
+        } else if (arg == "--reply-at-once") {
+            faults.replyAtOnce = true;
         } else if (arg == "--log") {
             log = true;
         } else {

@@ -523,6 +523,8 @@ void SimDevice::queueBytes(const QByteArray &bytes, int delayMs, qint64 nowMs)
 {
     // The tool handles one frame at a time, so a reply never overtakes the
     // reply to an earlier frame.
+    if (m_faults.replyAtOnce)
+        delayMs = 0;
     const qint64 at = qMax(nowMs + delayMs + m_faults.extraDelayMs, m_lastArrival);
     if (m_faults.splitReply && bytes.size() > 1) {
         m_replies.push(bytes.left(1), at);

@@ -34,6 +34,9 @@ struct Faults
     int wrongWriteBank = -1, wrongWriteLocation = -1, wrongWriteAnswer = 0;
     bool splitReply = false; // reply's 2nd byte arrives 150 ms after its 1st
     int extraDelayMs = 0;    // slow reply: added to every reply's delay
+    // Every reply is ready the moment its frame is in, as a fast tool on a
+    // pseudo-terminal answers; overrides the timings below, not extraDelayMs.
+    bool replyAtOnce = false;
     // >=0: the port vanishes once that many more frames have come in (0: at
     // once). The last of them still reaches the gear, but its reply and every
     // later one are lost, and portVanished() stays true from then on.
