@@ -2,10 +2,63 @@
 // a pseudo-terminal by nelo-simpty.
 
 #include "simtransport.h"
+#include "toolframes.h"
 #include "uartdrv.h"
 
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Real time, scaled down: the link's 0.1-s reply poll becomes 0.5 ms, so a
+// long run of exchanges against a tool that answers at once takes seconds.
+class FastClock : public Clock
+{
+public:
+    void sleep(int ms) override { QThread::usleep(qMax(1, ms * 5)); }
+    qint64 now() const override { return m_clock.now(); }
+
+private:
+    SystemClock m_clock;
+};
+
+// One nelo-simpty process and the device path it serves.
+struct SimPty
+{
+    QProcess process;
+    QString device;
+
+    bool start(const QStringList &args)
+    {
+        process.setProgram(QStringLiteral(NELO_SIMPTY_PATH));
+        process.setArguments(args);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        if (!process.waitForStarted(5000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (!process.canReadLine() && t.elapsed() < 5000)
+            process.waitForReadyRead(100);
+        device = QString::fromLocal8Bit(process.readLine()).trimmed();
+        return device.startsWith(QLatin1String("/dev/"));
+    }
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(3000))
+            process.kill();
+        process.waitForFinished(3000);
+    }
+    ~SimPty() { stop(); }
+};
+
+} // namespace
 
 class TestPty : public QObject
 {
@@ -15,35 +68,50 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void detectReadWrite();
+    void immediateRepliesKeepPortOpen();
+    void closedPeerIsUnplug();
 
 private:
-    QProcess m_sim;
-    QString m_device;
+    // A link that has found the tool on `device`, with the given pause clock.
+    std::unique_ptr<UARTSerial> connectedLink(const QString &device,
+                                              std::shared_ptr<Clock> clock = nullptr);
+
+    SimPty m_sim;
 };
 
 void TestPty::initTestCase()
 {
-    m_sim.setProgram(QStringLiteral(NELO_SIMPTY_PATH));
-    m_sim.setArguments({"--family", "r3c"});
-    m_sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_sim.start();
-    QVERIFY2(m_sim.waitForStarted(5000), qPrintable(m_sim.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 5000);
-    m_device = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
-    QVERIFY2(m_device.startsWith("/dev/"), qPrintable(m_device));
+    QVERIFY2(m_sim.start({"--family", "r3c"}), qPrintable(m_sim.device));
 }
 
 void TestPty::cleanupTestCase()
 {
-    m_sim.terminate();
-    if (!m_sim.waitForFinished(3000))
-        m_sim.kill();
+    m_sim.stop();
+}
+
+std::unique_ptr<UARTSerial> TestPty::connectedLink(const QString &device,
+                                                   std::shared_ptr<Clock> clock)
+{
+    auto catalogue = std::make_shared<sim::ListPortCatalogue>();
+    catalogue->plug({device, "pseudo-terminal simulator"});
+    LinkSeams seams = LinkSeams::real();
+    seams.catalogue = catalogue;
+    if (clock)
+        seams.clock = clock;
+    auto link = std::make_unique<UARTSerial>(seams);
+    link->StartScanSerialDetect();
+    QElapsedTimer t;
+    t.start();
+    while (link->watchedPorts().size() != 1 && t.elapsed() < 5000)
+        QTest::qWait(10);
+    link->ScanALLPorts();
+    return link;
 }
 
 void TestPty::detectReadWrite()
 {
     auto catalogue = std::make_shared<sim::ListPortCatalogue>();
-    catalogue->plug({m_device, "pseudo-terminal simulator"});
+    catalogue->plug({m_sim.device, "pseudo-terminal simulator"});
     LinkSeams seams = LinkSeams::real();
     seams.catalogue = catalogue;
     UARTSerial link(seams);
@@ -54,13 +122,61 @@ void TestPty::detectReadWrite()
     QTRY_COMPARE(link.watchedPorts().size(), 1);
     link.ScanALLPorts();
     QVERIFY2(link.ConnectedState, qPrintable(log.join('\n')));
-    QCOMPARE(log.last(), "Port: " + m_device + " has been detected successfully");
+    QCOMPARE(log.last(), "Port: " + m_sim.device + " has been detected successfully");
 
     QCOMPARE(link.ReadMemBank(2, 3) * 256 + link.ReadMemBank(2, 4), 129);
     QCOMPARE(link.WriteMemBank(4, 2, 85), 85);
     QCOMPARE(link.WriteMemBank(4, 11, 101), 101);
     QCOMPARE(link.ReadMemBank(4, 11), 101);
     link.StopScanSerialDetect();
+}
+
+// A tool that answers within a millisecond drains the terminal before the I/O
+// thread's read wake-up comes; that wake-up finds no byte, and the port must
+// stay open through it.
+void TestPty::immediateRepliesKeepPortOpen()
+{
+    SimPty fast;
+    QVERIFY2(fast.start({"--family", "r3c", "--reply-at-once"}), qPrintable(fast.device));
+    auto link = connectedLink(fast.device, std::make_shared<FastClock>());
+    QVERIFY(link->ConnectedState);
+
+    const QByteArray presence = QByteArray::fromHex("ff9103");
+    const QByteArray answer = QByteArray::fromHex("01ff");
+    for (int i = 0; i < 20000; ++i) {
+        QMutexLocker lock(&link->Lock());
+        QVERIFY2(link->SendFrame(presence), qPrintable(QStringLiteral("exchange %1").arg(i)));
+        // Polls of 0.5 ms on the scaled clock: allow 20 of them, so that a
+        // busy machine's scheduling is not taken for a lost reply.
+        const QByteArray reply = link->WaitForAck(20);
+        QVERIFY2(reply == answer, qPrintable(QStringLiteral("exchange %1: reply %2, port %3")
+                                                 .arg(i)
+                                                 .arg(QString::fromLatin1(reply.toHex()))
+                                                 .arg(link->Port().isOpen() ? "open" : "closed")));
+    }
+    QVERIFY(link->Port().isOpen());
+    QVERIFY(!link->Port().hasError());
+    link->StopScanSerialDetect();
+}
+
+// The tool going away mid-run (here: the terminal's other end closes) still
+// closes the port, and the link reports the tool as lost.
+void TestPty::closedPeerIsUnplug()
+{
+    SimPty peer;
+    QVERIFY2(peer.start({"--family", "r3c"}), qPrintable(peer.device));
+    auto link = connectedLink(peer.device);
+    QVERIFY(link->ConnectedState);
+    QCOMPARE(link->ReadMemBank(2, 4), 129);
+
+    peer.stop();
+    QCOMPARE(link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
+    QTRY_VERIFY(!link->Port().isOpen());
+    QVERIFY(link->Port().hasError());
+    link->CheckPortConnectedState();
+    QVERIFY(!link->ConnectedState);
+    QCOMPARE(link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
+    link->StopScanSerialDetect();
 }
 
 QTEST_GUILESS_MAIN(TestPty)

@@ -1,7 +1,10 @@
 #include "serialtransport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 
 #include <type_traits>
 
@@ -28,7 +31,7 @@ SerialTransport::SerialTransport()
         QObject::connect(m_port, &QSerialPort::errorOccurred, m_context,
                          [this](QSerialPort::SerialPortError e) {
                              if (e == QSerialPort::ResourceError)
-                                 noteError();
+                                 onResourceError();
                          });
         return 0;
     });
@@ -45,6 +48,55 @@ SerialTransport::~SerialTransport()
     });
     m_thread.quit();
     m_thread.wait();
+}
+
+// Runs in the I/O thread. QSerialPort reports a read that found no byte as a
+// resource error: on Unix its read handler takes errno after read() returned
+// 0 or -1, and EAGAIN maps to ResourceError like EIO and EBADF. A tool that
+// answers within a millisecond makes that routine: the answer is taken by
+// our own poll, and the event loop's read notification for it then reads a
+// drained terminal. So a resource error ends the port only when the device is
+// really gone: its device node vanished, its entry left the system's port
+// list, or a write failed.
+void SerialTransport::onResourceError()
+{
+    if (m_writing || deviceGone()) {
+        noteError();
+        return;
+    }
+    m_port->clearError();
+}
+
+// Runs in the I/O thread: true when what the port was opened on is no longer
+// there. Only the checks that held at the open are made, so a port that never
+// had a device node or a system entry (a pseudo-terminal has no entry; a
+// Windows COM port no node) is judged by the other.
+bool SerialTransport::deviceGone() const
+{
+    if (!m_devicePath.isEmpty() && !QFileInfo::exists(m_devicePath))
+        return true;
+    if (m_listed && !isListed(m_port->portName()))
+        return true;
+    return false;
+}
+
+// Whether the system lists a port by that name or device path.
+bool SerialTransport::isListed(const QString &name)
+{
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports) {
+        if (info.portName() == name || info.systemLocation() == name)
+            return true;
+    }
+    return false;
+}
+
+// The device node a port name stands for, where the system has one: a path
+// as given, or a bare name under /dev.
+QString SerialTransport::devicePath(const QString &name)
+{
+    const QString path = QDir::isAbsolutePath(name) ? name : QStringLiteral("/dev/") + name;
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 // Runs in the I/O thread: the device went away or failed; the port is closed
@@ -76,6 +128,8 @@ bool SerialTransport::open(const QString &name, int readTimeoutMs)
         m_error = false;
         m_port->clearError();
         m_port->setPortName(name);
+        m_devicePath = devicePath(name);
+        m_listed = isListed(name);
         if (!m_port->open(QIODevice::ReadWrite)) {
             m_open = false;
             return false;
@@ -150,11 +204,14 @@ bool SerialTransport::write(const QByteArray &bytes)
     return inIoThread([&] {
         if (!m_port->isOpen())
             return false;
-        if (m_port->write(bytes) != bytes.size())
-            return false;
+        // A resource error while the frame goes out means the device is gone.
+        m_writing = true;
+        bool ok = m_port->write(bytes) == bytes.size();
         // Hand the bytes to the driver now; the caller's pause starts after this.
-        m_port->flush();
-        return m_port->isOpen();
+        if (ok)
+            m_port->flush();
+        m_writing = false;
+        return ok && m_port->isOpen();
     });
 }
 

@@ -34,11 +34,20 @@ private:
     template<typename F>
     auto inIoThread(F f) const;
     void pollInput();
+    void onResourceError();
+    bool deviceGone() const;
+    static bool isListed(const QString &name);
+    static QString devicePath(const QString &name);
     void noteError();
 
     QThread m_thread;
     QObject *m_context = nullptr; // lives in m_thread
     QSerialPort *m_port = nullptr; // created, used and destroyed in m_thread
+    // What the open port stands on, for telling a vanished device from a
+    // spurious error; I/O thread only.
+    QString m_devicePath;
+    bool m_listed = false;
+    bool m_writing = false;
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_error{false};
     std::atomic<int> m_readTimeout{500};
