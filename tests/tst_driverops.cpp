@@ -5,9 +5,14 @@
 #include "driverthreads.h"
 #include "linkfixture.h"
 #include "simdevice.h"
+#include "toolframes.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -38,6 +43,38 @@ struct GearRig : LinkRig
     }
 };
 
+// Virtual time on which every pause of one chosen thread gives a concurrent
+// worker a turn to put an exchange on the bus, and waits (in real time) until
+// the worker has done so, or has evidently been kept waiting.
+class TurnClock : public VirtualClock
+{
+public:
+    void sleep(int ms) override
+    {
+        VirtualClock::sleep(ms);
+        if (QThread::currentThread() != gated.load())
+            return;
+        turns.release();
+        done.tryAcquire(1, 20);
+    }
+    std::atomic<QThread *> gated{nullptr};
+    QSemaphore turns;
+    QSemaphore done;
+};
+
+// A frame as the gear logs it.
+QByteArray frame(int a, int b, int c)
+{
+    return ToolFrame::make(quint8(a), quint8(b), quint8(c));
+}
+
+// The frames of one WriteMemBank.
+QList<QByteArray> writeFrames(int bank, int location, int data)
+{
+    return {frame(195, bank, 1), frame(163, location, 1), frame(255, 129, 2),
+            frame(255, 129, 1), frame(199, data, 3)};
+}
+
 } // namespace
 
 class TestDriverOps : public QObject
@@ -61,7 +98,11 @@ private slots:
     void readAllSteps_data();
     void readAllSteps();
     void readAllStopsAtFailedStep();
+    void storedWordIsNotAFailure_data();
+    void storedWordIsNotAFailure();
     void actualLevelTransaction();
+    void lockKeepsRunsWholeAgainstWorker_data();
+    void lockKeepsRunsWholeAgainstWorker();
 };
 
 void TestDriverOps::clamping_data()
@@ -264,6 +305,7 @@ void TestDriverOps::readAllSteps()
     for (int i = 0; i < steps.size(); ++i) {
         QCOMPARE(spy.at(i).at(0).toInt(), steps[i]);
         QCOMPARE(spy.at(i).at(1).toInt(), values[steps[i]]);
+        QCOMPARE(spy.at(i).at(2).toInt(), DriverOps::ReadDone);
     }
     // The single-channel run never touches the channel mask or bank 8.
     if (family == int(DriverFamily::SingleChannel))
@@ -283,11 +325,55 @@ void TestDriverOps::readAllStopsAtFailedStep()
     QCOMPARE(spy.count(), 3);
     QCOMPARE(spy.last().at(0).toInt(), 1);
     QCOMPARE(spy.last().at(1).toInt(), 65535);
+    QCOMPARE(spy.last().at(2).toInt(), DriverOps::ReadNotDone);
+}
 
-    // A failed low byte fails the current step even though the high byte came.
-    GearRig rig2;
-    rig2.gear->setMemory(3, 5, -1);
-    QCOMPARE(DriverOps::readAllStep(*rig2.link, DriverOps::StepCurrent), 65535);
+void TestDriverOps::storedWordIsNotAFailure_data()
+{
+    QTest::addColumn<int>("high"); // -1: the location does not answer
+    QTest::addColumn<int>("low");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::newRow("erased bank, 255 and 255") << 255 << 255 << true << 65535;
+    QTest::newRow("0 and 0") << 0 << 0 << true << 0;
+    QTest::newRow("1250") << 4 << 226 << true << 1250;
+    QTest::newRow("low byte fails") << 4 << -1 << false << 65535;
+    QTest::newRow("high byte fails") << -1 << 226 << false << 65535;
+}
+
+void TestDriverOps::storedWordIsNotAFailure()
+{
+    QFETCH(int, high);
+    QFETCH(int, low);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    GearRig rig;
+    rig.gear->setMemory(3, 4, high);
+    rig.gear->setMemory(3, 5, low);
+
+    const DriverOps::Reading word = DriverOps::readWord(*rig.link, 3, 4);
+    QCOMPARE(word.ok(), ok);
+    QCOMPARE(word.value, value);
+    // Both locations are read, whichever of them fails.
+    QList<int> readAt;
+    int dtr0 = -1;
+    for (const auto &f : rig.gear->frameLog()) {
+        if (quint8(f.bytes.at(0)) == 163)
+            dtr0 = quint8(f.bytes.at(1));
+        else if (f.bytes == frame(255, 197, 3))
+            readAt.append(dtr0);
+    }
+    QCOMPARE(readAt, (QList<int>{4, 5}));
+
+    // The read-all reports the value with its result and goes on past it.
+    ThreadReadAllInfo thread(*rig.link, DriverFamily::SingleChannel);
+    QSignalSpy spy(&thread, &ThreadReadAllInfo::SigReadState);
+    thread.start();
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(spy.count(), ok ? 5 : 2);
+    QCOMPARE(spy.at(1).at(0).toInt(), int(DriverOps::StepCurrent));
+    QCOMPARE(spy.at(1).at(1).toInt(), value);
+    QCOMPARE(spy.at(1).at(2).toInt(), ok ? DriverOps::ReadDone : DriverOps::ReadNotDone);
 }
 
 void TestDriverOps::actualLevelTransaction()
@@ -302,6 +388,79 @@ void TestDriverOps::actualLevelTransaction()
     QCOMPARE(log[2].bytes, QByteArray("\xFF\x98\x03", 3));
     QCOMPARE(log[1].timeMs - log[0].timeMs, 100);
     QCOMPARE(log[2].timeMs - log[1].timeMs, 100);
+}
+
+void TestDriverOps::lockKeepsRunsWholeAgainstWorker_data()
+{
+    QTest::addColumn<bool>("otp"); // else the actual-level read
+    QTest::newRow("level read: two STORE ACTUAL LEVEL copies and the query") << false;
+    QTest::newRow("OTP run: banks 4 and 6 with their unlocks") << true;
+}
+
+void TestDriverOps::lockKeepsRunsWholeAgainstWorker()
+{
+    QFETCH(bool, otp);
+    auto clock = std::make_shared<TurnClock>();
+    auto transport = std::make_shared<sim::SimTransport>(clock);
+    auto gear = std::make_shared<sim::SimDevice>(sim::Family::ThreeChannel);
+    transport->addPort("ttyUSB0", gear);
+    LinkSeams seams;
+    seams.transport = transport;
+    seams.catalogue = std::make_shared<sim::ListPortCatalogue>();
+    seams.clock = clock;
+    seams.watchClock = std::make_shared<SystemClock>();
+    UARTSerial link(seams);
+    transport->open("ttyUSB0", UARTSerial::DefaultReadTimeoutMs);
+    link.ConnectedState = true;
+    gear->setActualLevel(150);
+
+    // A worker reading the product index's low byte whenever it gets a turn.
+    std::atomic<bool> stop{false};
+    std::atomic<int> goodReads{0};
+    QThread *worker = QThread::create([&] {
+        while (!stop) {
+            if (!clock->turns.tryAcquire(1, 5))
+                continue;
+            if (link.ReadMemBank(2, 4) == 129)
+                ++goodReads;
+            clock->done.release();
+        }
+    });
+    worker->start();
+    // Joined on every way out, a failed check included.
+    const auto join = qScopeGuard([&] {
+        clock->gated = nullptr;
+        stop = true;
+        worker->wait();
+        delete worker;
+    });
+
+    clock->gated = QThread::currentThread();
+    QList<QByteArray> run;
+    if (otp) {
+        QVERIFY(DriverOps::writeOtp(link, 95, 1, DriverOps::Verify::Judge));
+        for (const auto &w : QList<QList<int>>{{4, 2, 85}, {4, 11, 95}, {4, 13, 105},
+                                                {6, 2, 85}, {6, 63, 1}})
+            run += writeFrames(w[0], w[1], w[2]);
+    } else {
+        QCOMPARE(DriverOps::readActualLevel(link), 150);
+        run = {frame(255, 33, 2), frame(255, 33, 1), frame(255, 152, 3)};
+    }
+    clock->gated = nullptr;
+    stop = true;
+    QVERIFY(worker->wait(10000));
+
+    QList<QByteArray> log;
+    for (const auto &f : gear->frameLog())
+        log.append(f.bytes);
+    const int start = log.indexOf(run.first());
+    QVERIFY(start >= 0);
+    QCOMPARE(log.mid(start, run.size()), run);
+    // The worker had its turn during the run, waited for the lock and came
+    // right after it, and its own read was not disturbed either.
+    QVERIFY(log.size() > start + run.size());
+    QCOMPARE(log.at(start + run.size()), frame(195, 2, 1));
+    QVERIFY(goodReads >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestDriverOps)

@@ -197,6 +197,10 @@ private slots:
     void currentWrite();
     void currentRead_data();
     void currentRead();
+    void currentTextShowsProgrammedValue_data();
+    void currentTextShowsProgrammedValue();
+    void erasedCurrentIsAValue_data();
+    void erasedCurrentIsAValue();
     void otpWrite_data();
     void otpWrite();
     void otpRead_data();
@@ -698,6 +702,103 @@ void TestDriverWin::currentRead()
     QVERIFY(rig.win->ui->btnCurrentPrgrammingRead->isEnabled());
 }
 
+namespace {
+
+// Programs output 1 with `typed` in the current field.
+template<typename Window>
+void programTyped(RecordingPrompts &prompts, sim::Family family, const QString &typed,
+                  const QString &shown, const Writes &writes)
+{
+    WindowRig<Window> rig(family);
+    rig.open(prompts, false, 0);
+    if (auto *list = rig.template child<QComboBox>("ComBoxChannel"))
+        list->setCurrentIndex(1); // CH01
+    auto *edit = rig.template child<QLineEdit>("lineEditCurrent");
+    edit->setText(typed);
+    click(rig.button("btnCurrentPrgrammingWrite"));
+    QTRY_COMPARE(rig.status(), QString("Program output current successfully."));
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(rig.writesTo(3), writes);
+}
+
+// A driver whose current bytes are all 255, as in an erased bank.
+template<typename Window>
+void readErasedCurrent(RecordingPrompts &prompts, sim::Family family, const QString &readText)
+{
+    WindowRig<Window> rig(family);
+    for (int location : {4, 5, 7, 8, 10, 11})
+        rig.gear->setMemory(3, location, 255);
+    rig.open(prompts, true, 0);
+    // The read-all shows the value and goes on to its end: no profile is offered.
+    QTRY_COMPARE(rig.status(), QString("Read information successfully."));
+    auto *edit = rig.template child<QLineEdit>("lineEditCurrent");
+    QCOMPARE(edit->text(), QString("65535"));
+
+    edit->setText("777");
+    if (auto *list = rig.template child<QComboBox>("ComBoxChannel"))
+        list->setCurrentIndex(list->count() - 1);
+    click(rig.button("btnCurrentPrgrammingRead"));
+    QCOMPARE(rig.status(), readText);
+    QCOMPARE(edit->text(), QString("65535"));
+}
+
+} // namespace
+
+void TestDriverWin::currentTextShowsProgrammedValue_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<Writes>("writes"); // to bank 3
+
+    const Writes min{{2, 85}, {4, 2}, {5, 188}};
+    const Writes max{{2, 85}, {4, 7}, {5, 208}};
+    QTest::newRow("three-channel 0700") << "r3c" << "0700" << "700" << min;
+    QTest::newRow("three-channel 02000") << "r3c" << "02000" << "2000" << max;
+    QTest::newRow("three-channel 01250 loses its zero")
+        << "r3c" << "01250" << "1250" << Writes{{2, 85}, {4, 4}, {5, 226}};
+    QTest::newRow("two-channel 0700") << "r2c" << "0700" << "700" << min;
+    QTest::newRow("single-channel 02000") << "r1c" << "02000" << "2000" << max;
+    QTest::newRow("single-channel 00700") << "r1c" << "00700" << "700" << min;
+}
+
+void TestDriverWin::currentTextShowsProgrammedValue()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(Writes, writes);
+    if (family == "r3c")
+        programTyped<MainWindow81>(*m_prompts, sim::Family::ThreeChannel, typed, shown, writes);
+    else if (family == "r2c")
+        programTyped<MainWindow178DH>(*m_prompts, sim::Family::TwoChannel, typed, shown,
+                                      writes);
+    else
+        programTyped<MainWindow86>(*m_prompts, sim::Family::SingleChannel, typed, shown,
+                                   writes);
+}
+
+void TestDriverWin::erasedCurrentIsAValue_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("readText");
+    QTest::newRow("three-channel, CH03") << "r3c" << "Read programmed current successfully.";
+    QTest::newRow("two-channel, CH02") << "r2c" << "Read programmed current successfully.";
+    QTest::newRow("single-channel") << "r1c" << "Read programmed output current successfully.";
+}
+
+void TestDriverWin::erasedCurrentIsAValue()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, readText);
+    if (family == "r3c")
+        readErasedCurrent<MainWindow81>(*m_prompts, sim::Family::ThreeChannel, readText);
+    else if (family == "r2c")
+        readErasedCurrent<MainWindow178DH>(*m_prompts, sim::Family::TwoChannel, readText);
+    else
+        readErasedCurrent<MainWindow86>(*m_prompts, sim::Family::SingleChannel, readText);
+}
+
 void TestDriverWin::otpWrite_data()
 {
     QTest::addColumn<int>("way");
@@ -1085,15 +1186,16 @@ void setValues(WindowRig<Window> &rig, int index, const QString &current, const 
 
 template<typename Window>
 void roundTrip(RecordingPrompts &prompts, sim::Family family, const QStringList &keys,
-               const QString &channelState)
+               const QString &channelState, const QStringList &oldFile)
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     WindowRig<Window> rig(family);
     rig.open(prompts, false, 0);
     const QString fileName = familyInfo(rig.win->family()).profileFile;
-    // A key of an older file does not survive the save.
-    writeProfile(dir, fileName, {"Stale=1"});
+    // Nothing of an older file survives the save, not even when the old file
+    // could not be read as a whole.
+    writeProfile(dir, fileName, oldFile);
 
     setValues(rig, 1, "1750", "95", 123);
     if (auto *ch2 = rig.template child<QCheckBox>("checkBoxChannelMask2")) {
@@ -1202,15 +1304,21 @@ void TestDriverWin::profileRoundTrip_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("channelState");
+    QTest::addColumn<QStringList>("oldFile"); // lines after [General]
     const QStringList all{"AddressMode",        "ChannelState", "CurrentDimLevel",
                           "CurrentProgrammingChannel", "CurrentProgrammingValue",
                           "DALIBusPower",       "NTCType",      "OTPTriggerPoint"};
-    QTest::newRow("three-channel, CH03 in the list") << "r3c" << all << "5";
-    QTest::newRow("two-channel, CH02 in the list") << "r2c" << all << "1";
-    QTest::newRow("single-channel") << "r1c"
-        << QStringList{"CurrentDimLevel", "CurrentProgrammingValue", "DALIBusPower", "NTCType",
-                       "OTPTriggerPoint"}
-        << QString();
+    const QStringList single{"CurrentDimLevel", "CurrentProgrammingValue", "DALIBusPower",
+                             "NTCType", "OTPTriggerPoint"};
+    const QStringList stale{"Stale=1"};
+    QTest::newRow("three-channel, CH03 in the list") << "r3c" << all << "5" << stale;
+    QTest::newRow("two-channel, CH02 in the list") << "r2c" << all << "1" << stale;
+    QTest::newRow("single-channel") << "r1c" << single << QString() << stale;
+    // Qt reads these with a format error; the save still replaces them whole.
+    QTest::newRow("three-channel over a line without '='")
+        << "r3c" << all << "5" << QStringList{"Stale=1", "no equals sign on this line"};
+    QTest::newRow("single-channel over an unclosed section header")
+        << "r1c" << single << QString() << QStringList{"Stale=1", "[Old", "AddressMode=1"};
 }
 
 void TestDriverWin::profileRoundTrip()
@@ -1218,12 +1326,16 @@ void TestDriverWin::profileRoundTrip()
     QFETCH(QString, family);
     QFETCH(QStringList, keys);
     QFETCH(QString, channelState);
+    QFETCH(QStringList, oldFile);
     if (family == "r3c")
-        roundTrip<MainWindow81>(*m_prompts, sim::Family::ThreeChannel, keys, channelState);
+        roundTrip<MainWindow81>(*m_prompts, sim::Family::ThreeChannel, keys, channelState,
+                                oldFile);
     else if (family == "r2c")
-        roundTrip<MainWindow178DH>(*m_prompts, sim::Family::TwoChannel, keys, channelState);
+        roundTrip<MainWindow178DH>(*m_prompts, sim::Family::TwoChannel, keys, channelState,
+                                   oldFile);
     else
-        roundTrip<MainWindow86>(*m_prompts, sim::Family::SingleChannel, keys, channelState);
+        roundTrip<MainWindow86>(*m_prompts, sim::Family::SingleChannel, keys, channelState,
+                                oldFile);
 }
 
 void TestDriverWin::profileSaveCancelledOrFailed()

@@ -49,6 +49,27 @@ QJsonValue choice(int value, const char *zero, const char *other, bool *allRead)
     return QString::fromLatin1(value == 0 ? zero : other);
 }
 
+// A driver-settings read carries its result beside the value: a current of
+// 65535 (an erased bank) is a value, not a failure.
+QJsonValue valueOrNull(const DriverOps::Reading &r, bool *allRead)
+{
+    if (!r.ok()) {
+        *allRead = false;
+        return QJsonValue();
+    }
+    return r.value;
+}
+
+QJsonValue choice(const DriverOps::Reading &r, const char *zero, const char *other,
+                  bool *allRead)
+{
+    if (!r.ok()) {
+        *allRead = false;
+        return QJsonValue();
+    }
+    return QString::fromLatin1(r.value == 0 ? zero : other);
+}
+
 // How a stored number is shown.
 enum class Shown { Plain, Tenths, Hundredths, Minus60 };
 

@@ -58,15 +58,28 @@ int readByte(UARTSerial &link, MemLocation where)
     return link.ReadMemBank(where.bank, where.location);
 }
 
-int readWord(UARTSerial &link, int bank, int location)
+namespace {
+
+Reading failed()
+{
+    return {ReadNotDone, UARTSerial::ReadFailed};
+}
+
+// A single byte: the sentinel lies outside every byte value.
+Reading byteReading(int byte)
+{
+    return byte == UARTSerial::ReadFailed ? failed() : Reading{ReadDone, byte};
+}
+
+} // namespace
+
+Reading readWord(UARTSerial &link, int bank, int location)
 {
     const int high = link.ReadMemBank(bank, location);
-    if (high == UARTSerial::ReadFailed)
-        return UARTSerial::ReadFailed;
     const int low = link.ReadMemBank(bank, location + 1);
-    if (low == UARTSerial::ReadFailed)
-        return UARTSerial::ReadFailed;
-    return high * 256 + low;
+    if (high == UARTSerial::ReadFailed || low == UARTSerial::ReadFailed)
+        return failed();
+    return {ReadDone, high * 256 + low};
 }
 
 int programOutputCurrent(UARTSerial &link, int channel, int mA, Verify verify)
@@ -120,27 +133,27 @@ QList<int> readAllSteps(DriverFamily family)
             StepNtcType,     StepOtpTrigger,  StepLevel};
 }
 
-int readAllStep(UARTSerial &link, int step)
+Reading readAllStep(UARTSerial &link, int step)
 {
     switch (step) {
     case StepChannelMask:
-        return readByte(link, ChannelMask);
+        return byteReading(readByte(link, ChannelMask));
     case StepAddressMode:
-        return readByte(link, AddressMode);
+        return byteReading(readByte(link, AddressMode));
     case StepBusPower: {
         const int v = readByte(link, BusPower);
-        return (v == 0 || v == 1) ? v : UARTSerial::ReadFailed;
+        return (v == 0 || v == 1) ? Reading{ReadDone, v} : failed();
     }
     case StepCurrent:
         return readWord(link, CurrentBank, CurrentLocation[0]);
     case StepNtcType:
-        return readByte(link, NtcType);
+        return byteReading(readByte(link, NtcType));
     case StepOtpTrigger:
-        return readByte(link, OtpTrigger);
+        return byteReading(readByte(link, OtpTrigger));
     case StepLevel:
-        return readActualLevel(link);
+        return byteReading(readActualLevel(link));
     default:
-        return UARTSerial::ReadFailed;
+        return failed();
     }
 }
 

@@ -25,10 +25,25 @@ bool writeBusPower(UARTSerial &link, int index, Verify verify);
 // Trigger point and end point in bank 4, then the NTC type in bank 6.
 bool writeOtp(UARTSerial &link, int trigger, int ntcIndex, Verify verify);
 
+// Result codes of a read, reported beside its value.
+constexpr int ReadDone = 0;
+constexpr int ReadNotDone = 255;
+
+// A value read from the driver and whether the read succeeded. A two-byte
+// value can be 65535 (an erased bank holds 255, 255), so the failure sentinel
+// cannot tell a failure from a value there; the result says which it is.
+struct Reading
+{
+    int result = ReadNotDone;
+    int value = 0; // UARTSerial::ReadFailed when the read failed
+    bool ok() const { return result == ReadDone; }
+};
+
 // One byte, or UARTSerial::ReadFailed.
 int readByte(UARTSerial &link, MemLocation where);
-// A 16-bit value, high byte at `location`, or ReadFailed when either byte failed.
-int readWord(UARTSerial &link, int bank, int location);
+// A 16-bit value, high byte at `location`. Both bytes are always read; the
+// read fails when either of them does.
+Reading readWord(UARTSerial &link, int bank, int location);
 
 // Output current thread: RECALL MAX LEVEL, unlock bank 3 (the answer must be
 // 85), then the current of `channel` (0 all outputs, 1 to 3 one output).
@@ -55,7 +70,7 @@ enum ReadAllStep {
     StepNtcType = 8,
 };
 QList<int> readAllSteps(DriverFamily family);
-// The step's value, or ReadFailed (a bus-power value other than 0 and 1 too).
-int readAllStep(UARTSerial &link, int step);
+// The step's value; a bus-power value other than 0 and 1 fails the step too.
+Reading readAllStep(UARTSerial &link, int step);
 
 } // namespace DriverOps

@@ -11,9 +11,9 @@ void ThreadReadAllInfo::run()
 {
     const QList<int> steps = DriverOps::readAllSteps(m_family);
     for (int step : steps) {
-        const int value = DriverOps::readAllStep(CurrentSerial, step);
-        emit SigReadState(step, value);
-        if (value == UARTSerial::ReadFailed)
+        const DriverOps::Reading r = DriverOps::readAllStep(CurrentSerial, step);
+        emit SigReadState(step, r.value, r.result);
+        if (!r.ok())
             return;
     }
 }

@@ -9,8 +9,8 @@
 class UARTSerial;
 
 // Reads the driver's settings step by step after the window opens; each
-// finished step is reported with its value, a failed one with 65535, which
-// ends the run.
+// step is reported with its value and its result code. A failed step
+// (DriverOps::ReadNotDone, value 65535) ends the run.
 class ThreadReadAllInfo : public QThread
 {
     Q_OBJECT
@@ -18,7 +18,8 @@ public:
     ThreadReadAllInfo(UARTSerial &link, DriverFamily family, QObject *parent = nullptr);
 
 signals:
-    void SigReadState(int step, int value);
+    // The result tells failure from value: a current of 65535 is a value.
+    void SigReadState(int step, int value, int result);
 
 protected:
     void run() override;

@@ -152,9 +152,9 @@ void DriverWindow::ReadAllInfomation()
     ThreadReadInfo->start();
 }
 
-void DriverWindow::Slot_ReadAllInformation(int step, int value)
+void DriverWindow::Slot_ReadAllInformation(int step, int value, int result)
 {
-    if (value == UARTSerial::ReadFailed) {
+    if (result != DriverOps::ReadDone) {
         readAllFailed(step);
         return;
     }

@@ -63,7 +63,7 @@ public slots:
     void slot_bootloaderwin();
     void slot_actionsavedConfig();
     void slot_actionloadconfig();
-    void Slot_ReadAllInformation(int step, int value);
+    void Slot_ReadAllInformation(int step, int value, int result);
 
 protected:
     // The form's widgets this window drives; those a family lacks stay null.

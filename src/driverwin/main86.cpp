@@ -65,7 +65,8 @@ void MainWindow86::slot_currentprogram()
     const QString text = ui->lineEditCurrent->text();
     const qint64 typed = isDecimalDigits(text) ? decimalValue(text) : SettingsMap::CurrentMax;
     const int current = clampCurrent(typed);
-    if (!isDecimalDigits(text) || current != typed)
+    // The field shows what goes to the driver, leading zeros dropped too.
+    if (text != QString::number(current))
         ui->lineEditCurrent->setText(QString::number(current));
 
     if (!DriverOps::programSingleCurrent(CurrentSerial, current, verify()))
@@ -83,12 +84,12 @@ void MainWindow86::slot_currentprogramread()
     showStatus(tr("Read programmed output current."));
     ui->btnCurrentPrgrammingRead->setText(tr("Reading"));
     ui->btnCurrentPrgrammingRead->setEnabled(false);
-    const int value = DriverOps::readWord(CurrentSerial, SettingsMap::CurrentBank,
-                                          SettingsMap::CurrentLocation[0]);
-    if (value == UARTSerial::ReadFailed) {
+    const DriverOps::Reading current = DriverOps::readWord(
+        CurrentSerial, SettingsMap::CurrentBank, SettingsMap::CurrentLocation[0]);
+    if (!current.ok()) {
         showStatus(tr("Read programmed output current failed."));
     } else {
-        ui->lineEditCurrent->setText(QString::number(value));
+        ui->lineEditCurrent->setText(QString::number(current.value));
         showStatus(tr("Read programmed output current successfully."));
     }
     ui->btnCurrentPrgrammingRead->setText(tr("Read"));

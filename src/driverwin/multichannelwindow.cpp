@@ -164,9 +164,10 @@ void MultiChannelWindow::slot_ProgramOutputCurrent()
         w.btnCurrentPrgrammingRead->setEnabled(readWas);
         return;
     }
-    const qint64 typed = decimalValue(text);
-    const int current = clampCurrent(typed);
-    if (current != typed)
+    const int current = clampCurrent(decimalValue(text));
+    // The field shows what goes to the driver: "0700" and "02000" become
+    // "700" and "2000" like any clamped value.
+    if (text != QString::number(current))
         w.lineEditCurrent->setText(QString::number(current));
 
     releaseWorker(ThreadProgramCurrent.get());
@@ -195,12 +196,13 @@ void MultiChannelWindow::slot_ReadProgramCurrent()
     // The list's entries past "All" name the outputs in order; "All" reads output 1.
     const int channel = currentChannel(w.ComBoxChannel->currentIndex());
     const int location = SettingsMap::CurrentLocation[channel == 0 ? 0 : channel - 1];
-    const int value = DriverOps::readWord(CurrentSerial, SettingsMap::CurrentBank, location);
-    if (value == UARTSerial::ReadFailed) {
+    const DriverOps::Reading current =
+        DriverOps::readWord(CurrentSerial, SettingsMap::CurrentBank, location);
+    if (!current.ok()) {
         showStatus(tr("Read programmed current failed."));
         return;
     }
-    w.lineEditCurrent->setText(QString::number(value));
+    w.lineEditCurrent->setText(QString::number(current.value));
     showStatus(tr("Read programmed current successfully."));
 }
 

@@ -1,7 +1,10 @@
 #include "profile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QSettings>
+#include <QStringList>
 
 namespace {
 
@@ -36,6 +39,25 @@ int twoItemIndex(const QSettings &file, const QString &key)
     return number(text(file, key, QStringLiteral("0")), &v) && v != 0 ? 1 : 0;
 }
 
+// True when the file on disk sets every one of the keys.
+bool holdsKeys(const QString &path, const QStringList &keys)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QSet<QString> set;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            set.insert(QString::fromUtf8(line.left(eq).trimmed()));
+    }
+    for (const QString &key : keys)
+        if (!set.contains(key))
+            return false;
+    return true;
+}
+
 } // namespace
 
 namespace Profile {
@@ -48,20 +70,30 @@ QString filePath(const QString &directory, DriverFamily family)
 bool save(QSettings &file, DriverFamily family, const ProfileValues &values)
 {
     const bool multiChannel = family != DriverFamily::SingleChannel;
+    QStringList written;
+    const auto put = [&](const QString &key, const QVariant &value) {
+        file.setValue(key, value);
+        written.append(key);
+    };
     file.clear();
     if (multiChannel)
-        file.setValue(kAddressMode, values.addressMode);
-    file.setValue(kBusPower, values.busPower);
+        put(kAddressMode, values.addressMode);
+    put(kBusPower, values.busPower);
     if (multiChannel)
-        file.setValue(kCurrentChannel, values.currentChannel);
-    file.setValue(kCurrentValue, values.current);
-    file.setValue(kOtpTrigger, values.otpTrigger);
-    file.setValue(kDimLevel, values.dimLevel);
-    file.setValue(kNtcType, values.ntcType);
+        put(kCurrentChannel, values.currentChannel);
+    put(kCurrentValue, values.current);
+    put(kOtpTrigger, values.otpTrigger);
+    put(kDimLevel, values.dimLevel);
+    put(kNtcType, values.ntcType);
     if (multiChannel)
-        file.setValue(kChannelState, values.channelState);
+        put(kChannelState, values.channelState);
     file.sync();
-    return file.status() == QSettings::NoError;
+    // Reading a malformed old file leaves a FormatError in the status, but the
+    // write replaces that file whole. Only a write that failed, or a file that
+    // does not hold the keys afterwards, is a failed save.
+    if (file.status() == QSettings::AccessError)
+        return false;
+    return holdsKeys(file.fileName(), written);
 }
 
 ProfileValues load(const QSettings &file, DriverFamily family)
