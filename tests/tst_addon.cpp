@@ -140,6 +140,8 @@ private slots:
     void broadcastWay();
     void everyControlConnectedOnce();
 
+    void namedSettingFrames_data();
+    void namedSettingFrames();
     void settings_data();
     void settings();
     void settingFailures_data();
@@ -329,6 +331,40 @@ void TestAddon::everyControlConnectedOnce()
 }
 
 // ---------------------------------------------------------------- settings
+
+void TestAddon::namedSettingFrames_data()
+{
+    QTest::addColumn<QByteArray>("named");
+    QTest::addColumn<QByteArray>("bytes");
+    using namespace DaliConfig;
+    const auto row = [](const char *name, const QByteArray &named, int a, int b, int c) {
+        QTest::newRow(name) << named << frame(a, b, c);
+    };
+    row("CMDSetPowerOnLevel2", CMDSetPowerOnLevel2(), 255, 45, 2);
+    row("CMDSetPowerOnLevel1", CMDSetPowerOnLevel1(), 255, 45, 1);
+    row("CMDQueryPowerOnLevel", CMDQueryPowerOnLevel(), 255, 163, 3);
+    row("CMDSetSysFailLevel2", CMDSetSysFailLevel2(), 255, 44, 2);
+    row("CMDSetSysFailLevel1", CMDSetSysFailLevel1(), 255, 44, 1);
+    row("CMDQuerySysFailureLevel", CMDQuerySysFailureLevel(), 255, 164, 3);
+    row("CMDSelectDimCurve2", CMDSelectDimCurve2(), 255, 227, 2);
+    row("CMDSelectDimCurve1", CMDSelectDimCurve1(), 255, 227, 1);
+    row("CMDQueryDimCurve", CMDQueryDimCurve(), 255, 238, 3);
+    row("CMDSetFadeTime2", CMDSetFadeTime2(), 255, 46, 2);
+    row("CMDSetFadeTime1", CMDSetFadeTime1(), 255, 46, 1);
+    row("CMDQueryFadeTime", CMDQueryFadeTime(), 255, 165, 3);
+    row("CMDSetExFadeTime2", CMDSetExFadeTime2(), 255, 48, 2);
+    row("CMDSetExFadeTime1", CMDSetExFadeTime1(), 255, 48, 1);
+    row("CMDQueryExFadeTime", CMDQueryExFadeTime(), 255, 168, 3);
+    row("CMDSetFadeRate2", CMDSetFadeRate2(), 255, 47, 2);
+    row("CMDSetFadeRate1", CMDSetFadeRate1(), 255, 47, 1);
+}
+
+void TestAddon::namedSettingFrames()
+{
+    QFETCH(QByteArray, named);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(named, bytes);
+}
 
 void TestAddon::settings_data()
 {

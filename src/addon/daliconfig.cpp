@@ -24,9 +24,9 @@ bool sendThenPause(UARTSerial &link, const QByteArray &frame)
 }
 
 // Query frame, then its reply poll; the caller holds the lock.
-int queryLocked(UARTSerial &link, quint8 opcode)
+int queryLocked(UARTSerial &link, const QByteArray &frame)
 {
-    if (!link.SendFrame(broadcast(opcode, ToolFrame::Query)))
+    if (!link.SendFrame(frame))
         return UARTSerial::ReadFailed;
     return backwardFrame(link.WaitForAck(QueryPolls));
 }
@@ -36,14 +36,14 @@ int queryLocked(UARTSerial &link, quint8 opcode)
 const SettingCommand &settingCommand(Setting setting)
 {
     static const SettingCommand table[] = {
-        {Opcode::SetPowerOnLevel, Opcode::QueryPowerOnLevel, false, false, Check::Equal},
-        {Opcode::SetSystemFailureLevel, Opcode::QuerySystemFailureLevel, false, true,
+        {CMDSetPowerOnLevel2, CMDSetPowerOnLevel1, CMDQueryPowerOnLevel, false, false,
          Check::Equal},
-        {Opcode::SelectDimmingCurve, Opcode::QueryDimmingCurve, true, true, Check::Equal},
-        {Opcode::SetFadeTime, Opcode::QueryFadeTimeFadeRate, false, true, Check::HighNibble},
-        {Opcode::SetExtendedFadeTime, Opcode::QueryExtendedFadeTime, false, true,
+        {CMDSetSysFailLevel2, CMDSetSysFailLevel1, CMDQuerySysFailureLevel, false, true,
          Check::Equal},
-        {Opcode::SetFadeRate, Opcode::QueryFadeTimeFadeRate, false, true, Check::LowNibble},
+        {CMDSelectDimCurve2, CMDSelectDimCurve1, CMDQueryDimCurve, true, true, Check::Equal},
+        {CMDSetFadeTime2, CMDSetFadeTime1, CMDQueryFadeTime, false, true, Check::HighNibble},
+        {CMDSetExFadeTime2, CMDSetExFadeTime1, CMDQueryExFadeTime, false, true, Check::Equal},
+        {CMDSetFadeRate2, CMDSetFadeRate1, CMDQueryFadeTime, false, true, Check::LowNibble},
     };
     return table[int(setting)];
 }
@@ -82,13 +82,13 @@ SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0)
     // and again for its query.
     if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6()))
         return result;
-    if (!sendThenPause(link, broadcast(cmd.setOpcode, ToolFrame::SendTwice)))
+    if (!sendThenPause(link, cmd.set2()))
         return result;
-    if (!sendThenPause(link, broadcast(cmd.setOpcode, ToolFrame::SendOnce)))
+    if (!sendThenPause(link, cmd.set1()))
         return result;
     if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6()))
         return result;
-    const int answer = queryLocked(link, cmd.queryOpcode);
+    const int answer = queryLocked(link, cmd.query());
     if (answer == UARTSerial::ReadFailed)
         return result;
     result.answer = answer;
@@ -96,12 +96,12 @@ SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0)
     return result;
 }
 
-int query(UARTSerial &link, quint8 opcode)
+int query(UARTSerial &link, const QByteArray &frame)
 {
     if (!link.ConnectedState)
         return UARTSerial::ReadFailed;
     QMutexLocker lock(&link.Lock());
-    return queryLocked(link, opcode);
+    return queryLocked(link, frame);
 }
 
 bool sendDirect(UARTSerial &link, const QByteArray &frame)
@@ -129,27 +129,27 @@ int readBank0Number(UARTSerial &link, Bank0Number item, quint64 *number,
     return 0;
 }
 
-int readAllTabStep(UARTSerial &link, int code)
+int readAllTabStep(UARTSerial &link, int code, const AllTabFrames &frames)
 {
     switch (code) {
     case AllPowerOnLevel:
-        return query(link, Opcode::QueryPowerOnLevel);
+        return query(link, frames.CMDQueryPowerOnLevel);
     case AllSystemFailureLevel:
-        return query(link, Opcode::QuerySystemFailureLevel);
+        return query(link, frames.CMDQuerySysFailureLevel);
     case AllDimmingCurve: {
         if (!link.ConnectedState)
             return UARTSerial::ReadFailed;
         QMutexLocker lock(&link.Lock());
-        if (!sendThenPause(link, CMDEnableDeviceType6()))
+        if (!sendThenPause(link, frames.CMDEnableDeviceType6))
             return UARTSerial::ReadFailed;
-        return queryLocked(link, Opcode::QueryDimmingCurve);
+        return queryLocked(link, frames.CMDQueryDimCurve);
     }
     case AllFadeTimeFadeRate:
-        return query(link, Opcode::QueryFadeTimeFadeRate);
+        return query(link, frames.CMDQueryFadeTime);
     case AllExtendedFadeTime:
-        return query(link, Opcode::QueryExtendedFadeTime);
+        return query(link, frames.CMDQueryExFadeTime);
     case AllStatus:
-        return query(link, Opcode::QueryStatus);
+        return query(link, frames.CMDQueryStatus);
     default:
         break;
     }

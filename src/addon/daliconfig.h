@@ -50,6 +50,66 @@ inline QByteArray CMDEnableDeviceType6()
 {
     return ToolFrame::make(ToolFrame::SpecialEnableDeviceType, Opcode::LedDeviceType, 1);
 }
+// The six settings: the command's two copies (mode 2, then mode 1) and the
+// query that checks it. These frames are the settings' one definition.
+inline QByteArray CMDSetPowerOnLevel2()
+{
+    return broadcast(Opcode::SetPowerOnLevel, ToolFrame::SendTwice);
+}
+inline QByteArray CMDSetPowerOnLevel1()
+{
+    return broadcast(Opcode::SetPowerOnLevel, ToolFrame::SendOnce);
+}
+inline QByteArray CMDQueryPowerOnLevel()
+{
+    return broadcast(Opcode::QueryPowerOnLevel, ToolFrame::Query);
+}
+inline QByteArray CMDSetSysFailLevel2()
+{
+    return broadcast(Opcode::SetSystemFailureLevel, ToolFrame::SendTwice);
+}
+inline QByteArray CMDSetSysFailLevel1()
+{
+    return broadcast(Opcode::SetSystemFailureLevel, ToolFrame::SendOnce);
+}
+inline QByteArray CMDQuerySysFailureLevel()
+{
+    return broadcast(Opcode::QuerySystemFailureLevel, ToolFrame::Query);
+}
+inline QByteArray CMDSelectDimCurve2()
+{
+    return broadcast(Opcode::SelectDimmingCurve, ToolFrame::SendTwice);
+}
+inline QByteArray CMDSelectDimCurve1()
+{
+    return broadcast(Opcode::SelectDimmingCurve, ToolFrame::SendOnce);
+}
+inline QByteArray CMDQueryDimCurve()
+{
+    return broadcast(Opcode::QueryDimmingCurve, ToolFrame::Query);
+}
+inline QByteArray CMDSetFadeTime2() { return broadcast(Opcode::SetFadeTime, ToolFrame::SendTwice); }
+inline QByteArray CMDSetFadeTime1() { return broadcast(Opcode::SetFadeTime, ToolFrame::SendOnce); }
+// The fade time and the fade rate answer the same query.
+inline QByteArray CMDQueryFadeTime()
+{
+    return broadcast(Opcode::QueryFadeTimeFadeRate, ToolFrame::Query);
+}
+inline QByteArray CMDSetExFadeTime2()
+{
+    return broadcast(Opcode::SetExtendedFadeTime, ToolFrame::SendTwice);
+}
+inline QByteArray CMDSetExFadeTime1()
+{
+    return broadcast(Opcode::SetExtendedFadeTime, ToolFrame::SendOnce);
+}
+inline QByteArray CMDQueryExFadeTime()
+{
+    return broadcast(Opcode::QueryExtendedFadeTime, ToolFrame::Query);
+}
+inline QByteArray CMDSetFadeRate2() { return broadcast(Opcode::SetFadeRate, ToolFrame::SendTwice); }
+inline QByteArray CMDSetFadeRate1() { return broadcast(Opcode::SetFadeRate, ToolFrame::SendOnce); }
+
 inline QByteArray CMDQueryStatus() { return broadcast(Opcode::QueryStatus, ToolFrame::Query); }
 inline QByteArray CMDDAPC(quint8 level)
 {
@@ -87,8 +147,9 @@ enum class Check {
 // One setting as the gear takes it: DTR0, the command sent twice, the query.
 struct SettingCommand
 {
-    quint8 setOpcode;
-    quint8 queryOpcode;
+    QByteArray (*set2)(); // first copy of the command, mode 2
+    QByteArray (*set1)(); // second copy, mode 1
+    QByteArray (*query)();
     bool deviceType6;  // ENABLE DEVICE TYPE 6 before the command and before the query
     bool leadingPause; // a pause before the DTR0 load
     Check check;
@@ -117,10 +178,10 @@ struct SettingResult
 // lock. Fails at once when the tool is lost or a frame cannot be written.
 SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0);
 
-// One broadcast query with its reply poll, under the link's lock: the
-// backward frame, or UARTSerial::ReadFailed.
-int query(UARTSerial &link, quint8 opcode);
-inline int readStatus(UARTSerial &link) { return query(link, Opcode::QueryStatus); }
+// One query frame with its reply poll, under the link's lock: the backward
+// frame, or UARTSerial::ReadFailed.
+int query(UARTSerial &link, const QByteArray &frame);
+inline int readStatus(UARTSerial &link) { return query(link, CMDQueryStatus()); }
 
 // Bits of the status byte.
 enum StatusBit {
@@ -173,8 +234,21 @@ enum AllTabCode {
     AllStatus = 19,
     AllFailed = 255,
 };
+// The frames the all-tab read sends. Its worker keeps a copy of its own;
+// they are the configuration tab's frames, byte for byte.
+struct AllTabFrames
+{
+    QByteArray CMDQueryPowerOnLevel = DaliConfig::CMDQueryPowerOnLevel();
+    QByteArray CMDQuerySysFailureLevel = DaliConfig::CMDQuerySysFailureLevel();
+    QByteArray CMDEnableDeviceType6 = DaliConfig::CMDEnableDeviceType6();
+    QByteArray CMDQueryDimCurve = DaliConfig::CMDQueryDimCurve();
+    QByteArray CMDQueryFadeTime = DaliConfig::CMDQueryFadeTime();
+    QByteArray CMDQueryExFadeTime = DaliConfig::CMDQueryExFadeTime();
+    QByteArray CMDQueryStatus = DaliConfig::CMDQueryStatus();
+};
+
 // The byte of one step, or UARTSerial::ReadFailed.
-int readAllTabStep(UARTSerial &link, int code);
+int readAllTabStep(UARTSerial &link, int code, const AllTabFrames &frames = AllTabFrames());
 
 // What the tab's combo boxes show for a value read from the gear; -1 where
 // no item stands for the value, so nothing wrong is shown as if valid.

@@ -17,7 +17,7 @@ void ThreadReadAllTabDALIConfig::run()
         // The window closed: stop between two exchanges, report nothing.
         if (isInterruptionRequested())
             return;
-        const int value = readAllTabStep(CurrentSerial, code);
+        const int value = readAllTabStep(CurrentSerial, code, frames);
         if (value == UARTSerial::ReadFailed) {
             emit SigReadResultType(AllFailed, value);
             return;

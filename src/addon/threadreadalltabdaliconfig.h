@@ -2,6 +2,8 @@
 // Worker of the configuration tab's Query button: reads every setting, the
 // GTIN, the identification number and the status byte in turn.
 
+#include "daliconfig.h"
+
 #include <QThread>
 
 class UARTSerial;
@@ -24,4 +26,6 @@ protected:
 
 private:
     UARTSerial &CurrentSerial;
+    // Its own copies of the query frames and of ENABLE DEVICE TYPE 6.
+    const DaliConfig::AllTabFrames frames;
 };
