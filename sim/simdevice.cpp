@@ -516,6 +516,7 @@ void SimDevice::queueReply(quint8 status, quint8 value, int delayMs, qint64 nowM
     QByteArray bytes;
     bytes.append(static_cast<char>(status));
     bytes.append(static_cast<char>(value));
+    bytes.append(m_faults.extraReplyBytes);
     queueBytes(bytes, delayMs, nowMs);
 }
 
@@ -534,6 +535,8 @@ void SimDevice::queueBytes(const QByteArray &bytes, int delayMs, qint64 nowMs)
         m_replies.push(bytes, at);
         m_lastArrival = at;
     }
+    if (m_faults.duplicateAfterMs >= 0)
+        m_replies.push(bytes, at + m_faults.duplicateAfterMs);
 }
 
 // ---- Control gear ----------------------------------------------------------

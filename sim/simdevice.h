@@ -37,6 +37,10 @@ struct Faults
     // Every reply is ready the moment its frame is in, as a fast tool on a
     // pseudo-terminal answers; overrides the timings below, not extraDelayMs.
     bool replyAtOnce = false;
+    QByteArray extraReplyBytes; // appended to every status-and-value reply
+    // >=0: every reply comes again, whole, that many ms after itself (a tool
+    // that sends a stale buffer once more).
+    int duplicateAfterMs = -1;
     // >=0: the port vanishes once that many more frames have come in (0: at
     // once). The last of them still reaches the gear, but its reply and every
     // later one are lost, and portVanished() stays true from then on.

@@ -4,8 +4,12 @@ namespace sim {
 
 void ReplyQueue::push(const QByteArray &bytes, qint64 arrivalMs)
 {
+    // Kept in order of arrival; bytes due at the same time stay in push order.
+    int at = m_bytes.size();
+    while (at > 0 && m_bytes.at(at - 1).at > arrivalMs)
+        --at;
     for (char b : bytes)
-        m_bytes.append({arrivalMs, b});
+        m_bytes.insert(at++, {arrivalMs, b});
 }
 
 QByteArray ReplyQueue::take(qint64 nowMs)

@@ -1,6 +1,7 @@
 // Tests of the tool link: frames, pauses and reply polls on virtual time, the
 // reply rules, the port watcher and the start-up port scan.
 
+#include "driverdetect.h"
 #include "linkfixture.h"
 #include "simdevice.h"
 #include "toolframes.h"
@@ -44,6 +45,9 @@ private slots:
     void writeReturnsDriverAnswer();
     void noReplyWaitsOnlyThePollWindow();
     void splitReplyIsCutShort();
+    void replyFaults_data();
+    void replyFaults();
+    void unansweredDtrLoadFailsRead();
     void notConnectedSendsNothing();
     void portVanishesMidExchange();
     void sendFrameDiscardsEarlierInput();
@@ -54,6 +58,8 @@ private slots:
 
     void scanWithoutPorts();
     void scanFindsToolOnSecondPort();
+    void scanOpensHyphenatedPortWhole_data();
+    void scanOpensHyphenatedPortWhole();
     void scanWrongAnswerAndUnopenablePort();
     void scanNeedsRunningWatcher();
     void unplugAndPlugIn();
@@ -111,7 +117,7 @@ void TestLink::replyRules_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("zero is a value") << bytes({1, 0}) << 0;
     QTest::newRow("value 255") << bytes({1, 255}) << 255;
-    QTest::newRow("extra bytes ignored") << bytes({1, 17, 99, 4}) << 17;
+    QTest::newRow("extra bytes are no reply") << bytes({1, 17, 99, 4}) << 65535;
     QTest::newRow("status not 1") << bytes({0, 5}) << 65535;
     QTest::newRow("status 2") << bytes({2, 5}) << 65535;
     QTest::newRow("single byte") << bytes({1}) << 65535;
@@ -172,6 +178,90 @@ void TestLink::splitReplyIsCutShort()
     rig.connectTo("ttyS0");
     peer->pushAt(bytes({33}), 200 + 150);
     QCOMPARE(rig.link->ReadMemBank(2, 3), 65535);
+}
+
+Q_DECLARE_METATYPE(DetectOutcome)
+
+// A tool that answers late, twice or with extra bytes: every exchange ends in
+// its true value or a failure, never in a wrong value taken for the answer,
+// and the link is back in step once the tool behaves again.
+void TestLink::replyFaults_data()
+{
+    QTest::addColumn<QByteArray>("extraBytes");
+    QTest::addColumn<int>("duplicateAfterMs");
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<DetectOutcome>("detected");
+    QTest::addColumn<int>("channelMask");  // read of bank 3 location 3 (7)
+    QTest::addColumn<int>("goodWrite");    // 5 to bank 4 location 11, unlocked
+    QTest::addColumn<int>("refusedWrite"); // 5 to a read-only location
+
+    const int failed = UARTSerial::ReadFailed;
+    QTest::newRow("in time") << QByteArray() << -1 << 0 << DetectOutcome::ThreeChannelFamily
+                             << 7 << 5 << failed;
+    QTest::newRow("extra byte") << bytes({0x4D}) << -1 << 0 << DetectOutcome::NoAnswerAtAll
+                                << failed << failed << failed;
+    // Each duplicate lands in the window of the exchange after the next, the
+    // answer 5 to the good write in that of the refused write.
+    QTest::newRow("late duplicate") << QByteArray() << 470 << 0
+                                    << DetectOutcome::ProductIndexFailed << 7 << failed
+                                    << failed;
+    QTest::newRow("100 ms late") << QByteArray() << -1 << 100
+                                 << DetectOutcome::ProductIndexFailed << failed << failed
+                                 << failed;
+    // The presence reply comes in the window of the bootloader request.
+    QTest::newRow("200 ms late") << QByteArray() << -1 << 200 << DetectOutcome::NoAnswerAtAll
+                                 << failed << failed << failed;
+}
+
+void TestLink::replyFaults()
+{
+    QFETCH(QByteArray, extraBytes);
+    QFETCH(int, duplicateAfterMs);
+    QFETCH(int, lateMs);
+    QFETCH(DetectOutcome, detected);
+    QFETCH(int, channelMask);
+    QFETCH(int, goodWrite);
+    QFETCH(int, refusedWrite);
+
+    LinkRig rig;
+    auto gear = std::make_shared<sim::SimDevice>(sim::Family::ThreeChannel);
+    rig.addPort("ttyS0", gear);
+    rig.connectTo("ttyS0");
+    sim::Faults faults;
+    faults.extraReplyBytes = extraBytes;
+    faults.duplicateAfterMs = duplicateAfterMs;
+    faults.extraDelayMs = lateMs;
+    gear->setFaults(faults);
+
+    QCOMPARE(DriverDetect::detect(*rig.link, [](DetectOutcome) {}), detected);
+    QCOMPARE(rig.link->ReadMemBank(3, 3), channelMask);
+    rig.link->WriteMemBank(4, 2, 85);
+    QCOMPARE(rig.link->WriteMemBank(4, 11, 5), goodWrite);
+    QCOMPARE(rig.link->WriteMemBank(2, 3, 5), refusedWrite);
+
+    // The gear took every frame; only the tool's answers were off. Once they
+    // are right again, so is the link.
+    gear->setFaults({});
+    QCOMPARE(rig.link->ReadMemBank(3, 3), 7);
+    QCOMPARE(rig.link->ReadMemBank(4, 11), 5);
+}
+
+// A DTR load that the tool does not answer before the next frame goes out
+// means its answer comes late, into a later window: the read fails, with its
+// frames and pauses as usual.
+void TestLink::unansweredDtrLoadFailsRead()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>([](const QByteArray &f, int *d) {
+        *d = 120;
+        return bytes({1, static_cast<quint8>(f.at(0)) == 195 ? 66 : 9});
+    });
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    QCOMPARE(rig.link->ReadMemBank(3, 3), 65535);
+    const auto w = peer->writes();
+    QCOMPARE(w.size(), 3);
+    QCOMPARE(w[2].at, 200);
 }
 
 void TestLink::notConnectedSendsNothing()
@@ -387,6 +477,39 @@ void TestLink::scanFindsToolOnSecondPort()
     rig.link->CheckPortConnectedState();
     QVERIFY(rig.link->ConnectedState);
     QCOMPARE(rig.link->ReadMemBank(2, 3), 0);
+}
+
+void TestLink::scanOpensHyphenatedPortWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cutName"); // the name cut at its first hyphen
+    QTest::newRow("macOS") << "cu.usbserial-A1" << "cu.usbserial";
+    QTest::newRow("Linux by-id") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"
+                                 << "/dev/serial/by-id/usb";
+}
+
+void TestLink::scanOpensHyphenatedPortWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cutName);
+    LinkRig rig;
+    // A silent device under the cut name: opening that would miss the tool.
+    rig.addPort(cutName, std::make_shared<sim::SilentPeer>());
+    auto tool = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 0})));
+    rig.transport->addPort(name, tool);
+    rig.ports->plug({name, QStringLiteral("USB-Serial - FT232R - A1")});
+    QVERIFY(startWatcher(rig, 2));
+
+    const QStringList log = texts(runScan(rig));
+    QVERIFY(log.contains("Port: " + name + " has been detected successfully"));
+    QVERIFY(rig.link->ConnectedState);
+    QCOMPARE(rig.link->portEntry(), name + ' ');
+    QCOMPARE(rig.transport->openLog().last(), name);
+    QCOMPARE(tool->writes().size(), 1);
+
+    // The watcher lists the port under the same entry, so the link stays.
+    rig.link->CheckPortConnectedState();
+    QVERIFY(rig.link->ConnectedState);
 }
 
 void TestLink::scanWrongAnswerAndUnopenablePort()

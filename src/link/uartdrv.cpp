@@ -107,6 +107,53 @@ QByteArray UARTSerial::WaitForAck(int waittime)
     return reply;
 }
 
+QByteArray UARTSerial::WaitForReply(int waittime, bool inStep)
+{
+    QMutexLocker lock(&m_lock);
+    const QByteArray reply = WaitForAck(waittime);
+    if (reply.size() != 2 || !inStep)
+        m_outOfStep = true;
+    return reply;
+}
+
+bool UARTSerial::AckArrived()
+{
+    return !m_seams.transport->readAvailable().isEmpty();
+}
+
+bool UARTSerial::OutOfStep()
+{
+    QMutexLocker lock(&m_lock);
+    return m_outOfStep;
+}
+
+bool UARTSerial::SettleLine()
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_outOfStep)
+        return false;
+    // A tool that answers late answers every frame late, one reply after
+    // another: a late reply taken as the answer to a later frame would be a
+    // wrong value. So no run starts until the line has been quiet for a whole
+    // reply window.
+    Transport &port = *m_seams.transport;
+    bool late = !port.readAvailable().isEmpty();
+    int quiet = 0;
+    for (int polls = 0; quiet < SettleQuietPolls && polls < SettleMaxPolls; ++polls) {
+        if (!port.isOpen())
+            break;
+        m_seams.clock->sleep(PollStepMs);
+        if (port.readAvailable().isEmpty()) {
+            ++quiet;
+        } else {
+            quiet = 0;
+            late = true;
+        }
+    }
+    m_outOfStep = quiet < SettleQuietPolls && port.isOpen();
+    return late;
+}
+
 bool UARTSerial::isGoodReply(const QByteArray &reply)
 {
     return !reply.isEmpty() && static_cast<quint8>(reply.at(0)) == 1;
@@ -114,7 +161,7 @@ bool UARTSerial::isGoodReply(const QByteArray &reply)
 
 bool UARTSerial::isValueReply(const QByteArray &reply)
 {
-    return reply.size() >= 2 && isGoodReply(reply);
+    return reply.size() == 2 && isGoodReply(reply);
 }
 
 int UARTSerial::finishReply(const QByteArray &reply)
@@ -128,16 +175,22 @@ int UARTSerial::ReadMemBank(int index, int location)
         return ReadFailed;
     QMutexLocker lock(&m_lock);
     Clock &clock = *m_seams.clock;
-    // A failed send (port gone mid-exchange) ends the operation at once.
+    SettleLine();
+    // A failed send (port gone mid-exchange) ends the operation at once. A
+    // DTR load the tool has not answered by the next frame makes the read a
+    // failure, but its frames still go out as usual.
     if (!SendFrame(ToolFrame::CMDDTR1(static_cast<quint8>(index))))
         return ReadFailed;
     clock.sleep(FramePauseMs);
+    bool inStep = AckArrived();
     if (!SendFrame(ToolFrame::CMDDTR0(static_cast<quint8>(location))))
         return ReadFailed;
     clock.sleep(FramePauseMs);
+    inStep = AckArrived() && inStep;
     if (!SendFrame(ToolFrame::CMDReadMemLocation()))
         return ReadFailed;
-    return finishReply(WaitForAck(2));
+    const int value = finishReply(WaitForReply(2, inStep));
+    return inStep ? value : ReadFailed;
 }
 
 int UARTSerial::WriteMemBank(int index, int location, int data)
@@ -152,14 +205,18 @@ int UARTSerial::WriteMemBank(int index, int location, int data)
         ToolFrame::CMDEnableMemBank2(),
         ToolFrame::CMDEnableMemBank1(),
     };
+    SettleLine();
+    bool inStep = true;
     for (const QByteArray &f : frames) {
         if (!SendFrame(f))
             return ReadFailed;
         clock.sleep(FramePauseMs);
+        inStep = AckArrived() && inStep;
     }
     if (!SendFrame(ToolFrame::CMDWriteMem(static_cast<quint8>(data))))
         return ReadFailed;
-    return finishReply(WaitForAck(2));
+    const int answer = finishReply(WaitForReply(2, inStep));
+    return inStep ? answer : ReadFailed;
 }
 
 QString UARTSerial::portEntry() const

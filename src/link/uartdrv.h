@@ -73,6 +73,9 @@ public:
     static constexpr int FramePauseMs = 100;
     // One poll step of WaitForAck.
     static constexpr int PollStepMs = 100;
+    // Settling an out-of-step line: quiet polls that end it, and the most polls.
+    static constexpr int SettleQuietPolls = 2;
+    static constexpr int SettleMaxPolls = 10;
 
     explicit UARTSerial(LinkSeams seams = LinkSeams::real(), QObject *parent = nullptr);
     ~UARTSerial() override;
@@ -82,6 +85,22 @@ public:
     // The reply bytes, possibly none: polls every 0.1 s, up to waittime polls,
     // and returns at the first check that finds bytes.
     QByteArray WaitForAck(int waittime);
+    // WaitForAck for the reply to the last frame of a DALI run, a mode-3
+    // frame, whose reply is one status byte and one backward frame. Anything
+    // else (no reply, a cut or over-long one), or a run whose earlier frames
+    // were not answered in time (inStep false), leaves the line out of step:
+    // bytes of it may still be on their way.
+    QByteArray WaitForReply(int waittime, bool inStep = true);
+    // After an intermediate frame of a run and its pause: true when the tool's
+    // answer to it has come. One that has not will come late, into the window
+    // of a later frame, and the run cannot be trusted.
+    bool AckArrived();
+    // True while a reply may still be on its way.
+    bool OutOfStep();
+    // When the line is out of step, waits until it has been quiet for a reply
+    // window (at most about a second), throwing away what comes; a DALI run
+    // does this before its first frame. True when late bytes came.
+    bool SettleLine();
     // A byte of memory bank `index` at `location`, or ReadFailed.
     int ReadMemBank(int index, int location);
     // The driver's answer to writing `data` (equal to data when stored), or ReadFailed.
@@ -107,7 +126,7 @@ public:
 
     std::atomic<bool> ConnectedState{false};
 
-    // True when a reply carries a success status and a value byte.
+    // True when a reply is exactly a success status and a value byte.
     static bool isValueReply(const QByteArray &reply);
     // True when a reply has at least one byte and byte 0 is 1.
     static bool isGoodReply(const QByteArray &reply);
@@ -123,6 +142,8 @@ private:
 
     LinkSeams m_seams;
     QRecursiveMutex m_lock;
+    // A reply may still be on its way; guarded by m_lock.
+    bool m_outOfStep = false;
     QPointer<ThreadScanPortChange> m_watcher;
     mutable QMutex m_entryMutex;
     QString m_portEntry;

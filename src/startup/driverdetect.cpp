@@ -20,6 +20,31 @@ QByteArray exchange(UARTSerial &link, const QByteArray &frame)
     return link.WaitForAck(ReplyPolls);
 }
 
+// The presence query's reply, judged as the reply to a mode-3 frame.
+QByteArray presenceReply(UARTSerial &link)
+{
+    QMutexLocker lock(&link.Lock());
+    if (!link.SendFrame(ToolFrame::presenceQuery()))
+        return {};
+    return link.WaitForReply(ReplyPolls);
+}
+
+// The bootloader's answer to its information request. With the line out of
+// step (the presence query's reply did not come whole in its window), what
+// answers the first request may be that reply come late; the request is then
+// asked again once the line has settled, and only that answer counts.
+bool bootloaderAnswers(UARTSerial &link)
+{
+    const bool suspect = link.OutOfStep();
+    if (!UARTSerial::isGoodReply(exchange(link, ToolFrame::CMDReadBLInfo())))
+        return false;
+    if (!suspect)
+        return true;
+    QMutexLocker lock(&link.Lock());
+    link.SettleLine();
+    return UARTSerial::isGoodReply(exchange(link, ToolFrame::CMDReadBLInfo()));
+}
+
 } // namespace
 
 DetectOutcome familyOutcome(int productIndex)
@@ -50,14 +75,13 @@ DetectOutcome detect(UARTSerial &link, const std::function<void(DetectOutcome)> 
 
     // QUERY CONTROL GEAR PRESENT only ever answers YES, so the success status
     // alone tells that a driver runs its application; the backward frame
-    // itself is not looked at.
-    if (!UARTSerial::isGoodReply(exchange(link, ToolFrame::presenceQuery()))) {
+    // itself is not looked at. A reply of another shape is no answer.
+    if (!UARTSerial::isValueReply(presenceReply(link))) {
         report(DetectOutcome::NoNormalAnswer);
         // A driver in its bootloader ignores DALI but answers the
         // bootloader's own information request.
-        const QByteArray boot = exchange(link, ToolFrame::CMDReadBLInfo());
-        return finish(UARTSerial::isGoodReply(boot) ? DetectOutcome::UpdateMode
-                                                    : DetectOutcome::NoAnswerAtAll);
+        return finish(bootloaderAnswers(link) ? DetectOutcome::UpdateMode
+                                              : DetectOutcome::NoAnswerAtAll);
     }
     report(DetectOutcome::DriverPresent);
 
