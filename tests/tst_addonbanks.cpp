@@ -172,6 +172,8 @@ private slots:
     void energyReads();
     void directReads_data();
     void directReads();
+    void diagnosticsByteReads_data();
+    void diagnosticsByteReads();
     void numberWrites_data();
     void numberWrites();
     void luminaireByteWrites_data();
@@ -582,6 +584,87 @@ void TestAddonBanks::directReads()
     QCOMPARE(rig.status(), text);
     QCOMPARE(rig.field(field), shown);
     QCOMPARE(rig.accessTexts(), reads(bank, location, 1));
+    QVERIFY(rig.enabled(button));
+}
+
+void TestAddonBanks::diagnosticsByteReads_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("bank");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<QString>("subject"); // of "Read ... successfully." and "... failed."
+
+    const auto row = [](const char *button, const char *field, int bank, int location,
+                        const char *subject) {
+        QTest::newRow(button) << button << field << bank << location << subject;
+    };
+    row("btnReadDriverOverallFailureFlag", "lineEditControlGearOverallFailureFlag", 205, 15,
+        "control gear overall failure condition");
+    row("btnReadDriverOverallFailureCnt", "lineEditControlGearFailureCnt", 205, 16,
+        "control gear overall failure condition counter");
+    row("btnReadACUVP", "lineEditControlGearACUVPFlag", 205, 17,
+        "control gear external supply under voltage");
+    row("btnReadAVOVP", "lineEditControlGearACOVPFlag", 205, 19,
+        "control gear external supply over voltage");
+    row("btnReadAVOVP_2", "lineEditControlGearACOVPCnt", 205, 20,
+        "control gear external supply over voltage counter");
+    row("btnReadOPP", "lineEditControlGearOutLimit", 205, 21,
+        "control gear output power limitation");
+    row("btnReadOPPCnt", "lineEditControlGearOutLimitCnt", 205, 22,
+        "control gear output power limitation counter");
+    row("btnReadThermalDerating", "lineEditControlGearTherDerat", 205, 23,
+        "control gear thermal derating");
+    row("btnReadThermalDeratingCnt", "lineEditControlGearTherDeratCnt", 205, 24,
+        "control gear thermal derating counter");
+    row("btnReadThermalShutdown", "lineEditControlGearTherShutdown", 205, 25,
+        "control gear thermal shutdown");
+    row("btnReadThermalShutdownCnt", "lineEditControlGearTherShutdownCnt", 205, 26,
+        "control gear thermal shutdown counter");
+    row("btnReadLOverrallFailureFlag", "lineEditLightSourceOverallFailureCondition", 206, 22,
+        "light source overall failure condition");
+    row("btnReadLOverrallFailureFlag_2", "lineEditLightSourceOverallFailureConditionCnt", 206,
+        23, "light source overall failure condition counter");
+    row("btnReadLSCP", "lineEditLightSourceShortCircuit", 206, 24, "light source short circuit");
+    row("btnReadLOVP", "lineEditLightSourceOpenCircuit", 206, 26, "light source open circuit");
+    row("btnReadLOVP_2", "lineEditLightSourceOpenCircuitCnt", 206, 27,
+        "light source open circuit counter");
+    row("btnReadLThermalDerating", "lineEditLightSourceThermalDerat", 206, 28,
+        "light source thermal derating");
+    row("btnReadLThermalDerating_2", "lineEditLightSourceThermalDeratCnt", 206, 29,
+        "light source thermal derating counter");
+    row("btnReadLThermalShutdown", "lineEditLightSourceThermalShutdown", 206, 30,
+        "light source thermal shutdown");
+    row("btnReadLThermalShutdownCnt", "lineEditLightSourceThermalShutdownCnt", 206, 31,
+        "light source thermal shutdown counter");
+}
+
+void TestAddonBanks::diagnosticsByteReads()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(int, bank);
+    QFETCH(int, location);
+    QFETCH(QString, subject);
+    BankRig rig;
+    // Every single-byte location of both banks holds a byte of its own, so
+    // a button wired to a neighbour shows the wrong number.
+    for (int l = 13; l <= 28; ++l)
+        rig.gear->setMemory(205, l, 100 + l);
+    for (int l = 22; l <= 32; ++l)
+        rig.gear->setMemory(206, l, 150 + l);
+    const QString value = QString::number((bank == 205 ? 100 : 150) + location);
+
+    rig.click(button);
+    QCOMPARE(rig.status(), "Read " + subject + " successfully.");
+    QCOMPARE(rig.field(field), value);
+    QCOMPARE(rig.accessTexts(), reads(bank, location, 1));
+
+    // A location that does not answer leaves the field as it was.
+    rig.gear->setMemory(bank, location, -1);
+    rig.click(button);
+    QCOMPARE(rig.status(), "Read " + subject + " failed.");
+    QCOMPARE(rig.field(field), value);
     QVERIFY(rig.enabled(button));
 }
 

@@ -221,6 +221,8 @@ private slots:
     void modeReadFails();
     void modeWrite_data();
     void modeWrite();
+    void modeWriteFails_data();
+    void modeWriteFails();
     void parameterRead_data();
     void parameterRead();
     void parameterReadFails();
@@ -837,6 +839,45 @@ void TestAddonProfiles::modeWrite()
     QCOMPARE(gaps.size(), 2);
     for (qint64 gap : gaps)
         QVERIFY2(gap >= 200, qPrintable(QString::number(gap)));
+}
+
+void TestAddonProfiles::modeWriteFails_data()
+{
+    QTest::addColumn<int>("refusedAt"); // bank 6 location whose write is answered wrongly
+    QTest::addColumn<QList<int>>("written"); // locations written, in order
+    QTest::addColumn<int>("storedMode");
+    QTest::addColumn<int>("storedShift");
+    // The driver held Fixed timer (1) and no shift; the window writes midnight
+    // centric (2) with -56 (200).
+    QTest::newRow("unlock refused") << 2 << QList<int>{2} << 1 << 0;
+    QTest::newRow("mode refused") << 3 << QList<int>{2, 3} << 1 << 0;
+    QTest::newRow("shift refused") << 16 << QList<int>{2, 3, 16} << 2 << 0;
+}
+
+void TestAddonProfiles::modeWriteFails()
+{
+    QFETCH(int, refusedAt);
+    QFETCH(QList<int>, written);
+    Rig &r = rig();
+    r.gear->setMemory(6, 3, 1);
+    r.gear->setMemory(6, 16, 0);
+    r.open();
+    r.w<QComboBox>("ComBoxSTDMode")->setCurrentIndex(2);
+    r.w<QLineEdit>("lineEditSTDMidnightShift")->setText("-56");
+    sim::Faults f;
+    f.wrongWriteBank = 6;
+    f.wrongWriteLocation = refusedAt;
+    f.wrongWriteAnswer = 7;
+    r.gear->setFaults(f);
+    r.click("btnWriteSTDMode");
+    QCOMPARE(r.status(), QString("Write STD mode failed."));
+    // Nothing follows the refused write.
+    QList<int> locations;
+    for (const Access &a : r.writes())
+        locations.append(a.location);
+    QCOMPARE(locations, written);
+    QTEST(r.gear->memory(6, 3), "storedMode");
+    QTEST(r.gear->memory(6, 16), "storedShift");
 }
 
 void TestAddonProfiles::parameterRead_data()
