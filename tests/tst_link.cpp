@@ -60,8 +60,6 @@ private slots:
     void scanFindsToolOnSecondPort();
     void scanOpensHyphenatedPortWhole_data();
     void scanOpensHyphenatedPortWhole();
-    void scanOpensHyphenatedPortWhole_data();
-    void scanOpensHyphenatedPortWhole();
     void scanWrongAnswerAndUnopenablePort();
     void scanNeedsRunningWatcher();
     void unplugAndPlugIn();
@@ -479,39 +477,6 @@ void TestLink::scanFindsToolOnSecondPort()
     rig.link->CheckPortConnectedState();
     QVERIFY(rig.link->ConnectedState);
     QCOMPARE(rig.link->ReadMemBank(2, 3), 0);
-}
-
-void TestLink::scanOpensHyphenatedPortWhole_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("cutName"); // the name cut at its first hyphen
-    QTest::newRow("macOS") << "cu.usbserial-A1" << "cu.usbserial";
-    QTest::newRow("Linux by-id") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"
-                                 << "/dev/serial/by-id/usb";
-}
-
-void TestLink::scanOpensHyphenatedPortWhole()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, cutName);
-    LinkRig rig;
-    // A silent device under the cut name: opening that would miss the tool.
-    rig.addPort(cutName, std::make_shared<sim::SilentPeer>());
-    auto tool = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 0})));
-    rig.transport->addPort(name, tool);
-    rig.ports->plug({name, QStringLiteral("USB-Serial - FT232R - A1")});
-    QVERIFY(startWatcher(rig, 2));
-
-    const QStringList log = texts(runScan(rig));
-    QVERIFY(log.contains("Port: " + name + " has been detected successfully"));
-    QVERIFY(rig.link->ConnectedState);
-    QCOMPARE(rig.link->portEntry(), name + ' ');
-    QCOMPARE(rig.transport->openLog().last(), name);
-    QCOMPARE(tool->writes().size(), 1);
-
-    // The watcher lists the port under the same entry, so the link stays.
-    rig.link->CheckPortConnectedState();
-    QVERIFY(rig.link->ConnectedState);
 }
 
 void TestLink::scanOpensHyphenatedPortWhole_data()
