@@ -251,7 +251,7 @@ void SimDevice::consumeBytes(const QByteArray &bytes, qint64 nowMs)
     // The image bytes of a block follow its announcement unframed; the
     // bootloader takes them before any framing applies.
     for (char c : bytes) {
-        if (m_vanished)
+        if (m_vanished || m_hung)
             return;
         if (m_blockExpected > 0) {
             takeBlockByte(c, nowMs);
@@ -397,6 +397,10 @@ void SimDevice::handleBootFrame(const QByteArray &frame, qint64 nowMs)
 
 void SimDevice::bootReply(bool good, int delayMs, qint64 nowMs)
 {
+    if (m_repliesToLose > 0) {
+        --m_repliesToLose;
+        return;
+    }
     queueReply(good ? 1 : 0, BootAckByte, delayMs, nowMs);
 }
 
@@ -432,12 +436,17 @@ void SimDevice::handleDownloadCommand(quint8 cmd, const QByteArray &frame, qint6
         const int size = param(1) * 256 + param(2);
         const bool refused = !m_erased || size == 0 || size > 512
                              || m_faults.bootRefuseAnnounceAt == m_blocks;
+        if (!refused && m_faults.bootHangAtAnnounce == m_blocks) {
+            m_hung = true;
+            break;
+        }
         if (!refused) {
             m_blockExpected = size;
             m_blockSum = param(3) * 256 + param(4);
             m_block.clear();
         }
-        bootReply(!refused, BootReplyDelayMs, nowMs);
+        if (refused || m_faults.bootLoseAnnounceReplyAt != m_blocks)
+            bootReply(!refused, BootReplyDelayMs, nowMs);
         break;
     }
     case BootWriteInfo: {
@@ -468,6 +477,7 @@ void SimDevice::takeBlockByte(char byte, qint64 nowMs)
     for (char c : qAsConst(m_block))
         sum = (sum + static_cast<quint8>(c)) % 65536;
     const bool good = sum == m_blockSum && m_faults.bootRefuseBlockAt != m_blocks;
+    const bool answerLost = good && m_faults.bootLoseBlockReplyAt == m_blocks;
     if (good) {
         m_flash.append(m_block);
         ++m_blocks;
@@ -475,7 +485,8 @@ void SimDevice::takeBlockByte(char byte, qint64 nowMs)
     // The block's bytes take their time on the wire before the bootloader
     // can program them.
     const int wireMs = (m_block.size() * 10 * 1000 + 19199) / 19200;
-    bootReply(good, wireMs + BlockProgramMs, nowMs);
+    if (!answerLost)
+        bootReply(good, wireMs + BlockProgramMs, nowMs);
     m_block.clear();
 }
 
@@ -1217,6 +1228,7 @@ void SimDevice::setFaults(const Faults &f)
 {
     QMutexLocker lock(&m_mutex);
     m_faults = f;
+    m_repliesToLose = f.bootLoseReplies;
     m_framesUntilVanish = f.vanishAfterFrames;
     if (m_framesUntilVanish == 0) {
         m_vanished = true;
@@ -1254,8 +1266,12 @@ void SimDevice::setMainsPower(bool on, qint64 nowMs)
         return;
     m_mains = on;
     if (!on) {
+        // A power cycle ends whatever the bootloader was waiting for.
         m_updateMode = false;
         m_bootListenUntil = -1;
+        m_blockExpected = 0;
+        m_block.clear();
+        m_hung = false;
         return;
     }
     startApplication();

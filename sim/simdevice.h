@@ -50,6 +50,13 @@ struct Faults
     int bootRefuseAnnounceAt = -1; // >=0: that block's announcement is refused
     int bootRefuseBlockAt = -1;    // >=0: that block is refused after its bytes
     bool bootSilentInfo = false;   // information items get no answer
+    // Answers of the bootloader lost on the way back; it still acts on the frame.
+    int bootLoseReplies = 0;          // its next N answers to download commands
+    int bootLoseAnnounceReplyAt = -1; // >=0: the answer to that block's announcement
+    int bootLoseBlockReplyAt = -1;    // >=0: the answer to that block
+    // >=0: the bootloader takes that block's announcement and hangs: it
+    // swallows every later byte and answers nothing until a power cycle.
+    int bootHangAtAnnounce = -1;
 };
 
 // A DALI interface tool with one LED control gear and the gear's bootloader behind it.
@@ -217,6 +224,8 @@ private:
     bool m_erased = false;
     int m_blocks = 0;
     int m_blockExpected = 0; // image bytes still to come for the announced block
+    int m_repliesToLose = 0;
+    bool m_hung = false;
     int m_blockSum = 0;
     QByteArray m_block;
     QMap<int, quint32> m_info;

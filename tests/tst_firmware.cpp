@@ -1,5 +1,6 @@
-// Tests of the HEX firmware reader: where records land in the application
-// image and the information area, and which files are refused.
+// Tests of the firmware update: where HEX records land in the application
+// image and the information area, which files are refused, the bootloader
+// protocol against the simulated bootloader, and the update dialog.
 
 #include "bl81_drv.h"
 #include "bl86_drv.h"
@@ -8,15 +9,19 @@
 #include "hexfile.h"
 #include "hexreaderthread.h"
 #include "linkfixture.h"
+#include "main81.h"
 #include "queuedprompts.h"
 #include "simdevice.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWaitCondition>
 #include <QtTest>
 
 namespace {
@@ -94,6 +99,13 @@ private slots:
     void failureAtEachStepThenRetry();
     void informationLayouts_data();
     void informationLayouts();
+    void prepareRetries_data();
+    void prepareRetries();
+    void downloadTimeouts_data();
+    void downloadTimeouts();
+    void lostAnnouncementAnswer_data();
+    void lostAnnouncementAnswer();
+    void hungBootloaderLeavesToolSilent();
 
     void dialogUpdateWithoutFile();
     void dialogFullUpdateAndRetry_data();
@@ -103,6 +115,13 @@ private slots:
     void dialogEmptyAndBadFiles();
     void dialogEnterAndExit();
     void dialogPortNotOpen();
+    void dialogEnterOperations();
+    void dialogCannotBeLeftDuringDownload_data();
+    void dialogCannotBeLeftDuringDownload();
+    void dialogDestroyedMidDownloadStillFinishes();
+    void dialogReadingHoldsUpdate_data();
+    void dialogReadingHoldsUpdate();
+    void dialogStaleReaderIgnored();
 };
 
 void TestFirmware::placement_data()
@@ -240,12 +259,66 @@ QByteArray raw(std::initializer_list<int> list)
     return out;
 }
 
+// Virtual time that can hold the download worker half-way: once `holdWhen`
+// is true, a pause taken on any thread but the GUI thread waits for release().
+class GateClock : public VirtualClock
+{
+public:
+    std::function<bool()> holdWhen;
+
+    void sleep(int ms) override
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            QMutexLocker lock(&m_mutex);
+            while (!m_released && holdWhen && holdWhen()) {
+                m_held = true;
+                m_changed.wakeAll();
+                m_changed.wait(&m_mutex);
+            }
+        }
+        VirtualClock::sleep(ms);
+    }
+    // False when no worker came to the gate within 5 s.
+    bool waitHeld()
+    {
+        QMutexLocker lock(&m_mutex);
+        QDeadlineTimer deadline(5000);
+        while (!m_held)
+            if (!m_changed.wait(&m_mutex, deadline))
+                return false;
+        return true;
+    }
+    void release()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_released = true;
+        m_changed.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
 // A link on virtual time to a simulated driver already in update mode.
 struct BootRig : LinkRig
 {
     std::shared_ptr<sim::SimDevice> gear = std::make_shared<sim::SimDevice>();
-    BootRig()
+    explicit BootRig(std::shared_ptr<VirtualClock> onClock = nullptr)
     {
+        if (onClock) {
+            // The same link, on the given clock.
+            clock = onClock;
+            transport = std::make_shared<sim::SimTransport>(clock);
+            LinkSeams seams;
+            seams.transport = transport;
+            seams.catalogue = ports;
+            seams.clock = clock;
+            seams.watchClock = std::make_shared<SystemClock>();
+            link = std::make_unique<UARTSerial>(seams);
+        }
         addPort("ttyUSB0", gear);
         connectTo("ttyUSB0");
         gear->setUpdateMode(true);
@@ -258,6 +331,14 @@ struct BootRig : LinkRig
         return out;
     }
 };
+
+int sum16(const QByteArray &b)
+{
+    int s = 0;
+    for (char c : b)
+        s = (s + quint8(c)) % 65536;
+    return s;
+}
 
 QByteArray pattern(int n)
 {
@@ -304,6 +385,9 @@ void TestFirmware::frames_data()
     QTest::newRow("version") << CMDVersion(3) << raw({250, 6, 5, 37, 3, 45});
     QTest::newRow("boot flag 69") << CMDBootFlag(69, 10) << raw({250, 6, 5, 69, 10, 84});
     QTest::newRow("boot flag 133") << CMDBootFlag(133, 11) << raw({250, 6, 5, 133, 11, 149});
+    QTest::newRow("three-channel dialog's enter") << windowBL81::CMDEnterBL << raw({250, 4, 7, 5});
+    QTest::newRow("single/two-channel dialog's info request")
+        << windowBL86::CMDCheckkMCUMode << raw({250, 4, 1, 255});
 }
 
 void TestFirmware::frames()
@@ -446,6 +530,9 @@ void TestFirmware::failureAtEachStepThenRetry()
     const QByteArray last = rig.frames().last();
     if (fault == "erase")
         QCOMPARE(last, Bootloader::CMDEraseFlash());
+    // A refused announcement leaves the bootloader at its commands: no filler.
+    if (fault.startsWith("announce"))
+        QCOMPARE(last.left(3), Bootloader::CMDDownlaodInfo(0, 0).left(3));
 
     rig.gear->setFaults(sim::Faults());
     QVERIFY(Bootloader::download(*rig.link, image, nullptr));
@@ -490,6 +577,139 @@ void TestFirmware::informationLayouts()
     QCOMPARE(sent, items);
     // Every end resets the baud rate.
     QCOMPARE(rig.frames().last(), Bootloader::CMDResetBaudRate());
+}
+
+void TestFirmware::prepareRetries_data()
+{
+    QTest::addColumn<bool>("r3c");
+    QTest::addColumn<int>("lostAnswers"); // the bootloader's next answers lost on the way
+    QTest::addColumn<int>("delayMs");     // added to every answer's delay
+    // E CMDEnterBL, A automatic baud-rate check, B baud rate.
+    QTest::addColumn<QString>("frames");
+    QTest::newRow("both answered") << true << 0 << 0 << "EEAB";
+    QTest::newRow("first answer lost: one more pair") << true << 1 << 0 << "EEAEEB";
+    QTest::newRow("both lost: a pair after each") << false << 2 << 0 << "EEAEEBEE";
+    QTest::newRow("slow answers, one poll misses them") << false << 0 << 150 << "EEAEEBEE";
+    QTest::newRow("slow answers, three polls take them") << true << 0 << 150 << "EEAB";
+}
+
+void TestFirmware::prepareRetries()
+{
+    QFETCH(bool, r3c);
+    QFETCH(int, lostAnswers);
+    QFETCH(int, delayMs);
+    QFETCH(QString, frames);
+    BootRig rig;
+    sim::Faults f;
+    f.bootLoseReplies = lostAnswers;
+    f.extraDelayMs = delayMs;
+    rig.gear->setFaults(f);
+    Bootloader::prepare(*rig.link,
+                        r3c ? Bootloader::BaudAckPollsR3C : Bootloader::BaudAckPollsR1C2C);
+    QString sent;
+    for (const QByteArray &fr : rig.frames())
+        sent += fr == Bootloader::CMDEnterBL()                ? "E"
+                : fr == Bootloader::CMDSetAutoBaudRateCheck() ? "A"
+                : fr == Bootloader::CMDBaudrate()             ? "B"
+                                                              : "?";
+    QCOMPARE(sent, frames);
+}
+
+void TestFirmware::downloadTimeouts_data()
+{
+    QTest::addColumn<QString>("step"); // whose answer the bootloader loses
+    // From that step's frame to the next frame, or to the end of the
+    // download when nothing follows.
+    QTest::addColumn<int>("waitedMs");
+    QTest::newRow("erase: 1 s, then 5 s") << "erase" << 1000 + 5000;
+    QTest::newRow("announcement: 0.5 s, then the filler's pause") << "announce" << 500 + 50;
+    QTest::newRow("block: 3 s") << "block" << 3000;
+}
+
+void TestFirmware::downloadTimeouts()
+{
+    QFETCH(QString, step);
+    QFETCH(int, waitedMs);
+    BootRig rig;
+    const QByteArray image = pattern(3 * 512);
+    const QByteArray block1 = image.mid(512, 512);
+    sim::Faults f;
+    f.bootLoseReplies = step == "erase" ? 1 : 0;
+    f.bootLoseAnnounceReplyAt = step == "announce" ? 1 : -1;
+    f.bootLoseBlockReplyAt = step == "block" ? 1 : -1;
+    rig.gear->setFaults(f);
+
+    QVERIFY(!Bootloader::download(*rig.link, image, nullptr));
+    const qint64 end = rig.clock->now();
+    const QByteArray announce1 = Bootloader::CMDDownlaodInfo(512, sum16(block1));
+    const QByteArray unanswered = step == "erase"      ? Bootloader::CMDEraseFlash()
+                                  : step == "announce" ? announce1
+                                                       : block1;
+    const auto log = rig.gear->frameLog();
+    int at = log.size() - 1; // block 0's announcement may look the same
+    while (at >= 0 && log[at].bytes != unanswered)
+        --at;
+    QVERIFY(at >= 0);
+    const qint64 next = at + 1 < log.size() ? log[at + 1].timeMs : end;
+    QCOMPARE(next - log[at].timeMs, qint64(waitedMs));
+}
+
+void TestFirmware::lostAnnouncementAnswer_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("block"); // whose announcement's answer is lost
+    QTest::newRow("first block") << pattern(3 * 512 + 100) << 0;
+    QTest::newRow("short last block") << pattern(3 * 512 + 100) << 3;
+    // 512 bytes of 0xFF sum to what 0xFF filler would: the filler must differ.
+    QTest::newRow("block of erased bytes") << QByteArray(3 * 512, '\xFF') << 1;
+}
+
+// The bootloader takes the announcement, its answer is lost, and it waits for
+// the block's bytes: the download gives up, but leaves it at its commands.
+void TestFirmware::lostAnnouncementAnswer()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(int, block);
+    BootRig rig;
+    Bootloader::prepare(*rig.link, Bootloader::BaudAckPollsR3C);
+    QVERIFY(rig.gear->baudRateSet());
+    sim::Faults f;
+    f.bootLoseAnnounceReplyAt = block;
+    rig.gear->setFaults(f);
+
+    QList<int> progress;
+    QVERIFY(!Bootloader::download(*rig.link, image, [&](int p) { progress << p; }));
+    QCOMPARE(progress.size(), block);
+    // The announced number of bytes went out, with another sum: nothing of
+    // them was programmed.
+    const int size = Bootloader::blockPlan(image.size()).at(block);
+    const QByteArray filler = rig.frames().last();
+    QCOMPARE(filler.size(), size);
+    QVERIFY(sum16(filler) != sum16(image.mid(block * 512, size)));
+    QCOMPARE(rig.gear->flashedImage(), image.left(block * 512));
+
+    // Back at its commands: the baud-rate reset takes effect, the tool answers
+    // its check, and the next download runs through.
+    Bootloader::resetBaudRate(*rig.link);
+    QVERIFY(!rig.gear->baudRateSet());
+    QVERIFY(Bootloader::toolAnswers(*rig.link));
+    rig.gear->setFaults(sim::Faults());
+    QVERIFY(Bootloader::download(*rig.link, image, nullptr));
+    QCOMPARE(rig.gear->flashedImage(), image);
+}
+
+void TestFirmware::hungBootloaderLeavesToolSilent()
+{
+    BootRig rig;
+    sim::Faults f;
+    f.bootHangAtAnnounce = 1;
+    rig.gear->setFaults(f);
+    QVERIFY(!Bootloader::download(*rig.link, pattern(3 * 512), nullptr));
+    QVERIFY(!Bootloader::toolAnswers(*rig.link));
+    // Switching the driver off and on ends it.
+    rig.gear->setMainsPower(false, rig.clock->now());
+    rig.gear->setMainsPower(true, rig.clock->now());
+    QVERIFY(Bootloader::toolAnswers(*rig.link));
 }
 
 namespace {
@@ -541,7 +761,8 @@ struct DialogRig : BootRig
     QTemporaryDir dir;
     std::unique_ptr<FirmwareUpdateDialog> dialog;
 
-    explicit DialogRig(bool r3c = true)
+    explicit DialogRig(bool r3c = true, std::shared_ptr<VirtualClock> onClock = nullptr)
+        : BootRig(std::move(onClock))
     {
         if (r3c)
             dialog = std::make_unique<windowBL81>(*link, prompts);
@@ -730,6 +951,218 @@ void TestFirmware::dialogPortNotOpen()
     for (const QString &n : rig.prompts.notices())
         QVERIFY(n.startsWith("The tool's serial port is not open."));
     QVERIFY(rig.gear->frameLog().isEmpty());
+}
+
+void TestFirmware::dialogEnterOperations()
+{
+    DialogRig rig;
+    rig.gear->setUpdateMode(false);
+    rig.prompts.queueOk();
+    QVERIFY(rig.dialog->EnterBLFromApp());
+    QVERIFY(rig.gear->updateMode());
+    QCOMPARE(rig.prompts.notices(), QStringList{"MCU is in updating mode now."});
+
+    // At power-up with nobody answering: both operator steps, then the failure.
+    rig.gear->setFaults([] { sim::Faults f; f.toolSilent = true; return f; }());
+    for (int i = 0; i < 3; ++i)
+        rig.prompts.queueOk();
+    QVERIFY(!rig.dialog->EnterBLFromPowerOFF());
+    QCOMPARE(rig.prompts.notices().mid(1),
+             (QStringList{"Please turn off the AC power.", "Please turn on the AC power.",
+                          "Enter bootloader from power off failed."}));
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+namespace {
+
+const QString WaitText =
+    QStringLiteral("The firmware update is running. Please wait until it ends.");
+
+// Waits, handling events, until `done` holds or 10 s of wall time have passed.
+bool spinUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+void TestFirmware::dialogCannotBeLeftDuringDownload_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("dialog's close button") << "close";
+    QTest::newRow("closing the main window") << "main";
+}
+
+// The operator tries to leave while the worker is held after the first block.
+void TestFirmware::dialogCannotBeLeftDuringDownload()
+{
+    QFETCH(QString, way);
+    auto gate = std::make_shared<GateClock>();
+    BootRig rig(gate);
+    PowerPrompts prompts;
+    QList<int> ends;
+    MainWindow81 win(*rig.link, false, 0, prompts);
+    win.setProcessEnd([&](int status) { ends << status; });
+    win.show();
+    QTemporaryDir dir;
+    const QByteArray image = pattern(3 * 512);
+    const QString path = dir.filePath("fw.hex");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(hexText(image, HexFile::AppWindowStartR3C, infoArea(3 * 512, 10)));
+    file.close();
+    gate->holdWhen = [gear = rig.gear] { return gear->blocksFlashed() >= 1; };
+
+    const auto leave = [&](QWidget *dialog) {
+        if (way == "escape")
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (way == "close")
+            dialog->close();
+        else
+            win.close();
+        QCoreApplication::processEvents();
+    };
+    // Runs inside the dialog's modal loop.
+    const auto steps = [&](FirmwareUpdateDialog *dialog) {
+        QVERIFY(dialog);
+        prompts.queuePath(QueuedPrompts::Kind::OpenFile, path);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btnChooseFile"), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return dialog->AppFlashSize == 3 * 512; }));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btnFirmwareUpdate"), Qt::LeftButton);
+        QVERIFY(gate->waitHeld());
+
+        prompts.queueOk();
+        leave(dialog);
+        QCOMPARE(prompts.notices(), QStringList{WaitText});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(win.isVisible());
+        QVERIFY(ends.isEmpty());
+
+        // The download goes on to its end, and the final step sends the
+        // firmware information and resets the baud rate.
+        prompts.queueOk();
+        gate->release();
+        QVERIFY(spinUntil([&] { return prompts.notices().size() == 2; }));
+        QCOMPARE(prompts.notices().last(), QString("Firmware update successfully."));
+        QCOMPARE(rig.gear->flashedImage(), image);
+        QCOMPARE(rig.gear->infoItems(),
+                 (QMap<int, quint32>{{5, 3 * 512}, {21, 0x01020304}, {37, 3}}));
+        QCOMPARE(rig.frames().last(), Bootloader::CMDResetBaudRate());
+        QVERIFY(!rig.gear->baudRateSet());
+
+        // Afterwards the same way leaves.
+        leave(dialog);
+        if (way == "main")
+            QCOMPARE(ends, QList<int>{0});
+        else
+            QVERIFY(!dialog->isVisible());
+        QCOMPARE(prompts.notices().size(), 2);
+    };
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<FirmwareUpdateDialog *>(win.firmwareWindow());
+        steps(dialog);
+        ran = true;
+        // Whatever failed above, let the download end and the modal loop return.
+        gate->release();
+        if (dialog) {
+            spinUntil([&] { return !dialog->updateRunning(); });
+            dialog->reject();
+        }
+    });
+    QTest::mouseClick(win.findChild<QPushButton *>("btnOption"), Qt::LeftButton);
+    QVERIFY(ran);
+    QVERIFY(prompts.unexpected().isEmpty());
+}
+
+void TestFirmware::dialogDestroyedMidDownloadStillFinishes()
+{
+    auto gate = std::make_shared<GateClock>();
+    DialogRig rig(true, gate);
+    const QByteArray image = pattern(3 * 512);
+    QVERIFY(rig.load(hexText(image, HexFile::AppWindowStartR3C, infoArea(3 * 512, 10))));
+    gate->holdWhen = [gear = rig.gear] { return gear->blocksFlashed() >= 1; };
+    rig.release("btnFirmwareUpdate");
+    QVERIFY(gate->waitHeld());
+    gate->release();
+    rig.dialog.reset();
+    QCOMPARE(rig.gear->flashedImage(), image);
+    QCOMPARE(rig.gear->infoItems(),
+             (QMap<int, quint32>{{5, 3 * 512}, {21, 0x01020304}, {37, 3}}));
+    QVERIFY(!rig.gear->baudRateSet());
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+void TestFirmware::dialogReadingHoldsUpdate_data()
+{
+    QTest::addColumn<bool>("sizeMatches"); // of the image loaded before
+    QTest::addColumn<bool>("byButton");    // else through the slot
+    QTest::newRow("update pressed") << true << true;
+    QTest::newRow("update pressed, size check would fail") << false << true;
+    QTest::newRow("update slot called, size check would fail") << false << false;
+}
+
+// A second file is being read (its reader's result still on its way) when
+// the update is asked for.
+void TestFirmware::dialogReadingHoldsUpdate()
+{
+    QFETCH(bool, sizeMatches);
+    QFETCH(bool, byButton);
+    DialogRig rig;
+    QVERIFY(rig.load(hexText(pattern(700), HexFile::AppWindowStartR3C,
+                             infoArea(sizeMatches ? 700 : 708, 10))));
+    const QByteArray second = pattern(900);
+    rig.prompts.queuePath(QueuedPrompts::Kind::OpenFile,
+                          rig.writeFile(hexText(second, HexFile::AppWindowStartR3C,
+                                                infoArea(900, 10))));
+    rig.release("btnChooseFile");
+    if (byButton)
+        rig.release("btnFirmwareUpdate");
+    else
+        rig.dialog->slot_FirmwareUpdate();
+
+    // The file button stays with its reader, and nothing starts.
+    QVERIFY(!rig.button("btnChooseFile")->isEnabled());
+    QCOMPARE(rig.button("btnChooseFile")->text(), QString("Reading"));
+    QVERIFY(rig.gear->frameLog().isEmpty());
+    QVERIFY(!rig.button("btnFirmwareUpdate")->isEnabled());
+    QVERIFY(rig.prompts.notices().isEmpty());
+
+    // With the result in, both buttons are back and the new image updates.
+    QVERIFY(spinUntil([&] { return rig.button("btnChooseFile")->isEnabled(); }));
+    QCOMPARE(rig.button("btnChooseFile")->text(), QString("Browse"));
+    QVERIFY(rig.button("btnFirmwareUpdate")->isEnabled());
+    QCOMPARE(rig.dialog->AppFlash, second);
+    rig.prompts.queueOk();
+    rig.release("btnFirmwareUpdate");
+    QVERIFY(spinUntil([&] { return !rig.prompts.notices().isEmpty(); }));
+    QCOMPARE(rig.prompts.notices(), QStringList{"Firmware update successfully."});
+    QCOMPARE(rig.gear->flashedImage(), second);
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+void TestFirmware::dialogStaleReaderIgnored()
+{
+    DialogRig rig;
+    rig.prompts.queuePath(QueuedPrompts::Kind::OpenFile, rig.writeFile("not a hex file\n"));
+    rig.release("btnChooseFile");
+    // A second choice before the first result is in (the slot is reachable
+    // though the button is not): the first reader's result is stale.
+    const QByteArray image = pattern(600);
+    rig.prompts.queuePath(QueuedPrompts::Kind::OpenFile,
+                          rig.writeFile(hexText(image, HexFile::AppWindowStartR3C,
+                                                infoArea(600, 10))));
+    rig.dialog->slot_ChooseHexFile();
+    // The first reader ended before the second began, so its result comes first.
+    QVERIFY(spinUntil([&] { return rig.button("btnChooseFile")->isEnabled(); }));
+    QCOMPARE(rig.prompts.notices(), QStringList());
+    QCOMPARE(rig.dialog->AppFlash, image);
+    QCOMPARE(rig.edit("lineEditFileSize")->text(), QString("600bytes"));
+    QVERIFY(rig.prompts.unexpected().isEmpty());
 }
 
 QTEST_MAIN(TestFirmware)

@@ -375,6 +375,12 @@ void DriverWindow::applyProfile(const ProfileValues &values)
 
 void DriverWindow::closeEvent(QCloseEvent *event)
 {
+    // A running firmware download keeps the program open until its end.
+    auto *firmware = qobject_cast<FirmwareUpdateDialog *>(windowBL.get());
+    if (firmware && firmware->holdForUpdate()) {
+        event->ignore();
+        return;
+    }
     // Whatever the read-all still reports has no window left to fill.
     if (ThreadReadInfo)
         ThreadReadInfo->disconnect(this);

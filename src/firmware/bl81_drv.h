@@ -10,9 +10,4 @@ class windowBL81 : public FirmwareUpdateDialog
     Q_OBJECT
 public:
     windowBL81(UARTSerial &link, Prompts &prompts, QWidget *parent = nullptr);
-
-protected:
-    quint32 appWindowStart() const override;
-    int baudAckPolls() const override;
-    bool writeFirmwareInfo() override;
 };

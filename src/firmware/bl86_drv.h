@@ -11,9 +11,4 @@ class windowBL86 : public FirmwareUpdateDialog
     Q_OBJECT
 public:
     windowBL86(UARTSerial &link, Prompts &prompts, QWidget *parent = nullptr);
-
-protected:
-    quint32 appWindowStart() const override;
-    int baudAckPolls() const override;
-    bool writeFirmwareInfo() override;
 };

@@ -1,5 +1,6 @@
 #include "blprotocol.h"
 
+#include "toolframes.h"
 #include "uartdrv.h"
 
 #include <QMutexLocker>
@@ -65,13 +66,33 @@ void enterPair(UARTSerial &link)
     }
 }
 
-// Frame, then the timed reply read with the given read time-out.
-bool sendAndTimedReply(UARTSerial &link, const QByteArray &bytes, int timeoutMs)
+// Frame, then the timed reply read with the given read time-out: the reply,
+// empty when the frame could not be written.
+QByteArray sendAndTimedRead(UARTSerial &link, const QByteArray &bytes, int timeoutMs)
 {
     link.Port().setReadTimeout(timeoutMs);
     if (!link.SendFrame(bytes))
-        return false;
-    return isGood(link.Port().readReply(5, 10));
+        return QByteArray();
+    return link.Port().readReply(5, 10);
+}
+
+bool sendAndTimedReply(UARTSerial &link, const QByteArray &bytes, int timeoutMs)
+{
+    return isGood(sendAndTimedRead(link, bytes, timeoutMs));
+}
+
+// After an announcement that was not answered: the bootloader may have taken
+// it, its answer lost, and then waits for the block's bytes, swallowing every
+// later frame (the baud-rate reset, the tool's checks) as part of them.
+// Bytes it refuses end that wait without programming anything.
+void sendFiller(UARTSerial &link, int size, int announcedSum)
+{
+    link.clock().sleep(BlockPauseMs);
+    // Its refusal of the filler is all that can come back; nothing to judge.
+    sendAndTimedRead(link, fillerBlock(size, announcedSum), BlockTimeoutMs);
+    // A bootloader that was not waiting after all left the bytes to the
+    // tool, which drops an unfinished frame after a short silence.
+    link.clock().sleep(FillerSettleMs);
 }
 } // namespace
 
@@ -193,8 +214,15 @@ bool download(UARTSerial &link, const QByteArray &image, const std::function<voi
         for (char c : block)
             sum = (sum + quint8(c)) % 65536;
         clock.sleep(BlockPauseMs);
-        if (!sendAndTimedReply(link, CMDDownlaodInfo(block.size(), sum), AnnounceTimeoutMs))
+        const QByteArray answer =
+            sendAndTimedRead(link, CMDDownlaodInfo(block.size(), sum), AnnounceTimeoutMs);
+        if (!isGood(answer)) {
+            // A refusal (first byte 0) comes from a bootloader that stays at
+            // its commands; after silence or noise it may be waiting.
+            if (answer.isEmpty() || answer.at(0) != 0)
+                sendFiller(link, block.size(), sum);
             return false;
+        }
         clock.sleep(BlockPauseMs);
         if (!sendAndTimedReply(link, block, BlockTimeoutMs))
             return false;
@@ -263,6 +291,23 @@ InfoResult writeInfoR1C2C(UARTSerial &link, const QByteArray &info,
     // No layout marker: the file carries no information this bootloader can
     // take. Leave the baud rate as it was before the update and report it.
     return finish(link, false, written);
+}
+
+QByteArray fillerBlock(int size, int announcedSum)
+{
+    QByteArray filler(size, FillerByte);
+    if (size > 0 && size * quint8(FillerByte) % 65536 == announcedSum % 65536)
+        filler[size - 1] = char(quint8(FillerByte) - 1);
+    return filler;
+}
+
+bool toolAnswers(UARTSerial &link)
+{
+    QMutexLocker lock(&link.Lock());
+    // The five polls the port scan gives the tool.
+    constexpr int ToolCheckPolls = 5;
+    link.SendFrame(ToolFrame::CMDCheckTool());
+    return isGood(link.WaitForAck(ToolCheckPolls));
 }
 
 void resetBaudRate(UARTSerial &link)

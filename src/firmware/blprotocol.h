@@ -38,6 +38,7 @@ constexpr int BlockPauseMs = 50;        // before each announcement and each blo
 constexpr int AnnounceTimeoutMs = 500;
 constexpr int BlockTimeoutMs = 3000;
 constexpr int InfoPauseMs = 200;        // before each information write
+constexpr int FillerSettleMs = 100;     // after the filler of an unanswered announcement
 constexpr int FixedWaitMs = 200;        // layout 11 replies: wait, then read once
 
 // Reply read of the baud-rate frames: the three-channel bootloader gets
@@ -74,8 +75,21 @@ int progressAfterBlock(int k, int n);
 
 // Erase and download on the caller's thread, holding the link for the whole
 // run. `progress` gets each block's percentage. True when every step was
-// acknowledged.
+// acknowledged. An announcement that goes unanswered is followed by as many
+// filler bytes as it announced, which the bootloader refuses, so that it is
+// back at its commands when the download gives up.
 bool download(UARTSerial &link, const QByteArray &image, const std::function<void(int)> &progress);
+
+// Filler bytes: 0xFF, erased flash, which starts no bootloader frame and is
+// no mode of the tool; the last one is 0xFE where 0xFF throughout would give
+// the announced sum, so the sum never matches.
+constexpr char FillerByte = '\xFF';
+QByteArray fillerBlock(int size, int announcedSum);
+
+// The tool's check, as the port scan sends it: true when the tool answers.
+// After an interrupted download a silent tool means the bootloader still
+// holds the line.
+bool toolAnswers(UARTSerial &link);
 
 enum class InfoResult { Written, Failed };
 // Writes the firmware information after a good download and ends with

@@ -10,7 +10,7 @@ ThreadDownloadAppFLash::ThreadDownloadAppFLash(UARTSerial &link, const QByteArra
 
 void ThreadDownloadAppFLash::run()
 {
-    const bool ok = Bootloader::download(CurrentSerial, FlashContent,
-                                         [this](int percent) { emit sigUpdateProcess(percent); });
-    emit sigUpdateState(ok);
+    m_downloaded = Bootloader::download(CurrentSerial, FlashContent,
+                                        [this](int percent) { emit sigUpdateProcess(percent); });
+    emit sigUpdateState(m_downloaded);
 }

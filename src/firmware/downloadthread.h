@@ -14,6 +14,9 @@ class ThreadDownloadAppFLash : public QThread
 public:
     ThreadDownloadAppFLash(UARTSerial &link, const QByteArray &image, QObject *parent = nullptr);
 
+    // The result it reported; read it only once the thread has finished.
+    bool downloaded() const { return m_downloaded; }
+
 signals:
     void sigUpdateProcess(int percent);
     void sigUpdateState(bool ok);
@@ -24,4 +27,5 @@ protected:
 private:
     UARTSerial &CurrentSerial;
     const QByteArray FlashContent;
+    bool m_downloaded = false;
 };

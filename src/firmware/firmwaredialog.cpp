@@ -1,6 +1,5 @@
 #include "firmwaredialog.h"
 
-#include "blprotocol.h"
 #include "downloadthread.h"
 #include "hexreaderthread.h"
 #include "prompts.h"
@@ -9,8 +8,16 @@
 
 #include <QCloseEvent>
 
-FirmwareUpdateDialog::FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts, QWidget *parent)
-    : QDialog(parent), CurrentSerial(link), m_prompts(prompts), ui(new Ui::dlgFirmwareupdate)
+const QByteArray FirmwareUpdateDialog::CMDEnterBL = Bootloader::CMDEnterBL();
+const QByteArray FirmwareUpdateDialog::CMDCheckkMCUMode = Bootloader::CMDCheckkMCUMode();
+
+FirmwareUpdateDialog::FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts,
+                                           const Variant &variant, QWidget *parent)
+    : QDialog(parent),
+      CurrentSerial(link),
+      m_prompts(prompts),
+      ui(new Ui::dlgFirmwareupdate),
+      m_variant(variant)
 {
     ui->setupUi(this);
     ui->btnExitBootloader->setText(tr("Exit update mode"));
@@ -27,17 +34,18 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts, Q
 FirmwareUpdateDialog::~FirmwareUpdateDialog()
 {
     // The threads report into this dialog; they end before it goes away.
-    for (QThread *t : {static_cast<QThread *>(m_reader), static_cast<QThread *>(m_worker)}) {
-        if (t) {
-            t->disconnect(this);
-            t->wait();
-        }
+    if (m_reader) {
+        m_reader->disconnect(this);
+        m_reader->wait();
     }
-}
-
-bool FirmwareUpdateDialog::updateRunning() const
-{
-    return m_worker && !m_worker->isFinished();
+    if (m_worker) {
+        m_worker->disconnect(this);
+        m_worker->wait();
+        // Once the blocks are sent the driver still needs its firmware
+        // information and its baud rate back, whoever closed the dialog.
+        if (m_updating)
+            finishUpdate(m_worker->downloaded());
+    }
 }
 
 void FirmwareUpdateDialog::tip(const QString &text)
@@ -54,37 +62,78 @@ bool FirmwareUpdateDialog::portReady()
     return false;
 }
 
-void FirmwareUpdateDialog::closeEvent(QCloseEvent *event)
+bool FirmwareUpdateDialog::holdForUpdate()
 {
     // Leaving in the middle of a download would leave a half-written
-    // application behind with nobody to report the result to.
-    if (updateRunning()) {
-        tip(tr("The firmware update is running. Please wait until it ends."));
+    // application behind, without its firmware information and with the
+    // bootloader's baud rate still changed.
+    if (!m_updating)
+        return false;
+    tip(tr("The firmware update is running. Please wait until it ends."));
+    return true;
+}
+
+void FirmwareUpdateDialog::done(int result)
+{
+    if (holdForUpdate())
+        return;
+    QDialog::done(result);
+}
+
+void FirmwareUpdateDialog::closeEvent(QCloseEvent *event)
+{
+    if (holdForUpdate()) {
         event->ignore();
         return;
     }
     QDialog::closeEvent(event);
 }
 
+void FirmwareUpdateDialog::refreshButtons()
+{
+    const bool fileFree = !m_reading && !m_updating;
+    ui->btnChooseFile->setEnabled(fileFree);
+    ui->btnChooseFile->setText(m_reading ? tr("Reading") : tr("Browse"));
+    ui->btnFirmwareUpdate->setEnabled(fileFree);
+    if (!m_updating)
+        ui->btnFirmwareUpdate->setText(tr("Firmware update"));
+    ui->btnEnterBL->setEnabled(!m_updating);
+    ui->btnExitBootloader->setEnabled(!m_updating);
+}
+
 void FirmwareUpdateDialog::slot_EnterBootloader()
 {
-    if (!portReady())
+    if (m_updating || !portReady())
         return;
     if (m_prompts.question(this, tr("Tip"), tr("Is driver in app mode?"), Prompts::Decline::No,
-                           true)) {
-        const bool ok = Bootloader::enterFromApp(CurrentSerial);
-        tip(ok ? tr("MCU is in updating mode now.") : tr("Enter bootloader from app failed."));
-        return;
-    }
+                           true))
+        EnterBLFromApp();
+    else
+        EnterBLFromPowerOFF();
+}
+
+bool FirmwareUpdateDialog::EnterBLFromApp()
+{
+    const bool ok = Bootloader::enterFromApp(CurrentSerial);
+    tip(ok ? tr("MCU is in updating mode now.") : tr("Enter bootloader from app failed."));
+    return ok;
+}
+
+bool FirmwareUpdateDialog::EnterBLFromPowerOFF()
+{
     tip(tr("Please turn off the AC power."));
     Bootloader::enterAtPowerUpFirst(CurrentSerial);
     tip(tr("Please turn on the AC power."));
     const bool ok = Bootloader::enterAtPowerUpFinish(CurrentSerial);
     tip(ok ? tr("MCU is in updating mode now.") : tr("Enter bootloader from power off failed."));
+    return ok;
 }
 
 void FirmwareUpdateDialog::slot_ChooseHexFile()
 {
+    // The image of a running download must not change.
+    if (m_updating)
+        return;
     const QString path =
         m_prompts.openFile(this, tr("Open file"), QString(), tr("Hex files(*.hex)"));
     ui->lineEditFileAddr->setText(path);
@@ -92,15 +141,17 @@ void FirmwareUpdateDialog::slot_ChooseHexFile()
         tip(tr("Could not find firmware file. Please correct the file address."));
         return;
     }
-    ui->btnChooseFile->setEnabled(false);
-    ui->btnChooseFile->setText(tr("Reading"));
+    // The latest choice is the one that counts: a reader still busy with an
+    // earlier file ends first, and its result is dropped when it comes.
     if (m_reader) {
         m_reader->wait();
         m_reader->deleteLater();
     }
-    m_reader = new threadReadHexFile(path, appWindowStart(), this);
+    m_reader = new threadReadHexFile(path, m_variant.appWindowStart, this);
     connect(m_reader, &threadReadHexFile::sigReadResult, this,
             &FirmwareUpdateDialog::slot_ChooseHexFileResult, Qt::QueuedConnection);
+    m_reading = true;
+    refreshButtons();
     m_reader->start();
 }
 
@@ -115,10 +166,13 @@ void FirmwareUpdateDialog::dropImage()
 
 void FirmwareUpdateDialog::slot_ChooseHexFileResult(bool ok)
 {
-    // The reader has emitted its one result; its fields no longer change.
-    if (m_reader)
-        m_reader->wait();
-    if (!ok || !m_reader) {
+    // Only the reader of the latest choice reports, and only once.
+    if (!m_reading || !m_reader || sender() != m_reader)
+        return;
+    // It has emitted its one result; its fields no longer change.
+    m_reader->wait();
+    m_reading = false;
+    if (!ok) {
         tip(tr("Could not load hex file.Pleaes check the format."));
         dropImage();
     } else if (m_reader->FlashAppSize == 0) {
@@ -132,24 +186,15 @@ void FirmwareUpdateDialog::slot_ChooseHexFileResult(bool ok)
         ui->lineEditCheckSum->setText(QStringLiteral("0x") + QString::number(AppFlashChecksum, 16));
         ui->lineEditFileSize->setText(QString::number(AppFlashSize) + tr("bytes"));
     }
-    ui->btnChooseFile->setEnabled(true);
-    ui->btnChooseFile->setText(tr("Browse"));
-}
-
-void FirmwareUpdateDialog::setUpdating(bool running)
-{
-    // While the download runs it is the link's only user, and the image it
-    // sends must not change: the other buttons wait for its end.
-    ui->btnFirmwareUpdate->setEnabled(!running);
-    ui->btnEnterBL->setEnabled(!running);
-    ui->btnExitBootloader->setEnabled(!running);
-    ui->btnChooseFile->setEnabled(!running);
-    if (!running)
-        ui->btnFirmwareUpdate->setText(tr("Firmware update"));
+    refreshButtons();
 }
 
 void FirmwareUpdateDialog::slot_FirmwareUpdate()
 {
+    // The update waits for a running read (it would not know which image to
+    // send) and for a running update.
+    if (m_reading || m_updating)
+        return;
     if (AppFlashSize == 0) {
         tip(tr("Please load hex file first."));
         return;
@@ -158,15 +203,14 @@ void FirmwareUpdateDialog::slot_FirmwareUpdate()
         return;
     ui->btnFirmwareUpdate->setEnabled(false);
     ui->btnFirmwareUpdate->setText(tr("Setting baudrate"));
-    Bootloader::prepare(CurrentSerial, baudAckPolls());
+    Bootloader::prepare(CurrentSerial, m_variant.baudAckPolls);
     ui->btnFirmwareUpdate->setText(tr("Erasing flash"));
     ui->progressBar->setValue(0);
     if (!Bootloader::sizeMatches(ProgramInfo, AppFlashSize)) {
         tip(tr("Hex file content error."));
-        setUpdating(false);
+        refreshButtons();
         return;
     }
-    ui->btnFirmwareUpdate->setText(tr("Updating"));
     if (m_worker) {
         m_worker->wait();
         m_worker->deleteLater();
@@ -176,7 +220,10 @@ void FirmwareUpdateDialog::slot_FirmwareUpdate()
             &FirmwareUpdateDialog::FirmwareUpdateResult, Qt::QueuedConnection);
     connect(m_worker, &ThreadDownloadAppFLash::sigUpdateProcess, this,
             &FirmwareUpdateDialog::FirmwareUpdateProcess, Qt::QueuedConnection);
-    setUpdating(true);
+    // While the download runs it is the link's only user, and the image it
+    // sends must not change: the other buttons wait for its end.
+    m_updating = true;
+    refreshButtons();
     ui->btnFirmwareUpdate->setText(tr("Updating"));
     m_worker->start();
 }
@@ -186,26 +233,49 @@ void FirmwareUpdateDialog::FirmwareUpdateProcess(int percent)
     ui->progressBar->setValue(percent);
 }
 
-void FirmwareUpdateDialog::FirmwareUpdateResult(bool ok)
+FirmwareUpdateDialog::Outcome FirmwareUpdateDialog::finishUpdate(bool downloaded)
 {
-    // The worker's last act was this report; let it end before the link is
+    // The worker's last act was its report; let it end before the link is
     // used again.
     if (m_worker)
         m_worker->wait();
-    if (!ok) {
+    Outcome outcome = Outcome::DownloadFailed;
+    if (!downloaded) {
         Bootloader::resetBaudRate(CurrentSerial);
-        tip(tr("Firmware update failed."));
-    } else if (!writeFirmwareInfo()) {
-        tip(tr("Write firmware information failed."));
     } else {
-        tip(tr("Firmware update successfully."));
+        const auto written = [this] { ui->progressBar->setValue(100); };
+        outcome = m_variant.writeInfo(CurrentSerial, ProgramInfo, written)
+                          == Bootloader::InfoResult::Written
+                      ? Outcome::Updated
+                      : Outcome::InfoFailed;
     }
-    setUpdating(false);
+    m_updating = false;
+    return outcome;
+}
+
+void FirmwareUpdateDialog::FirmwareUpdateResult(bool ok)
+{
+    // A report from a worker other than the latest one is stale, and one
+    // whose final step has already run needs nothing more.
+    if (sender() && (sender() != m_worker || !m_updating))
+        return;
+    switch (finishUpdate(ok)) {
+    case Outcome::DownloadFailed:
+        tip(tr("Firmware update failed."));
+        break;
+    case Outcome::InfoFailed:
+        tip(tr("Write firmware information failed."));
+        break;
+    case Outcome::Updated:
+        tip(tr("Firmware update successfully."));
+        break;
+    }
+    refreshButtons();
 }
 
 void FirmwareUpdateDialog::slot_ExitFirmwareUpdate()
 {
-    if (!portReady())
+    if (m_updating || !portReady())
         return;
     Bootloader::exitUpdate(CurrentSerial);
     tip(tr("Exit updating mode."));

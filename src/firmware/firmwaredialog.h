@@ -1,8 +1,9 @@
 #pragma once
 // The firmware update dialog shared by the two driver bootloaders.
 
+#include "blprotocol.h"
+
 #include <QDialog>
-#include <QPointer>
 
 #include <memory>
 
@@ -24,13 +25,31 @@ class FirmwareUpdateDialog : public QDialog
 public:
     ~FirmwareUpdateDialog() override;
 
+    // The bootloader frames the dialog starts its operations with.
+    static const QByteArray CMDEnterBL;
+    static const QByteArray CMDCheckkMCUMode;
+
     // Results of the last good file.
     QByteArray AppFlash;
     quint32 AppFlashSize = 0;
     quint32 AppFlashChecksum = 0;
     QByteArray ProgramInfo;
 
-    bool updateRunning() const;
+    // From the start of a download until its final step (firmware
+    // information, baud-rate reset) has run.
+    bool updateRunning() const { return m_updating; }
+    // From a file choice until its reader's result has been taken.
+    bool readingFile() const { return m_reading; }
+
+    // While an update runs: tells the operator to wait and returns true, so
+    // that neither this dialog nor the window behind it goes away.
+    bool holdForUpdate();
+
+    // Enter update mode from the running application, or at power-up with
+    // the operator switching the AC power; each shows its result. True when
+    // the bootloader answers.
+    bool EnterBLFromApp();
+    bool EnterBLFromPowerOFF();
 
 public slots:
     void slot_EnterBootloader();
@@ -40,14 +59,21 @@ public slots:
     void slot_ExitFirmwareUpdate();
     void FirmwareUpdateProcess(int percent);
     void FirmwareUpdateResult(bool ok);
+    // Escape, accept and reject all end here; refused while an update runs.
+    void done(int result) override;
 
 protected:
-    FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts, QWidget *parent);
+    // What differs between the bootloaders.
+    struct Variant
+    {
+        quint32 appWindowStart;
+        int baudAckPolls;
+        Bootloader::InfoResult (*writeInfo)(UARTSerial &, const QByteArray &,
+                                            const std::function<void()> &);
+    };
 
-    virtual quint32 appWindowStart() const = 0;
-    virtual int baudAckPolls() const = 0;
-    // Writes the firmware information after a good download; true when written.
-    virtual bool writeFirmwareInfo() = 0;
+    FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts, const Variant &variant,
+                         QWidget *parent);
 
     void closeEvent(QCloseEvent *event) override;
 
@@ -56,12 +82,22 @@ protected:
     std::unique_ptr<Ui::dlgFirmwareupdate> ui;
 
 private:
+    enum class Outcome { Updated, DownloadFailed, InfoFailed };
+
     void tip(const QString &text);
     // False, after telling the operator, when the tool's port is not open.
     bool portReady();
     void dropImage();
-    void setUpdating(bool running);
+    // Enables the buttons for the current state: the file and update buttons
+    // wait for a running read, every button waits for a running update.
+    void refreshButtons();
+    // Step D3 once the worker has ended: the firmware information after a
+    // good download, the baud-rate reset in every case.
+    Outcome finishUpdate(bool downloaded);
 
+    const Variant m_variant;
     threadReadHexFile *m_reader = nullptr;
     ThreadDownloadAppFLash *m_worker = nullptr;
+    bool m_reading = false;
+    bool m_updating = false;
 };
