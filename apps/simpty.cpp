@@ -48,6 +48,8 @@ void printUsage(FILE *to)
         "  --fault-delay MS   every reply comes MS milliseconds later than usual\n"
         "  --reply-at-once    every reply is ready as soon as its frame is in\n"
         "  --fault-refuse-block K  the bootloader refuses block K of a download\n"
+        "  --fault-lost-write BANK:LOC  a write there is answered with its byte but not\n"
+        "                     stored\n"
         "  --log              print each frame received, with its time in ms, on stderr\n"
         "  --help             show this text\n",
         to);
@@ -129,6 +131,18 @@ int main(int argc, char **argv)
                 return 2;
             }
             faults.bootRefuseBlockAt = number;
+        } else if (arg == "--fault-lost-write") {
+            const QList<QByteArray> place = QByteArray(value("--fault-lost-write")).split(':');
+            int bank = 0, location = 0;
+            if (place.size() != 2 || !parseNumber(place.at(0).constData(), &bank) ||
+                !parseNumber(place.at(1).constData(), &location) || bank > 255 ||
+                location > 255) {
+                std::fprintf(stderr, "nelo-simpty: --fault-lost-write takes BANK:LOCATION\n");
+                return 2;
+            }
+            faults.wrongWriteBank = bank;
+            faults.wrongWriteLocation = location;
+            faults.wrongWriteEchoes = true;
         } else if (arg == "--fault-delay") {
             if (!parseNumber(value("--fault-delay"), &number)) {
                 std::fprintf(stderr, "nelo-simpty: --fault-delay takes milliseconds\n");

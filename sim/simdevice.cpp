@@ -873,7 +873,7 @@ int SimDevice::writeMemory(quint8 data)
         ++m_dtr0;
 
     if (bank == m_faults.wrongWriteBank && location == m_faults.wrongWriteLocation)
-        return m_faults.wrongWriteAnswer & 0xFF;
+        return m_faults.wrongWriteEchoes ? data : m_faults.wrongWriteAnswer & 0xFF;
     // Bank 0 is read-only; absent locations take nothing.
     if (bank == 0 || location >= it->bytes.size() || it->bytes.at(location) < 0)
         return -1;

@@ -32,6 +32,8 @@ struct Faults
     // A WRITE MEMORY LOCATION to that place, with write access open, answers
     // wrongWriteAnswer and stores nothing; DTR0 still steps on.
     int wrongWriteBank = -1, wrongWriteLocation = -1, wrongWriteAnswer = 0;
+    // With the place above: the answer is the byte written, as if stored.
+    bool wrongWriteEchoes = false;
     bool splitReply = false; // reply's 2nd byte arrives 150 ms after its 1st
     int extraDelayMs = 0;    // slow reply: added to every reply's delay
     // Every reply is ready the moment its frame is in, as a fast tool on a

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Run
@@ -93,6 +95,45 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A complete profile of each family as the windows save it, one key a line
+// after the section header (so AddressMode is on line 2).
+QByteArray goodProfile(const QString &family)
+{
+    if (family == "r1c")
+        return "[General]\nDALIBusPower=1\nCurrentProgrammingValue=1400\nOTPTriggerPoint=95\n"
+               "CurrentDimLevel=200\nNTCType=1\n";
+    return "[General]\nAddressMode=1\nDALIBusPower=1\nCurrentProgrammingChannel=0\n"
+           "CurrentProgrammingValue=1400\nOTPTriggerPoint=95\nCurrentDimLevel=200\nNTCType=1\n"
+           "ChannelState=" +
+           QByteArray(family == "r3c" ? "7" : "3") + "\n";
+}
+
+// `profile` with the line of `key` holding `value` instead, or dropped when
+// `value` is null.
+QByteArray withValue(QByteArray profile, const QByteArray &key, const QByteArray &value)
+{
+    const int start = profile.indexOf("\n" + key + '=') + 1;
+    const int end = profile.indexOf('\n', start) + 1;
+    return profile.replace(start, end - start,
+                           value.isNull() ? QByteArray() : key + '=' + value + '\n');
+}
+
+QStringList profileKeys(const QString &family)
+{
+    if (family == "r1c")
+        return {"DALIBusPower", "CurrentProgrammingValue", "OTPTriggerPoint", "CurrentDimLevel",
+                "NTCType"};
+    return {"AddressMode",     "DALIBusPower", "CurrentProgrammingChannel",
+            "CurrentProgrammingValue", "OTPTriggerPoint", "CurrentDimLevel",
+            "NTCType",         "ChannelState"};
+}
+
+QString profileFile(const QString &family)
+{
+    return family == "r3c" ? "configNELO_R3C.ini"
+                           : family == "r2c" ? "configNELO_R2C.ini" : "configNELO_R1D.ini";
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -100,6 +141,8 @@ class TestCli : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void detect_data();
@@ -113,16 +156,51 @@ private slots:
     void flashInUpdateMode();
     void errors_data();
     void errors();
+    void brokenProfileSendsNothing_data();
+    void brokenProfileSendsNothing();
+    void notRegularFile_data();
+    void notRegularFile();
+    void applyReadBackDiffers();
 
 private:
     // Starts nelo-simpty; the device path, or empty on failure.
     QString startSimulator(const QStringList &args);
+    static QString launchSimulator(QProcess &sim, const QStringList &args);
+    // The frames the logging simulator received since the last call.
+    QByteArray framesLogged();
     Run cli(const QStringList &args, int timeoutMs = 60000);
     QJsonObject readJson(const QString &device);
 
     std::unique_ptr<QProcess> m_sim;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // One three-channel simulator for the whole run that prints each frame it
+    // receives, for the cases that must send nothing.
+    QProcess m_logSim;
+    QString m_logDevice;
 };
+
+void TestCli::initTestCase()
+{
+    m_logDevice = launchSimulator(m_logSim, {"--family", "r3c", "--log"});
+    QVERIFY(m_logDevice.startsWith("/dev/"));
+    // The log shows what is sent, so an empty log means nothing was.
+    QCOMPARE(cli({"--port", m_logDevice, "detect"}).code, 0);
+    QVERIFY(!framesLogged().isEmpty());
+}
+
+void TestCli::cleanupTestCase()
+{
+    m_logSim.terminate();
+    if (!m_logSim.waitForFinished(3000))
+        m_logSim.kill();
+}
+
+QByteArray TestCli::framesLogged()
+{
+    // Frames sent at the very end of a run still reach the log in time.
+    m_logSim.waitForReadyRead(100);
+    return m_logSim.readAllStandardError();
+}
 
 void TestCli::init()
 {
@@ -144,15 +222,20 @@ void TestCli::cleanup()
 QString TestCli::startSimulator(const QStringList &args)
 {
     m_sim = std::make_unique<QProcess>();
-    m_sim->setProgram(QStringLiteral(NELO_SIMPTY_PATH));
-    m_sim->setArguments(args);
     m_sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_sim->start();
-    if (!m_sim->waitForStarted(5000))
+    return launchSimulator(*m_sim, args);
+}
+
+QString TestCli::launchSimulator(QProcess &sim, const QStringList &args)
+{
+    sim.setProgram(QStringLiteral(NELO_SIMPTY_PATH));
+    sim.setArguments(args);
+    sim.start();
+    if (!sim.waitForStarted(5000))
         return QString();
-    for (int i = 0; i < 50 && !m_sim->canReadLine(); ++i)
-        m_sim->waitForReadyRead(100);
-    return QString::fromLocal8Bit(m_sim->readLine()).trimmed();
+    for (int i = 0; i < 50 && !sim.canReadLine(); ++i)
+        sim.waitForReadyRead(100);
+    return QString::fromLocal8Bit(sim.readLine()).trimmed();
 }
 
 Run TestCli::cli(const QStringList &args, int timeoutMs)
@@ -325,6 +408,7 @@ void TestCli::applyThenRead()
     const Run r = cli({"--port", device, "apply", path});
     QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + r.err + r.out));
     QVERIFY(!r.out.contains("FAILED"));
+    QVERIFY(r.out.contains("outputCurrent: verified\n"));
 
     const QJsonObject after = readJson(device).value("settings").toObject();
     QCOMPARE(after.value("busPower").toString(), "enabled");
@@ -436,7 +520,7 @@ void TestCli::errors_data()
         << QStringList{"--update-mode"} << "" << QByteArray()
         << QStringList{"--port", "DEV", "read"} << 7;
     QTest::newRow("profile of another family")
-        << QStringList{"--family", "r3c"} << "configNELO_R1D.ini" << QByteArray("[General]\n")
+        << QStringList{"--family", "r3c"} << "configNELO_R1D.ini" << goodProfile("r1c")
         << QStringList{"--port", "DEV", "apply", "FILE"} << 6;
     QTest::newRow("profile name of no family")
         << QStringList() << "settings.ini" << QByteArray("[General]\n")
@@ -487,6 +571,166 @@ void TestCli::errors()
     const Run r = cli(args);
     QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
     QVERIFY(!r.err.isEmpty());
+}
+
+void TestCli::brokenProfileSendsNothing_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("bad"); // "LINE KEY", line 0 for a missing key
+
+    auto allMissing = [](const QString &family) {
+        QStringList bad;
+        for (const QString &key : profileKeys(family))
+            bad << "0 " + key;
+        return bad;
+    };
+    const QByteArray r3c = goodProfile("r3c");
+    const QByteArray r2c = goodProfile("r2c");
+    const QByteArray r1c = goodProfile("r1c");
+    const QByteArray current = "CurrentProgrammingValue";
+
+    QTest::newRow("empty file") << "r3c" << QByteArray() << allMissing("r3c");
+    QTest::newRow("comment only") << "r1c" << QByteArray("; saved by hand\n")
+                                  << allMissing("r1c");
+    QTest::newRow("keys in another section")
+        << "r3c" << QByteArray(r3c).replace("[General]", "[R3C]") << allMissing("r3c");
+    QByteArray junk = pattern(700);
+    junk[5] = '\0';
+    QTest::newRow("binary junk") << "r3c" << junk << allMissing("r3c");
+    QTest::newRow("current missing") << "r3c" << withValue(r3c, current, QByteArray())
+                                     << QStringList{"0 " + current};
+    QTest::newRow("current not a number") << "r3c" << withValue(r3c, current, "12a")
+                                          << QStringList{"5 " + current};
+    QTest::newRow("current empty") << "r3c" << withValue(r3c, current, "")
+                                   << QStringList{"5 " + current};
+    QTest::newRow("current negative") << "r3c" << withValue(r3c, current, "-1400")
+                                      << QStringList{"5 " + current};
+    QTest::newRow("current huge") << "r3c" << withValue(r3c, current, "99999999999999999999")
+                                  << QStringList{"5 " + current};
+    QTest::newRow("current with a unit") << "r3c" << withValue(r3c, current, "1400mA")
+                                         << QStringList{"5 " + current};
+    QTest::newRow("current above range") << "r2c" << withValue(r2c, current, "2001")
+                                         << QStringList{"5 " + current};
+    QTest::newRow("OTP below range") << "r1c" << withValue(r1c, "OTPTriggerPoint", "69")
+                                     << QStringList{"4 OTPTriggerPoint"};
+    QTest::newRow("channel state 9") << "r3c" << withValue(r3c, "ChannelState", "9")
+                                     << QStringList{"9 ChannelState"};
+    // 5 is a three-channel state; the two-channel window has no CH03.
+    QTest::newRow("two-channel state 5") << "r2c" << withValue(r2c, "ChannelState", "5")
+                                         << QStringList{"9 ChannelState"};
+    QTest::newRow("dim level 300") << "r1c" << withValue(r1c, "CurrentDimLevel", "300")
+                                   << QStringList{"5 CurrentDimLevel"};
+    QTest::newRow("key set twice") << "r3c" << r3c + "CurrentDimLevel=100\n"
+                                   << QStringList{"10 CurrentDimLevel"};
+    // Every bad key at once, each with its line; a key the family does not
+    // use is no fault.
+    QByteArray several = withValue(r2c, "DALIBusPower", "yes");
+    several = withValue(several, "CurrentProgrammingChannel", "3");
+    several = withValue(several, "NTCType", "2");
+    several = withValue(several, "AddressMode", QByteArray());
+    QTest::newRow("several bad keys")
+        << "r2c" << several
+        << QStringList{"2 DALIBusPower", "3 CurrentProgrammingChannel", "7 NTCType",
+                       "0 AddressMode"};
+    QTest::newRow("single-channel: other families' keys ignored")
+        << "r1c" << withValue(r1c, "NTCType", QByteArray()) + "AddressMode=7\n"
+        << QStringList{"0 NTCType"};
+}
+
+// A profile with any missing, malformed or out-of-range value is refused
+// before the port is opened, with each bad key and its line.
+void TestCli::brokenProfileSendsNothing()
+{
+    QFETCH(QString, family);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, bad);
+    const QString path = m_dir->filePath(profileFile(family));
+    QVERIFY(writeFile(path, content));
+    framesLogged();
+
+    const Run r = cli({"--port", m_logDevice, "apply", path});
+    QVERIFY2(r.code == 8, qPrintable(QString::number(r.code) + ": " + r.err + r.out));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(framesLogged(), QByteArray());
+
+    // One line per bad key, in the order of the file, and a last line.
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), bad.size() + 1);
+    for (int i = 0; i < bad.size(); ++i) {
+        const int line = bad.at(i).section(' ', 0, 0).toInt();
+        const QString key = bad.at(i).section(' ', 1);
+        const QString expected = line > 0 ? QStringLiteral("nelo-cli: %1:%2: %3: ")
+                                                .arg(path)
+                                                .arg(line)
+                                                .arg(key)
+                                          : "nelo-cli: " + path + ": " + key + ": missing";
+        QVERIFY2(lines.at(i).startsWith(expected), qPrintable(lines.at(i)));
+    }
+    QVERIFY(lines.last().contains("nothing was sent"));
+}
+
+void TestCli::notRegularFile_data()
+{
+    QTest::addColumn<QString>("kind"); // fifo, directory or device
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("args"); // DEV and FILE stand for the paths
+
+    QTest::newRow("apply, FIFO") << "fifo" << "configNELO_R3C.ini"
+                                 << QStringList{"--port", "DEV", "apply", "FILE"};
+    QTest::newRow("apply, directory") << "directory" << "configNELO_R3C.ini"
+                                      << QStringList{"--port", "DEV", "apply", "FILE"};
+    QTest::newRow("apply, device") << "device" << "configNELO_R3C.ini"
+                                   << QStringList{"--port", "DEV", "apply", "FILE"};
+    QTest::newRow("hex-info, FIFO") << "fifo" << "fw.hex"
+                                    << QStringList{"hex-info", "FILE", "--family", "r3c"};
+    QTest::newRow("flash, FIFO") << "fifo" << "fw.hex"
+                                 << QStringList{"--port", "DEV", "flash", "FILE"};
+    QTest::newRow("flash, device") << "device" << "fw.hex"
+                                   << QStringList{"--port", "DEV", "flash", "FILE", "--family",
+                                                  "r3c"};
+}
+
+// Refused at once: a FIFO would wait for a writer for good.
+void TestCli::notRegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QStringList, args);
+    const QString path = m_dir->filePath(name);
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "directory")
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(QFile::link("/dev/null", path));
+    for (QString &a : args)
+        a = a == "DEV" ? m_logDevice : a == "FILE" ? path : a;
+    framesLogged();
+
+    const Run r = cli(args, 10000);
+    QVERIFY2(r.code == 8, qPrintable(QString::number(r.code) + ": " + r.err));
+    QCOMPARE(r.err, "nelo-cli: " + path + ": not a regular file\n");
+    QCOMPARE(framesLogged(), QByteArray());
+}
+
+// The gear answers the write of output 1's low current byte with the byte
+// but keeps the old one: the read-back names the setting.
+void TestCli::applyReadBackDiffers()
+{
+    const QString device = startSimulator({"--family", "r1c", "--fault-lost-write", "3:5"});
+    QVERIFY(device.startsWith("/dev/"));
+    const QString path = m_dir->filePath(profileFile("r1c"));
+    QVERIFY(writeFile(path, goodProfile("r1c")));
+
+    const Run r = cli({"--port", device, "apply", path});
+    QVERIFY2(r.code == 9, qPrintable(QString::number(r.code) + ": " + r.err + r.out));
+    QVERIFY2(r.out.contains("outputCurrent: written\n"), qPrintable(r.out));
+    QVERIFY2(r.out.contains("outputCurrent: DIFFERS (bank 3 location 5 holds "),
+             qPrintable(r.out));
+    QVERIFY(r.out.contains("busPower: verified\n"));
+    QVERIFY(r.out.contains("otp: verified\n"));
+    QCOMPARE(r.err, "nelo-cli: the driver does not hold what was written: outputCurrent\n");
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -9,12 +9,12 @@
 #include "progressreport.h"
 #include "settingsreport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMap>
 #include <QSet>
-#include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
@@ -190,6 +190,24 @@ bool detectFamily(CliLink &cli, DriverFamily *family, int *code)
     return false;
 }
 
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("nelo-cli", text);
+}
+
+// A profile or firmware file must be a regular file: opening a FIFO waits for
+// a writer for good, and a directory or a device is no file to read. Success,
+// or the file-error status with its message (`missing` when there is nothing).
+int refuseUnlessRegularFile(const QString &path, const QString &missing)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(ExitCode::FileError, path + ": " + missing);
+    if (!info.isFile())
+        return fail(ExitCode::FileError, path + tr(": not a regular file"));
+    return ExitCode::Success;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -259,7 +277,10 @@ QString commandHelp(const QString &command)
             "(configNELO_R3C.ini, configNELO_R2C.ini, configNELO_R1D.ini); the driver is\n"
             "detected first and must be of that family (exit 6 otherwise). Channels,\n"
             "address mode, bus power, output current and OTP with NTC type are written and\n"
-            "confirmed by the driver (exit 9 when one is not); the dim level is sent last.\n");
+            "confirmed by the driver (exit 9 when one is not); the dim level is sent last.\n"
+            "Then each location written is read back (exit 9 naming a setting that differs).\n"
+            "A profile with a missing, ill-formed or out-of-range value is refused before\n"
+            "anything is sent: every bad key is listed with its line, exit 8.\n");
     if (command == QLatin1String("flash"))
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] flash FILE.hex [--family r3c|r2c|r1c]\n"
@@ -363,6 +384,9 @@ int apply(const Global &global, const QStringList &args)
     if (p.positionals.size() != 1)
         return fail(ExitCode::Usage, QStringLiteral("apply: give one profile file"));
     const QString path = p.positionals.first();
+    const int fileCode = refuseUnlessRegularFile(path, tr("cannot read the file"));
+    if (fileCode != ExitCode::Success)
+        return fileCode;
     DriverFamily fileFamily;
     if (!ProfileApply::familyOfFile(path, &fileFamily))
         return fail(ExitCode::FileError,
@@ -372,10 +396,22 @@ int apply(const Global &global, const QStringList &args)
     if (!probe.open(QIODevice::ReadOnly))
         return fail(ExitCode::FileError, path + ": cannot read the file");
     probe.close();
-    const QSettings file(path, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError)
-        return fail(ExitCode::FileError, path + ": not a profile file");
-    const ProfileValues values = Profile::load(file, fileFamily);
+    // Unlike the window's load, nothing falls back to a default: a driver
+    // programmed from a damaged profile with nobody looking would go unnoticed.
+    ProfileValues values;
+    QList<Profile::Problem> problems;
+    if (!Profile::readStrict(path, fileFamily, &values, &problems)) {
+        for (const Profile::Problem &problem : problems) {
+            QString where = path;
+            if (problem.line > 0)
+                where += QLatin1Char(':') + QString::number(problem.line);
+            if (!problem.key.isEmpty())
+                where += QStringLiteral(": ") + problem.key;
+            err() << "nelo-cli: " << where << ": " << problem.text << '\n';
+        }
+        return fail(ExitCode::FileError,
+                    path + tr(": profile not applied, nothing was sent to the driver"));
+    }
 
     CliLink cli(global.port, global.verbose);
     DriverFamily family;
@@ -397,6 +433,24 @@ int apply(const Global &global, const QStringList &args)
     if (!ok)
         return fail(ExitCode::Communication,
                     QStringLiteral("the driver did not confirm every write"));
+    // A driver can echo a write's byte and still not keep it: what counts is
+    // what it holds afterwards.
+    QStringList differing;
+    ProfileApply::readBack(cli.link(), family, values,
+                           [&differing](const QString &name, const QString &difference) {
+                               if (difference.isEmpty()) {
+                                   out() << name << ": " << tr("verified") << '\n';
+                               } else {
+                                   out() << name << ": " << tr("DIFFERS") << " ("
+                                         << difference << ")\n";
+                                   differing.append(name);
+                               }
+                               out().flush();
+                           });
+    if (!differing.isEmpty())
+        return fail(ExitCode::Communication,
+                    tr("the driver does not hold what was written: %1")
+                        .arg(differing.join(QStringLiteral(", "))));
     return ExitCode::Success;
 }
 
@@ -426,8 +480,11 @@ int flash(const Global &global, const QStringList &args)
                         path + ": the information area does not give the image's size");
         return int(ExitCode::Success);
     };
-    if (named && !QFileInfo::exists(path))
-        return fail(ExitCode::FileError, path + ": cannot open the file");
+    // Before the driver is touched, with --family or without.
+    const int fileCode =
+        refuseUnlessRegularFile(path, hexErrorText(HexFile::Error::CannotOpen));
+    if (fileCode != ExitCode::Success)
+        return fileCode;
     if (named) {
         const int c = checkImage();
         if (c != ExitCode::Success)
@@ -506,6 +563,10 @@ int hexInfo(const QStringList &args)
         return fail(ExitCode::Usage,
                     QStringLiteral("hex-info: --family r3c, r2c or r1c is required"));
     const QString path = p.positionals.first();
+    const int fileCode =
+        refuseUnlessRegularFile(path, hexErrorText(HexFile::Error::CannotOpen));
+    if (fileCode != ExitCode::Success)
+        return fileCode;
     HexFile::Image image;
     const int code = loadHex(path, family, &image);
     if (code != ExitCode::Success)

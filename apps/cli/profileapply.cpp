@@ -1,7 +1,9 @@
 #include "profileapply.h"
 
 #include "driverops.h"
+#include "uartdrv.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace ProfileApply {
@@ -11,6 +13,66 @@ namespace {
 // The channel list entry of the two-channel window that stands for output 3.
 constexpr int TwoChannelListCH02 = 2;
 constexpr int TwoChannelOutputOfCH02 = 3;
+
+// The driver's channel mask for the profile's channel state. The state
+// carries CH02 as 2 and CH03 as 4; the three-channel mask has the same bits,
+// the two-channel driver's CH02 is its output 3.
+int channelMask(DriverFamily family, const ProfileValues &values)
+{
+    return family == DriverFamily::ThreeChannel ? values.channelState
+                                                : twoChannelMask(values.channelState & 2);
+}
+
+// The output the current is programmed on: 0 all, else 1 to 3.
+int currentOutput(DriverFamily family, const ProfileValues &values)
+{
+    if (family == DriverFamily::SingleChannel)
+        return 1;
+    if (family == DriverFamily::TwoChannel && values.currentChannel == TwoChannelListCH02)
+        return TwoChannelOutputOfCH02;
+    return values.currentChannel;
+}
+
+// One setting as apply writes it: its name and each (location, byte).
+struct Written
+{
+    QString name;
+    QList<QPair<MemLocation, int>> bytes;
+};
+
+QList<Written> written(DriverFamily family, const ProfileValues &values)
+{
+    using namespace SettingsMap;
+    const int current = clampCurrent(decimalValue(values.current));
+    QList<QPair<MemLocation, int>> currentBytes;
+    const int output = currentOutput(family, values);
+    for (int o = 1; o <= 3; ++o) {
+        if (output != 0 && output != o)
+            continue;
+        const int loc = CurrentLocation[o - 1];
+        currentBytes.append({MemLocation{CurrentBank, loc}, current / 256});
+        currentBytes.append({MemLocation{CurrentBank, loc + 1}, current % 256});
+    }
+    const int trigger = clampOtpTrigger(decimalValue(values.otpTrigger));
+
+    QList<Written> all;
+    if (family != DriverFamily::SingleChannel) {
+        all.append({QStringLiteral("channelMask"), {{ChannelMask, channelMask(family, values)}}});
+        all.append({QStringLiteral("addressMode"), {{AddressMode, values.addressMode}}});
+    }
+    all.append({QStringLiteral("busPower"), {{BusPower, values.busPower}}});
+    all.append({QStringLiteral("outputCurrent"), currentBytes});
+    all.append({QStringLiteral("otp"),
+                {{OtpTrigger, trigger},
+                 {OtpEnd, trigger + OtpHysteresis},
+                 {NtcType, values.ntcType}}});
+    return all;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProfileApply", text);
+}
 
 } // namespace
 
@@ -44,25 +106,17 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
         report(QStringLiteral("outputCurrent"),
                DriverOps::programSingleCurrent(link, current, Verify::Judge));
     } else {
-        // The profile's channel state carries CH02 as 2 and CH03 as 4; the
-        // three-channel mask has the same bits, the two-channel driver's CH02
-        // is its output 3.
-        const int mask = family == DriverFamily::ThreeChannel
-                             ? values.channelState
-                             : twoChannelMask(values.channelState & 2);
         report(QStringLiteral("channelMask"),
-               DriverOps::writeChannelMask(link, mask, Verify::Judge));
+               DriverOps::writeChannelMask(link, channelMask(family, values), Verify::Judge));
         const int pause =
             family == DriverFamily::ThreeChannel ? SettingsMap::AddressModeUnlockPauseMs : 0;
         report(QStringLiteral("addressMode"),
                DriverOps::writeAddressMode(link, values.addressMode, pause, Verify::Judge));
         report(QStringLiteral("busPower"),
                DriverOps::writeBusPower(link, values.busPower, Verify::Judge));
-        int channel = values.currentChannel;
-        if (family == DriverFamily::TwoChannel && channel == TwoChannelListCH02)
-            channel = TwoChannelOutputOfCH02;
         report(QStringLiteral("outputCurrent"),
-               DriverOps::programOutputCurrent(link, channel, current, Verify::Judge) == 0);
+               DriverOps::programOutputCurrent(link, currentOutput(family, values), current,
+                                               Verify::Judge) == 0);
     }
     const int trigger = clampOtpTrigger(decimalValue(values.otpTrigger));
     report(QStringLiteral("otp"),
@@ -70,6 +124,29 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
     // Last, since programming the current recalls the maximum level. DALI
     // answers nothing to a direct level, so there is nothing to confirm.
     DriverOps::directArcPower(link, values.dimLevel);
+    return all;
+}
+
+bool readBack(UARTSerial &link, DriverFamily family, const ProfileValues &values,
+              const std::function<void(const QString &, const QString &)> &step)
+{
+    bool all = true;
+    for (const Written &setting : written(family, values)) {
+        QString difference;
+        for (const auto &b : setting.bytes) {
+            const int held = DriverOps::readByte(link, b.first);
+            if (held == b.second)
+                continue;
+            const QString where =
+                tr("bank %1 location %2").arg(b.first.bank).arg(b.first.location);
+            difference = held == UARTSerial::ReadFailed
+                             ? tr("%1 could not be read").arg(where)
+                             : tr("%1 holds %2, %3 was written").arg(where).arg(held).arg(b.second);
+            break;
+        }
+        all = all && difference.isEmpty();
+        step(setting.name, difference);
+    }
     return all;
 }
 

@@ -20,4 +20,12 @@ bool familyOfFile(const QString &path, DriverFamily *family);
 bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
            const std::function<void(const QString &, bool)> &step);
 
+// After apply: reads back every location apply wrote (the lock bytes aside)
+// and compares it with the byte written, so a driver that confirms a write
+// without storing it is caught. `step` hears each setting's name and its
+// first difference, empty when the driver holds what was written. True when
+// it holds every byte.
+bool readBack(UARTSerial &link, DriverFamily family, const ProfileValues &values,
+              const std::function<void(const QString &, const QString &)> &step);
+
 } // namespace ProfileApply

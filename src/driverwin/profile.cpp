@@ -1,10 +1,15 @@
 #include "profile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
+#include <QVector>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +61,66 @@ bool holdsKeys(const QString &path, const QStringList &keys)
         if (!set.contains(key))
             return false;
     return true;
+}
+
+// What readStrict takes for one key: whole numbers from min to max, or only
+// the listed ones.
+struct Rule
+{
+    QString key;
+    int min;
+    int max;
+    QVector<int> allowed;
+};
+
+QList<Rule> strictRules(DriverFamily family)
+{
+    using namespace SettingsMap;
+    const bool multiChannel = family != DriverFamily::SingleChannel;
+    QList<Rule> rules;
+    if (multiChannel)
+        rules.append({kAddressMode, 0, 1, {}});
+    rules.append({kBusPower, 0, 1, {}});
+    if (multiChannel)
+        rules.append(
+            {kCurrentChannel, 0, family == DriverFamily::ThreeChannel ? 3 : 2, {}});
+    rules.append({kCurrentValue, CurrentMin, CurrentMax, {}});
+    rules.append({kOtpTrigger, OtpMin, OtpMax, {}});
+    rules.append({kDimLevel, 0, MaxLevel, {}});
+    rules.append({kNtcType, 0, 1, {}});
+    if (family == DriverFamily::ThreeChannel)
+        rules.append({kChannelState, 1, 7, {1, 3, 5, 7}});
+    else if (family == DriverFamily::TwoChannel)
+        rules.append({kChannelState, 1, 3, {1, 3}});
+    return rules;
+}
+
+// The lines (1-based) on which each key of the general section is set, read
+// from the text the way the INI format lays it out: "[Section]" headers,
+// "key=value" lines, comments starting with ';' or '#'.
+QMap<QString, QList<int>> keyLines(const QByteArray &content)
+{
+    QMap<QString, QList<int>> lines;
+    bool general = true;
+    const QList<QByteArray> rows = content.split('\n');
+    for (int i = 0; i < rows.size(); ++i) {
+        const QByteArray row = rows.at(i).trimmed();
+        if (row.startsWith('[')) {
+            general = row == "[General]";
+            continue;
+        }
+        if (!general || row.startsWith(';') || row.startsWith('#'))
+            continue;
+        const int eq = row.indexOf('=');
+        if (eq > 0)
+            lines[QString::fromUtf8(row.left(eq).trimmed())].append(i + 1);
+    }
+    return lines;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Profile", text);
 }
 
 } // namespace
@@ -137,6 +202,86 @@ ProfileValues load(const QSettings &file, DriverFamily family)
                      ? static_cast<int>(qMin<qint64>(decimalValue(level), MaxLevel))
                      : defaults.dimLevel;
     return v;
+}
+
+bool readStrict(const QString &path, DriverFamily family, ProfileValues *values,
+                QList<Problem> *problems)
+{
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly)) {
+        problems->append({QString(), 0, tr("cannot read the file")});
+        return false;
+    }
+    const QMap<QString, QList<int>> lines = keyLines(raw.readAll());
+    raw.close();
+    const QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        problems->append({QString(), 0, tr("not readable as a profile")});
+
+    QList<Problem> found;
+    QMap<QString, int> numbers;
+    for (const Rule &rule : strictRules(family)) {
+        const QList<int> at = lines.value(rule.key);
+        const int line = at.isEmpty() ? 0 : at.last();
+        if (!file.contains(rule.key)) {
+            found.append({rule.key, 0, tr("missing")});
+            continue;
+        }
+        if (at.size() > 1) {
+            QStringList where;
+            for (int l : at)
+                where.append(QString::number(l));
+            found.append(
+                {rule.key, line, tr("set more than once (lines %1)").arg(where.join(", "))});
+            continue;
+        }
+        const QVariant value = file.value(rule.key);
+        const QString text = value.type() == QVariant::StringList
+                                 ? value.toStringList().join(QStringLiteral(", "))
+                                 : value.toString();
+        if (!isDecimalDigits(text)) {
+            found.append({rule.key, line, tr("\"%1\" is not a number").arg(text)});
+            continue;
+        }
+        const qint64 n = decimalValue(text);
+        if (!rule.allowed.isEmpty()) {
+            if (!rule.allowed.contains(static_cast<int>(n))) {
+                QStringList list;
+                for (int a : rule.allowed)
+                    list.append(QString::number(a));
+                found.append({rule.key, line,
+                              tr("\"%1\" is not one of %2").arg(text, list.join(", "))});
+                continue;
+            }
+        } else if (n < rule.min || n > rule.max) {
+            found.append({rule.key, line,
+                          tr("\"%1\" is out of range (%2 to %3)")
+                              .arg(text)
+                              .arg(rule.min)
+                              .arg(rule.max)});
+            continue;
+        }
+        numbers.insert(rule.key, static_cast<int>(n));
+    }
+    // In the order of the file, so they read alongside it; missing keys last.
+    std::stable_sort(found.begin(), found.end(), [](const Problem &a, const Problem &b) {
+        return a.line != 0 && (b.line == 0 || a.line < b.line);
+    });
+    problems->append(found);
+    if (!problems->isEmpty())
+        return false;
+
+    ProfileValues v;
+    v.addressMode = numbers.value(kAddressMode, v.addressMode);
+    v.busPower = numbers.value(kBusPower);
+    v.currentChannel = numbers.value(kCurrentChannel, v.currentChannel);
+    v.current = QString::number(numbers.value(kCurrentValue));
+    v.otpTrigger = QString::number(numbers.value(kOtpTrigger));
+    v.dimLevel = numbers.value(kDimLevel);
+    v.ntcType = numbers.value(kNtcType);
+    v.channelState = numbers.value(kChannelState, v.channelState);
+    *values = v;
+    return true;
 }
 
 } // namespace Profile

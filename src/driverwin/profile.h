@@ -4,6 +4,7 @@
 
 #include "settingsmap.h"
 
+#include <QList>
 #include <QString>
 
 class QSettings;
@@ -35,5 +36,23 @@ bool save(QSettings &file, DriverFamily family, const ProfileValues &values);
 // that are not plain digits fall back, the channel states come back as one of
 // the states the window can show, the level at most 254.
 ProfileValues load(const QSettings &file, DriverFamily family);
+
+// One thing wrong with a key of a profile read by readStrict.
+struct Problem
+{
+    QString key;
+    int line; // 1-based line of the key in the file; 0 when the key is missing
+    QString text;
+};
+
+// The family's values for writing to a driver with nobody looking: unlike
+// load, nothing falls back. Every key of the family must be present in the
+// general section once, as plain digits, within its range (the window's
+// values: list indexes, 700 to 2000 mA, 70 to 130 degrees, level 0 to 254,
+// the channel states the window can show). False with every problem, in the
+// order of the file's lines, missing keys last. Keys of no use to the family
+// are ignored. `path` must name a readable regular file.
+bool readStrict(const QString &path, DriverFamily family, ProfileValues *values,
+                QList<Problem> *problems);
 
 } // namespace Profile
