@@ -15,20 +15,26 @@ int backwardFrame(const QByteArray &reply)
 }
 
 // Sends a frame and takes the frame pause. False when the port refused it.
-bool sendThenPause(UARTSerial &link, const QByteArray &frame)
+// In a run, inStep turns false when the tool has not answered the frame by
+// the end of the pause.
+bool sendThenPause(UARTSerial &link, const QByteArray &frame, bool *inStep = nullptr)
 {
     if (!link.SendFrame(frame))
         return false;
     link.clock().sleep(FramePauseMs);
+    if (inStep)
+        *inStep = link.AckArrived() && *inStep;
     return true;
 }
 
-// Query frame, then its reply poll; the caller holds the lock.
-int queryLocked(UARTSerial &link, const QByteArray &frame)
+// Query frame, then its reply poll; the caller holds the lock and has settled
+// the line. A run whose earlier frames were not answered in time fails.
+int queryLocked(UARTSerial &link, const QByteArray &frame, bool inStep = true)
 {
     if (!link.SendFrame(frame))
         return UARTSerial::ReadFailed;
-    return backwardFrame(link.WaitForAck(QueryPolls));
+    const int answer = backwardFrame(link.WaitForReply(QueryPolls, inStep));
+    return inStep ? answer : UARTSerial::ReadFailed;
 }
 
 } // namespace
@@ -75,20 +81,22 @@ SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0)
     // DTR0, the command's two copies and the query that checks it depend on
     // each other: no other exchange may put a frame between them.
     QMutexLocker lock(&link.Lock());
-    if (!sendThenPause(link, CMDDTR0(quint8(dtr0))))
+    link.SettleLine();
+    bool inStep = true;
+    if (!sendThenPause(link, CMDDTR0(quint8(dtr0)), &inStep))
         return result;
     // An application extended command reaches only gear of the device type
     // enabled right before it, so the LED type is enabled for the command
     // and again for its query.
-    if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6()))
+    if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6(), &inStep))
         return result;
-    if (!sendThenPause(link, cmd.set2()))
+    if (!sendThenPause(link, cmd.set2(), &inStep))
         return result;
-    if (!sendThenPause(link, cmd.set1()))
+    if (!sendThenPause(link, cmd.set1(), &inStep))
         return result;
-    if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6()))
+    if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6(), &inStep))
         return result;
-    const int answer = queryLocked(link, cmd.query());
+    const int answer = queryLocked(link, cmd.query(), inStep);
     if (answer == UARTSerial::ReadFailed)
         return result;
     result.answer = answer;
@@ -101,6 +109,7 @@ int query(UARTSerial &link, const QByteArray &frame)
     if (!link.ConnectedState)
         return UARTSerial::ReadFailed;
     QMutexLocker lock(&link.Lock());
+    link.SettleLine();
     return queryLocked(link, frame);
 }
 
@@ -140,9 +149,11 @@ int readAllTabStep(UARTSerial &link, int code, const AllTabFrames &frames)
         if (!link.ConnectedState)
             return UARTSerial::ReadFailed;
         QMutexLocker lock(&link.Lock());
-        if (!sendThenPause(link, frames.CMDEnableDeviceType6))
+        link.SettleLine();
+        bool inStep = true;
+        if (!sendThenPause(link, frames.CMDEnableDeviceType6, &inStep))
             return UARTSerial::ReadFailed;
-        return queryLocked(link, frames.CMDQueryDimCurve);
+        return queryLocked(link, frames.CMDQueryDimCurve, inStep);
     }
     case AllFadeTimeFadeRate:
         return query(link, frames.CMDQueryFadeTime);

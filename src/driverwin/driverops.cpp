@@ -114,13 +114,18 @@ void directArcPower(UARTSerial &link, int level)
 int readActualLevel(UARTSerial &link)
 {
     QMutexLocker lock(&link.Lock());
+    link.SettleLine();
+    // Both copies must have been answered before the query, or an answer to
+    // them could come late into the query's window.
     link.SendFrame(ToolFrame::storeActualLevel(ToolFrame::SendTwice));
     link.clock().sleep(LevelFramePauseMs);
+    bool inStep = link.AckArrived();
     link.SendFrame(ToolFrame::storeActualLevel(ToolFrame::SendOnce));
     link.clock().sleep(LevelFramePauseMs);
+    inStep = link.AckArrived() && inStep;
     link.SendFrame(ToolFrame::queryDtr0());
-    const QByteArray reply = link.WaitForAck(2);
-    if (!UARTSerial::isValueReply(reply))
+    const QByteArray reply = link.WaitForReply(2, inStep);
+    if (!inStep || !UARTSerial::isValueReply(reply))
         return UARTSerial::ReadFailed;
     return static_cast<quint8>(reply.at(1));
 }
