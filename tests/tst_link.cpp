@@ -1,7 +1,9 @@
 // Tests of the tool link: frames, pauses and reply polls on virtual time, the
 // reply rules, the port watcher and the start-up port scan.
 
+#include "daliconfig.h"
 #include "driverdetect.h"
+#include "driverops.h"
 #include "linkfixture.h"
 #include "simdevice.h"
 #include "toolframes.h"
@@ -194,23 +196,25 @@ void TestLink::replyFaults_data()
     QTest::addColumn<int>("channelMask");  // read of bank 3 location 3 (7)
     QTest::addColumn<int>("goodWrite");    // 5 to bank 4 location 11, unlocked
     QTest::addColumn<int>("refusedWrite"); // 5 to a read-only location
+    QTest::addColumn<int>("level");        // store actual level, then query DTR0
+    QTest::addColumn<int>("powerOnLevel"); // a setting's run: DTR0, set twice, query
 
     const int failed = UARTSerial::ReadFailed;
     QTest::newRow("in time") << QByteArray() << -1 << 0 << DetectOutcome::ThreeChannelFamily
-                             << 7 << 5 << failed;
+                             << 7 << 5 << failed << 254 << 200;
     QTest::newRow("extra byte") << bytes({0x4D}) << -1 << 0 << DetectOutcome::NoAnswerAtAll
-                                << failed << failed << failed;
+                                << failed << failed << failed << failed << failed;
     // Each duplicate lands in the window of the exchange after the next, the
     // answer 5 to the good write in that of the refused write.
     QTest::newRow("late duplicate") << QByteArray() << 470 << 0
                                     << DetectOutcome::ProductIndexFailed << 7 << failed
-                                    << failed;
+                                    << failed << 254 << 200;
     QTest::newRow("100 ms late") << QByteArray() << -1 << 100
                                  << DetectOutcome::ProductIndexFailed << failed << failed
-                                 << failed;
+                                 << failed << failed << failed;
     // The presence reply comes in the window of the bootloader request.
     QTest::newRow("200 ms late") << QByteArray() << -1 << 200 << DetectOutcome::NoAnswerAtAll
-                                 << failed << failed << failed;
+                                 << failed << failed << failed << failed << failed;
 }
 
 void TestLink::replyFaults()
@@ -222,6 +226,8 @@ void TestLink::replyFaults()
     QFETCH(int, channelMask);
     QFETCH(int, goodWrite);
     QFETCH(int, refusedWrite);
+    QFETCH(int, level);
+    QFETCH(int, powerOnLevel);
 
     LinkRig rig;
     auto gear = std::make_shared<sim::SimDevice>(sim::Family::ThreeChannel);
@@ -238,10 +244,15 @@ void TestLink::replyFaults()
     rig.link->WriteMemBank(4, 2, 85);
     QCOMPARE(rig.link->WriteMemBank(4, 11, 5), goodWrite);
     QCOMPARE(rig.link->WriteMemBank(2, 3, 5), refusedWrite);
+    QCOMPARE(DriverOps::readActualLevel(*rig.link), level);
+    const DaliConfig::SettingResult setting =
+        DaliConfig::applySetting(*rig.link, DaliConfig::Setting::PowerOnLevel, 200);
+    QCOMPARE(setting.ok ? setting.answer : UARTSerial::ReadFailed, powerOnLevel);
 
     // The gear took every frame; only the tool's answers were off. Once they
-    // are right again, so is the link.
+    // are right again (and the duplicates under way have come), so is the link.
     gear->setFaults({});
+    rig.clock->advanceTo(rig.clock->now() + 1000);
     QCOMPARE(rig.link->ReadMemBank(3, 3), 7);
     QCOMPARE(rig.link->ReadMemBank(4, 11), 5);
 }
