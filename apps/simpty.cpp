@@ -48,6 +48,10 @@ void printUsage(FILE *to)
         "  --fault-delay MS   every reply comes MS milliseconds later than usual\n"
         "  --reply-at-once    every reply is ready as soon as its frame is in\n"
         "  --fault-refuse-block K  the bootloader refuses block K of a download\n"
+        "  --fault-lose-announce-reply K  the bootloader takes block K's announcement,\n"
+        "                     but its answer is lost\n"
+        "  --fault-hang-at-announce K  the bootloader hangs at block K's announcement\n"
+        "                     until the driver's power is cycled\n"
         "  --fault-lost-write BANK:LOC  a write there is answered with its byte but not\n"
         "                     stored\n"
         "  --log              print each frame received, with its time in ms, on stderr\n"
@@ -131,6 +135,15 @@ int main(int argc, char **argv)
                 return 2;
             }
             faults.bootRefuseBlockAt = number;
+        } else if (arg == "--fault-lose-announce-reply" || arg == "--fault-hang-at-announce") {
+            if (!parseNumber(value(arg.constData()), &number)) {
+                std::fprintf(stderr, "nelo-simpty: %s takes a block number\n", arg.constData());
+                return 2;
+            }
+            if (arg == "--fault-hang-at-announce")
+                faults.bootHangAtAnnounce = number;
+            else
+                faults.bootLoseAnnounceReplyAt = number;
         } else if (arg == "--fault-lost-write") {
             const QList<QByteArray> place = QByteArray(value("--fault-lost-write")).split(':');
             int bank = 0, location = 0;

@@ -154,6 +154,8 @@ private slots:
     void hexInfo_data();
     void hexInfo();
     void flashInUpdateMode();
+    void flashInterrupted_data();
+    void flashInterrupted();
     void errors_data();
     void errors();
     void brokenProfileSendsNothing_data();
@@ -495,6 +497,46 @@ void TestCli::flashInUpdateMode()
     const Run after = cli({"--port", device, "detect"});
     QCOMPARE(after.code, 0);
     QVERIFY(after.out.endsWith("driver: NELO-R3C\n"));
+}
+
+void TestCli::flashInterrupted_data()
+{
+    QTest::addColumn<QString>("fault"); // a nelo-simpty option taking the block number 1
+    QTest::addColumn<bool>("powerCycle"); // the failure asks for one
+    QTest::addColumn<QString>("next");    // the following command
+    QTest::addColumn<int>("nextCode");
+    QTest::newRow("announcement's answer lost: the bootloader is back at its commands")
+        << "--fault-lose-announce-reply" << false << "detect" << 0;
+    QTest::newRow("bootloader hangs: the tool stays silent")
+        << "--fault-hang-at-announce" << true << "flash" << 3;
+}
+
+// The download stops at block 1's announcement; what the operator is told,
+// and what the next command finds.
+void TestCli::flashInterrupted()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, powerCycle);
+    QFETCH(QString, next);
+    QFETCH(int, nextCode);
+    const QString device = startSimulator({"--family", "r3c", "--update-mode", fault, "1"});
+    QVERIFY(device.startsWith("/dev/"));
+    const QString hex = m_dir->filePath("fw.hex");
+    QVERIFY(writeFile(hex, hexText(pattern(1100), 0x08004000, infoArea(1100, 10))));
+    const QStringList flash{"--port", device, "flash", hex, "--family", "r3c"};
+
+    const Run r = cli(flash);
+    QVERIFY2(r.code == 10, qPrintable(QString::number(r.code) + r.err));
+    QVERIFY(r.err.contains("Firmware update failed."));
+    QCOMPARE(r.err.contains("power cycle"), powerCycle);
+    QVERIFY(!r.out.contains("successfully"));
+
+    const Run after = cli(next == "detect" ? QStringList{"--port", device, "detect"} : flash);
+    QVERIFY2(after.code == nextCode, qPrintable(QString::number(after.code) + after.err));
+    if (next == "detect")
+        QVERIFY(after.out.endsWith("driver: update mode\n"));
+    else
+        QVERIFY(after.err.contains("power cycle"));
 }
 
 void TestCli::errors_data()

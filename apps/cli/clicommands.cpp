@@ -494,8 +494,12 @@ int flash(const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose);
     DetectOutcome outcome;
     int code = ExitCode::Success;
-    if (!findAndDetect(cli, &outcome, &code))
+    if (!findAndDetect(cli, &outcome, &code)) {
+        err() << "nelo-cli: if a firmware download was interrupted, the driver may need a "
+                 "power cycle (switch its AC power off and on)\n";
+        err().flush();
         return code;
+    }
     UARTSerial &link = cli.link();
     DriverFamily detected;
     if (CliLink::outcomeFamily(outcome, &detected)) {
@@ -534,6 +538,13 @@ int flash(const Global &global, const QStringList &args)
     if (!downloaded) {
         progress.finish();
         Bootloader::resetBaudRate(link);
+        // A bootloader left waiting for a block's bytes swallows the tool's
+        // frames; only switching the driver off and on ends that.
+        if (!Bootloader::toolAnswers(link))
+            return fail(ExitCode::FlashFailed,
+                        QStringLiteral("Firmware update failed. The tool does not answer after "
+                                       "the interrupted download: the driver may need a power "
+                                       "cycle (switch its AC power off and on)."));
         return fail(ExitCode::FlashFailed, QStringLiteral("Firmware update failed."));
     }
     const auto written = [&progress] { progress.show(100); };
