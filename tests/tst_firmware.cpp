@@ -24,6 +24,10 @@
 #include <QWaitCondition>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // One record line with a correct checksum.
@@ -247,6 +251,18 @@ void TestFirmware::readerThreadReportsOnce()
     QVERIFY(missing.wait(5000));
     QCOMPARE(spy2.count(), 1);
     QCOMPARE(spy2.first().first().toBool(), false);
+
+#ifdef Q_OS_UNIX
+    // A FIFO picked in the file dialog is refused, not waited on.
+    const QString fifo = dir.filePath("fifo.hex");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    threadReadHexFile pipe(fifo, HexFile::AppWindowStartR3C);
+    QSignalSpy spy3(&pipe, &threadReadHexFile::sigReadResult);
+    pipe.start();
+    QVERIFY(pipe.wait(5000));
+    QCOMPARE(spy3.count(), 1);
+    QCOMPARE(spy3.first().first().toBool(), false);
+#endif
 }
 
 namespace {

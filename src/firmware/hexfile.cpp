@@ -1,6 +1,7 @@
 #include "hexfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace HexFile {
 
@@ -134,6 +135,9 @@ Error read(QIODevice &in, quint32 windowStart, Image *image)
 
 Error readFile(const QString &path, quint32 windowStart, Image *image)
 {
+    // Opening a FIFO or a device would wait for a writer or read for ever.
+    if (!QFileInfo(path).isFile())
+        return Error::CannotOpen;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return Error::CannotOpen;
