@@ -146,9 +146,11 @@ void TestPty::immediateRepliesKeepPortOpen()
     for (int i = 0; i < 20000; ++i) {
         QMutexLocker lock(&link->Lock());
         QVERIFY2(link->SendFrame(presence), qPrintable(QStringLiteral("exchange %1").arg(i)));
-        // Polls of 0.5 ms on the scaled clock: allow 20 of them, so that a
-        // busy machine's scheduling is not taken for a lost reply.
-        const QByteArray reply = link->WaitForAck(20);
+        // Polls of 0.5 ms on the scaled clock, returning at the first that
+        // finds the reply; up to 2 s of them, so that a busy machine's
+        // scheduling (a sanitizer build, a loaded CI) is not taken for a
+        // lost reply.
+        const QByteArray reply = link->WaitForAck(4000);
         QVERIFY2(reply == answer, qPrintable(QStringLiteral("exchange %1: reply %2, port %3")
                                                  .arg(i)
                                                  .arg(QString::fromLatin1(reply.toHex()))
