@@ -3,11 +3,11 @@
 // simulated gear, the window on it, and a port that lets a test watch or
 // swallow frames on their way to the gear.
 
-#include "addonfunctions.h"
+#include "addon/addonfunctions.h"
 #include "queuedprompts.h"
-#include "simdevice.h"
-#include "simtransport.h"
-#include "uartdrv.h"
+#include "sim/simdevice.h"
+#include "sim/simtransport.h"
+#include "link/uartdrv.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,9 +2,9 @@
 // Test fixtures for the tool link: a scripted serial peer and a link wired to
 // simulated ports on virtual time.
 
-#include "simpeer.h"
-#include "simtransport.h"
-#include "uartdrv.h"
+#include "sim/simpeer.h"
+#include "sim/simtransport.h"
+#include "link/uartdrv.h"
 
 #include <QMutex>
 #include <functional>

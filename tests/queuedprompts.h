@@ -1,7 +1,7 @@
 #pragma once
 // Test fixture: operator prompts answered from a queue that the test fills.
 
-#include "prompts.h"
+#include "common/prompts.h"
 
 #include <QList>
 #include <QStringList>

@@ -3,13 +3,13 @@
 // simulated gear, under the link's lock, and show what came back.
 
 #include "addonfixture.h"
-#include "addonfunctions.h"
-#include "daliconfig.h"
+#include "addon/addonfunctions.h"
+#include "addon/daliconfig.h"
 #include "queuedprompts.h"
-#include "simdevice.h"
-#include "simtransport.h"
-#include "threadreadalltabdaliconfig.h"
-#include "uartdrv.h"
+#include "sim/simdevice.h"
+#include "sim/simtransport.h"
+#include "addon/threadreadalltabdaliconfig.h"
+#include "link/uartdrv.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>

@@ -5,16 +5,16 @@
 // the gear's memory, the fields and the status texts.
 
 #include "addonfixture.h"
-#include "addonfunctions.h"
-#include "bankthread.h"
-#include "energybank.h"
-#include "luminairebank.h"
-#include "numbertext.h"
+#include "addon/addonfunctions.h"
+#include "addon/bankthread.h"
+#include "addon/energybank.h"
+#include "addon/luminairebank.h"
+#include "addon/numbertext.h"
 #include "queuedprompts.h"
-#include "simdevice.h"
-#include "simtransport.h"
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "sim/simdevice.h"
+#include "sim/simtransport.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>

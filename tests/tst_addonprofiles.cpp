@@ -3,16 +3,16 @@
 // editing rules of the pages, and the points of their two charts.
 
 #include "addonfixture.h"
-#include "addonfunctions.h"
-#include "clo_drv.h"
-#include "clobank.h"
-#include "levelbyte.h"
+#include "addon/addonfunctions.h"
+#include "addon/clo_drv.h"
+#include "addon/clobank.h"
+#include "addon/levelbyte.h"
 #include "queuedprompts.h"
-#include "simdevice.h"
-#include "simtransport.h"
-#include "stdbank.h"
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "sim/simdevice.h"
+#include "sim/simtransport.h"
+#include "addon/stdbank.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>

@@ -1,11 +1,11 @@
 // Tests of the driver-settings exchanges: the bytes they write, the order and
 // pauses of their frames, how they judge answers, and the read-all steps.
 
-#include "driverops.h"
-#include "driverthreads.h"
+#include "driverwin/driverops.h"
+#include "driverwin/driverthreads.h"
 #include "linkfixture.h"
-#include "simdevice.h"
-#include "toolframes.h"
+#include "sim/simdevice.h"
+#include "link/toolframes.h"
 
 #include <QScopeGuard>
 #include <QSemaphore>

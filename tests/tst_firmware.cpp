@@ -2,16 +2,16 @@
 // image and the information area, which files are refused, the bootloader
 // protocol against the simulated bootloader, and the update dialog.
 
-#include "bl81_drv.h"
-#include "bl86_drv.h"
-#include "blprotocol.h"
-#include "downloadthread.h"
-#include "hexfile.h"
-#include "hexreaderthread.h"
+#include "firmware/bl81_drv.h"
+#include "firmware/bl86_drv.h"
+#include "firmware/blprotocol.h"
+#include "firmware/downloadthread.h"
+#include "firmware/hexfile.h"
+#include "firmware/hexreaderthread.h"
 #include "linkfixture.h"
-#include "main81.h"
+#include "driverwin/main81.h"
 #include "queuedprompts.h"
-#include "simdevice.h"
+#include "sim/simdevice.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>

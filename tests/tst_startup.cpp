@@ -2,18 +2,18 @@
 // the Broadcast box, the choice of the main window, closing, the log's time
 // stamps and the operator-prompt seam.
 
-#include "detectthread.h"
-#include "dialogprompts.h"
+#include "startup/detectthread.h"
+#include "common/dialogprompts.h"
 #include "linkfixture.h"
-#include "logline.h"
-#include "main178DH.h"
-#include "main81.h"
-#include "main86.h"
-#include "mainwin.h"
-#include "programentry.h"
+#include "startup/logline.h"
+#include "driverwin/main178DH.h"
+#include "driverwin/main81.h"
+#include "driverwin/main86.h"
+#include "startup/mainwin.h"
+#include "startup/programentry.h"
 #include "queuedprompts.h"
-#include "scandrivers.h"
-#include "simdevice.h"
+#include "startup/scandrivers.h"
+#include "sim/simdevice.h"
 #include "ui_ScanForDrivers.h"
 
 #include <QElapsedTimer>

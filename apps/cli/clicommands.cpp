@@ -1,10 +1,10 @@
 #include "clicommands.h"
 
-#include "blprotocol.h"
+#include "firmware/blprotocol.h"
 #include "clilink.h"
 #include "exitcode.h"
-#include "hexfile.h"
-#include "portcatalogue.h"
+#include "firmware/hexfile.h"
+#include "link/portcatalogue.h"
 #include "profileapply.h"
 #include "progressreport.h"
 #include "settingsreport.h"

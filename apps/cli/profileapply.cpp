@@ -1,7 +1,7 @@
 #include "profileapply.h"
 
-#include "driverops.h"
-#include "uartdrv.h"
+#include "driverwin/driverops.h"
+#include "link/uartdrv.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

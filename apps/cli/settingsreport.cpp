@@ -1,13 +1,13 @@
 #include "settingsreport.h"
 
-#include "daliconfig.h"
-#include "diagnosticsbanks.h"
-#include "driverops.h"
-#include "energybank.h"
-#include "luminairebank.h"
-#include "membankio.h"
-#include "numbertext.h"
-#include "uartdrv.h"
+#include "addon/daliconfig.h"
+#include "addon/diagnosticsbanks.h"
+#include "driverwin/driverops.h"
+#include "addon/energybank.h"
+#include "addon/luminairebank.h"
+#include "addon/membankio.h"
+#include "addon/numbertext.h"
+#include "link/uartdrv.h"
 
 
 namespace SettingsReport {
@@ -38,15 +38,6 @@ QList<QPair<QString, int>> channelOutputs(DriverFamily family)
         break;
     }
     return {{"CH01", 1}};
-}
-
-QJsonValue choice(int value, const char *zero, const char *other, bool *allRead)
-{
-    if (value == UARTSerial::ReadFailed) {
-        *allRead = false;
-        return QJsonValue();
-    }
-    return QString::fromLatin1(value == 0 ? zero : other);
 }
 
 // A driver-settings read carries its result beside the value: a current of

@@ -1,12 +1,12 @@
-#include "addonfunctions.h"
+#include "addon/addonfunctions.h"
 #include "ui_ExtraFunctions.h"
 
-#include "clobank.h"
-#include "daliconfig.h"
-#include "threadreadalltabdaliconfig.h"
-#include "threadreadgtin.h"
-#include "threadreadid.h"
-#include "uartdrv.h"
+#include "addon/clobank.h"
+#include "addon/daliconfig.h"
+#include "addon/threadreadalltabdaliconfig.h"
+#include "addon/threadreadgtin.h"
+#include "addon/threadreadid.h"
+#include "link/uartdrv.h"
 
 using W = windowaddonfunctions;
 

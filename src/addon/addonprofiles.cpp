@@ -1,16 +1,16 @@
 // The add-on window's two lighting-profile pages, constant lumen output and
 // smart timer dim, with their charts.
 
-#include "addonfunctions.h"
+#include "addon/addonfunctions.h"
 #include "ui_ExtraFunctions.h"
 
-#include "clo_drv.h"
-#include "clobank.h"
-#include "levelbyte.h"
-#include "profileseries.h"
-#include "prompts.h"
-#include "stdbank.h"
-#include "uartdrv.h"
+#include "addon/clo_drv.h"
+#include "addon/clobank.h"
+#include "addon/levelbyte.h"
+#include "addon/profileseries.h"
+#include "common/prompts.h"
+#include "addon/stdbank.h"
+#include "link/uartdrv.h"
 
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>

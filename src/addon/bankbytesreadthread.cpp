@@ -1,4 +1,4 @@
-#include "bankbytesreadthread.h"
+#include "addon/bankbytesreadthread.h"
 
 BankBytesReadThread::BankBytesReadThread(UARTSerial &link, int bank, int first, int count,
                                          QObject *parent)

@@ -1,7 +1,7 @@
 #pragma once
 // Worker base for reading a run of memory-bank bytes.
 
-#include "bankthread.h"
+#include "addon/bankthread.h"
 
 #include <QVector>
 

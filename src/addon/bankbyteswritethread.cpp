@@ -1,4 +1,4 @@
-#include "bankbyteswritethread.h"
+#include "addon/bankbyteswritethread.h"
 
 BankBytesWriteThread::BankBytesWriteThread(UARTSerial &link, int bank, int first,
                                            const QByteArray &bytes, QObject *parent)

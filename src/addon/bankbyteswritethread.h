@@ -1,7 +1,7 @@
 #pragma once
 // Worker base for writing a run of memory-bank bytes.
 
-#include "bankthread.h"
+#include "addon/bankthread.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "banknumberreadthread.h"
+#include "addon/banknumberreadthread.h"
 
 BankNumberReadThread::BankNumberReadThread(UARTSerial &link, const MemBankIO::BankNumber &item,
                                            QObject *parent)

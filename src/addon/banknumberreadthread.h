@@ -1,7 +1,7 @@
 #pragma once
 // Worker base for reading one unsigned number from a memory bank.
 
-#include "bankthread.h"
+#include "addon/bankthread.h"
 
 // Reads a number's bytes, most significant first; the named item workers derive from it.
 class BankNumberReadThread : public BankThread

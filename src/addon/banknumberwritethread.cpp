@@ -1,4 +1,4 @@
-#include "banknumberwritethread.h"
+#include "addon/banknumberwritethread.h"
 
 BankNumberWriteThread::BankNumberWriteThread(UARTSerial &link,
                                              const MemBankIO::BankNumber &item, quint64 value,

@@ -1,7 +1,7 @@
 #pragma once
 // Worker base for writing one unsigned number into a memory bank.
 
-#include "bankthread.h"
+#include "addon/bankthread.h"
 
 // Unlocks the bank and writes a number's bytes; the named item workers derive from it.
 class BankNumberWriteThread : public BankThread

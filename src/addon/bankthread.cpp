@@ -1,4 +1,4 @@
-#include "bankthread.h"
+#include "addon/bankthread.h"
 
 BankThread::BankThread(UARTSerial &link, QObject *parent) : QThread(parent), CurrentSerial(link)
 {

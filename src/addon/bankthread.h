@@ -1,7 +1,7 @@
 #pragma once
 // Common ground of the memory-bank item workers: one exchange, one report.
 
-#include "membankio.h"
+#include "addon/membankio.h"
 
 #include <QThread>
 

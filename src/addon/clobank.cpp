@@ -1,7 +1,7 @@
-#include "clobank.h"
+#include "addon/clobank.h"
 
-#include "levelbyte.h"
-#include "uartdrv.h"
+#include "addon/levelbyte.h"
+#include "link/uartdrv.h"
 
 namespace CloBank {
 

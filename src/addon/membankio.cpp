@@ -1,6 +1,6 @@
-#include "membankio.h"
+#include "addon/membankio.h"
 
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
 namespace MemBankIO {
 

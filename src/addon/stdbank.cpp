@@ -1,7 +1,7 @@
-#include "stdbank.h"
+#include "addon/stdbank.h"
 
-#include "levelbyte.h"
-#include "uartdrv.h"
+#include "addon/levelbyte.h"
+#include "link/uartdrv.h"
 
 namespace StdBank {
 

@@ -1,6 +1,6 @@
-#include "threadreadclocurretntime.h"
+#include "addon/threadreadclocurretntime.h"
 
-#include "clobank.h"
+#include "addon/clobank.h"
 
 ThreadReadCLOCurretnTime::ThreadReadCLOCurretnTime(UARTSerial &link, int family,
                                                    QObject *parent)

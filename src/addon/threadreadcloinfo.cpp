@@ -1,7 +1,7 @@
-#include "threadreadcloinfo.h"
+#include "addon/threadreadcloinfo.h"
 
-#include "clobank.h"
-#include "uartdrv.h"
+#include "addon/clobank.h"
+#include "link/uartdrv.h"
 
 ThreadReadCLOInfo::ThreadReadCLOInfo(UARTSerial &link, QObject *parent)
     : QThread(parent), CurrentSerial(link)

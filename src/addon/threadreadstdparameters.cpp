@@ -1,7 +1,7 @@
-#include "threadreadstdparameters.h"
+#include "addon/threadreadstdparameters.h"
 
-#include "stdbank.h"
-#include "uartdrv.h"
+#include "addon/stdbank.h"
+#include "link/uartdrv.h"
 
 ThreadReadSTDParameters::ThreadReadSTDParameters(UARTSerial &link, QObject *parent)
     : QThread(parent), CurrentSerial(link)

@@ -1,6 +1,6 @@
-#include "threadwriteclotime.h"
+#include "addon/threadwriteclotime.h"
 
-#include "clobank.h"
+#include "addon/clobank.h"
 
 ThreadWriteCLOTime::ThreadWriteCLOTime(UARTSerial &link, const QList<quint32> &values,
                                        int family, QObject *parent)

@@ -1,6 +1,6 @@
-#include "threadwritestddata.h"
+#include "addon/threadwritestddata.h"
 
-#include "stdbank.h"
+#include "addon/stdbank.h"
 
 ThreadWriteSTDData::ThreadWriteSTDData(UARTSerial &link, const QList<int> &counts,
                                        const QList<int> &levelBytes, const QList<int> &fades,

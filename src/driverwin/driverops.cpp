@@ -1,7 +1,7 @@
-#include "driverops.h"
+#include "driverwin/driverops.h"
 
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QMutexLocker>
 

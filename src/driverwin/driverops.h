@@ -2,7 +2,7 @@
 // The driver-settings exchanges of the main windows and their threads, as
 // plain code over the tool link.
 
-#include "settingsmap.h"
+#include "driverwin/settingsmap.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "driverthreads.h"
+#include "driverwin/driverthreads.h"
 
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
 ThreadReadAllInfo::ThreadReadAllInfo(UARTSerial &link, DriverFamily family, QObject *parent)
     : QThread(parent), CurrentSerial(link), m_family(family)

@@ -1,11 +1,11 @@
-#include "driverwindow.h"
+#include "driverwin/driverwindow.h"
 
-#include "addonfunctions.h"
-#include "bl81_drv.h"
-#include "bl86_drv.h"
-#include "driverthreads.h"
-#include "prompts.h"
-#include "uartdrv.h"
+#include "addon/addonfunctions.h"
+#include "firmware/bl81_drv.h"
+#include "firmware/bl86_drv.h"
+#include "driverwin/driverthreads.h"
+#include "common/prompts.h"
+#include "link/uartdrv.h"
 
 #include <QAction>
 #include <QCheckBox>

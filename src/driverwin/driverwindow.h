@@ -1,9 +1,9 @@
 #pragma once
 // The part of a main window that every driver family shares.
 
-#include "driverops.h"
-#include "processend.h"
-#include "profile.h"
+#include "driverwin/driverops.h"
+#include "common/processend.h"
+#include "driverwin/profile.h"
 
 #include <QMainWindow>
 

@@ -1,4 +1,4 @@
-#include "main178DH.h"
+#include "driverwin/main178DH.h"
 
 #include "ui_mainwindow178DH_ui.h"
 

@@ -1,4 +1,4 @@
-#include "main81.h"
+#include "driverwin/main81.h"
 
 #include "ui_mainwindow_ui.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The three-channel driver's main window.
 
-#include "multichannelwindow.h"
+#include "driverwin/multichannelwindow.h"
 
 namespace Ui {
 class MainWindow81Form;

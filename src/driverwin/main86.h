@@ -1,7 +1,7 @@
 #pragma once
 // The single-channel driver's main window.
 
-#include "driverwindow.h"
+#include "driverwin/driverwindow.h"
 
 namespace Ui {
 class MainWindow86Form;

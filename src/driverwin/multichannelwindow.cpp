@@ -1,8 +1,8 @@
-#include "multichannelwindow.h"
+#include "driverwin/multichannelwindow.h"
 
-#include "driverthreads.h"
-#include "prompts.h"
-#include "uartdrv.h"
+#include "driverwin/driverthreads.h"
+#include "common/prompts.h"
+#include "link/uartdrv.h"
 
 #include <QCheckBox>
 #include <QComboBox>

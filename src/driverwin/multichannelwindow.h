@@ -1,7 +1,7 @@
 #pragma once
 // The part of a main window that the three- and two-channel families share.
 
-#include "driverwindow.h"
+#include "driverwin/driverwindow.h"
 
 class ThreadProgramOutputCurrent;
 

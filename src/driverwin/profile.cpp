@@ -1,4 +1,4 @@
-#include "profile.h"
+#include "driverwin/profile.h"
 
 #include <QCoreApplication>
 #include <QDir>

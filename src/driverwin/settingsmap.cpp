@@ -1,4 +1,4 @@
-#include "settingsmap.h"
+#include "driverwin/settingsmap.h"
 
 namespace {
 const FamilyInfo kFamilies[] = {

@@ -1,7 +1,7 @@
-#include "bl81_drv.h"
+#include "firmware/bl81_drv.h"
 
-#include "blprotocol.h"
-#include "hexfile.h"
+#include "firmware/blprotocol.h"
+#include "firmware/hexfile.h"
 
 windowBL81::windowBL81(UARTSerial &link, Prompts &prompts, QWidget *parent)
     : FirmwareUpdateDialog(link, prompts,

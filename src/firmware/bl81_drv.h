@@ -1,7 +1,7 @@
 #pragma once
 // Firmware update dialog of the three-channel driver.
 
-#include "firmwaredialog.h"
+#include "firmware/firmwaredialog.h"
 
 // The three-channel bootloader: application from 0x08004000, three polls for
 // the baud-rate replies, firmware information by layout 10 without boot flag.

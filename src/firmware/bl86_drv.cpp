@@ -1,7 +1,7 @@
-#include "bl86_drv.h"
+#include "firmware/bl86_drv.h"
 
-#include "blprotocol.h"
-#include "hexfile.h"
+#include "firmware/blprotocol.h"
+#include "firmware/hexfile.h"
 
 windowBL86::windowBL86(UARTSerial &link, Prompts &prompts, QWidget *parent)
     : FirmwareUpdateDialog(link, prompts,

@@ -1,7 +1,7 @@
 #pragma once
 // Firmware update dialog of the single- and two-channel drivers.
 
-#include "firmwaredialog.h"
+#include "firmware/firmwaredialog.h"
 
 // The single- and two-channel bootloader: application from 0x08002800, one
 // poll for the baud-rate replies, boot flag and firmware information by the

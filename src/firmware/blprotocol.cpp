@@ -1,7 +1,7 @@
-#include "blprotocol.h"
+#include "firmware/blprotocol.h"
 
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QMutexLocker>
 

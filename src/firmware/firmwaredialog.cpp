@@ -1,9 +1,9 @@
-#include "firmwaredialog.h"
+#include "firmware/firmwaredialog.h"
 
-#include "downloadthread.h"
-#include "hexreaderthread.h"
-#include "prompts.h"
-#include "uartdrv.h"
+#include "firmware/downloadthread.h"
+#include "firmware/hexreaderthread.h"
+#include "common/prompts.h"
+#include "link/uartdrv.h"
 #include "ui_dlgfirmwareupdate86.h"
 
 #include <QCloseEvent>

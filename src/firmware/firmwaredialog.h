@@ -1,7 +1,7 @@
 #pragma once
 // The firmware update dialog shared by the two driver bootloaders.
 
-#include "blprotocol.h"
+#include "firmware/blprotocol.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "driverdetect.h"
+#include "startup/driverdetect.h"
 
-#include "settingsmap.h"
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "driverwin/settingsmap.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QMutexLocker>
 

@@ -1,10 +1,10 @@
-#include "mainwin.h"
+#include "startup/mainwin.h"
 
-#include "main178DH.h"
-#include "main81.h"
-#include "main86.h"
-#include "scandrivers.h"
-#include "settingsmap.h"
+#include "driverwin/main178DH.h"
+#include "driverwin/main81.h"
+#include "driverwin/main86.h"
+#include "startup/scandrivers.h"
+#include "driverwin/settingsmap.h"
 #include "ui_ScanForDrivers.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "scandrivers.h"
+#include "startup/scandrivers.h"
 
-#include "detectthread.h"
-#include "driverdetect.h"
-#include "logline.h"
+#include "startup/detectthread.h"
+#include "startup/driverdetect.h"
+#include "startup/logline.h"
 #include "ui_ScanForDrivers.h"
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

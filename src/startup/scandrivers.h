@@ -2,7 +2,7 @@
 // The detection dialog: shows the port scan's log, detects the driver family
 // on the bus, or lets the operator choose the family for broadcast way.
 
-#include "processend.h"
+#include "common/processend.h"
 
 #include <QDialog>
 
