@@ -11,6 +11,9 @@ void ThreadReadAllInfo::run()
 {
     const QList<int> steps = DriverOps::readAllSteps(m_family);
     for (int step : steps) {
+        // A closing window asks the read to end between two steps.
+        if (isInterruptionRequested())
+            return;
         const DriverOps::Reading r = DriverOps::readAllStep(CurrentSerial, step);
         emit SigReadState(step, r.value, r.result);
         if (!r.ok())

@@ -5,6 +5,9 @@
 #include "common/processend.h"
 #include "driverwin/profile.h"
 
+#include "common/latestworker.h"
+#include "driverwin/driverthreads.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -125,8 +128,6 @@ protected:
     virtual void readAllFamilyStep(int step, int value);
     virtual void readAllFailed(int step);
 
-    // A worker still reporting to this window is cut off and waited for.
-    void releaseWorker(QThread *worker);
 
     void closeEvent(QCloseEvent *event) override;
 
@@ -139,7 +140,7 @@ protected:
     bool m_readAllFailed = false;
 
     std::unique_ptr<QSettings> ParaConfig;
-    std::unique_ptr<ThreadReadAllInfo> ThreadReadInfo;
+    LatestWorker<ThreadReadAllInfo> ThreadReadInfo;
     std::unique_ptr<windowaddonfunctions> windowaddon;
     std::unique_ptr<QDialog> windowBL;
 

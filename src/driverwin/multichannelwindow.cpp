@@ -26,10 +26,7 @@ MultiChannelWindow::MultiChannelWindow(UARTSerial &serial, bool initFlag, int co
 {
 }
 
-MultiChannelWindow::~MultiChannelWindow()
-{
-    releaseWorker(ThreadProgramCurrent.get());
-}
+MultiChannelWindow::~MultiChannelWindow() = default;
 
 void MultiChannelWindow::bindMultiChannelForm()
 {
@@ -170,16 +167,17 @@ void MultiChannelWindow::slot_ProgramOutputCurrent()
     if (text != QString::number(current))
         w.lineEditCurrent->setText(QString::number(current));
 
-    releaseWorker(ThreadProgramCurrent.get());
-    ThreadProgramCurrent = std::make_unique<ThreadProgramOutputCurrent>(
-        CurrentSerial, currentChannel(w.ComBoxChannel->currentIndex()), current, CommState);
-    connect(ThreadProgramCurrent.get(), &ThreadProgramOutputCurrent::SigState, this,
-            &MultiChannelWindow::slot_ThreadProgramCurrent, Qt::QueuedConnection);
-    ThreadProgramCurrent->start();
+    ThreadProgramCurrent.start(new ThreadProgramOutputCurrent(
+                                   CurrentSerial, currentChannel(w.ComBoxChannel->currentIndex()),
+                                   current, CommState),
+                               &ThreadProgramOutputCurrent::SigState, this,
+                               &MultiChannelWindow::slot_ThreadProgramCurrent);
 }
 
 void MultiChannelWindow::slot_ThreadProgramCurrent(int result)
 {
+    if (!ThreadProgramCurrent.isCurrent(sender()))
+        return;
     if (broadcastWay()) {
         showStatus(tr("Program output current in broadcast way."));
         w.btnCurrentPrgrammingWrite->setEnabled(true);
@@ -262,7 +260,6 @@ void MultiChannelWindow::LoadConfigFile()
 
 void MultiChannelWindow::closeEvent(QCloseEvent *event)
 {
-    if (ThreadProgramCurrent)
-        ThreadProgramCurrent->disconnect(this);
+    ThreadProgramCurrent.cutOff();
     DriverWindow::closeEvent(event);
 }

@@ -56,7 +56,7 @@ protected:
     void readAllFailed(int step) override;
     void closeEvent(QCloseEvent *event) override;
 
-    std::unique_ptr<ThreadProgramOutputCurrent> ThreadProgramCurrent;
+    LatestWorker<ThreadProgramOutputCurrent> ThreadProgramCurrent;
 
 private:
     // Both channel boxes shown and usable once the handlers are connected.

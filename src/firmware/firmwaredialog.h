@@ -1,7 +1,10 @@
 #pragma once
 // The firmware update dialog shared by the two driver bootloaders.
 
+#include "common/latestworker.h"
 #include "firmware/blprotocol.h"
+#include "firmware/downloadthread.h"
+#include "firmware/hexreaderthread.h"
 
 #include <QDialog>
 
@@ -96,8 +99,8 @@ private:
     Outcome finishUpdate(bool downloaded);
 
     const Variant m_variant;
-    threadReadHexFile *m_reader = nullptr;
-    ThreadDownloadAppFLash *m_worker = nullptr;
+    LatestWorker<threadReadHexFile> m_reader;
+    LatestWorker<ThreadDownloadAppFLash> m_worker;
     bool m_reading = false;
     bool m_updating = false;
 };

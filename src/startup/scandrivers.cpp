@@ -22,10 +22,7 @@ ScanDriverType::ScanDriverType(UARTSerial &serial, QWidget *parent)
 
 ScanDriverType::~ScanDriverType()
 {
-    // Every run started here is a child; none may be destroyed while it runs.
-    const auto runs = findChildren<ThreadScalAllDrivers *>();
-    for (ThreadScalAllDrivers *run : runs)
-        run->wait();
+    ThreadScan.stop();
     delete ui;
 }
 
@@ -61,17 +58,10 @@ void ScanDriverType::DisplayMsg(const QString &text)
 
 void ScanDriverType::ScanAllDrivers()
 {
-    // The previous run, if any, is let go: it still reports, and deletes
-    // itself once it has finished.
-    if (ThreadScan) {
-        connect(ThreadScan, &QThread::finished, ThreadScan, &QObject::deleteLater);
-        if (ThreadScan->isFinished())
-            ThreadScan->deleteLater();
-    }
-    ThreadScan = new ThreadScalAllDrivers(CurrentSerial, this);
-    connect(ThreadScan, &ThreadScalAllDrivers::SigState, this, &ScanDriverType::slot_ThreadScan,
-            Qt::QueuedConnection);
-    ThreadScan->start();
+    // A run still going when Detect is pressed again ends first; its outcomes
+    // all reach the log, before those of the new run.
+    ThreadScan.start(new ThreadScalAllDrivers(CurrentSerial), &ThreadScalAllDrivers::SigState,
+                     this, &ScanDriverType::slot_ThreadScan);
 }
 
 void ScanDriverType::slot_CheckDriverState()
