@@ -100,24 +100,9 @@ int printHelp(const QString &command)
     return ExitCode::Success;
 }
 
-bool familyFromName(const QString &name, DriverFamily *family)
+const BootloaderInfo &bootloaderOf(DriverFamily family)
 {
-    const QString n = name.toLower();
-    if (n == QLatin1String("r3c"))
-        *family = DriverFamily::ThreeChannel;
-    else if (n == QLatin1String("r2c"))
-        *family = DriverFamily::TwoChannel;
-    else if (n == QLatin1String("r1c"))
-        *family = DriverFamily::SingleChannel;
-    else
-        return false;
-    return true;
-}
-
-quint32 windowStart(DriverFamily family)
-{
-    return family == DriverFamily::ThreeChannel ? HexFile::AppWindowStartR3C
-                                                : HexFile::AppWindowStartR1C2C;
+    return bootloaderInfo(familyInfo(family).bootloader);
 }
 
 QString hexErrorText(HexFile::Error e)
@@ -144,7 +129,7 @@ QString hexErrorText(HexFile::Error e)
 // Reads a firmware file for `family`; an empty image counts as unusable.
 int loadHex(const QString &path, DriverFamily family, HexFile::Image *image)
 {
-    const HexFile::Error e = HexFile::readFile(path, windowStart(family), image);
+    const HexFile::Error e = HexFile::readFile(path, bootloaderOf(family).appWindowStart, image);
     if (e != HexFile::Error::None)
         return fail(ExitCode::FileError, path + ": " + hexErrorText(e));
     if (image->appSize == 0)
@@ -466,7 +451,7 @@ int flash(const Global &global, const QStringList &args)
     const QString path = p.positionals.first();
     DriverFamily family = DriverFamily::ThreeChannel;
     const bool named = p.values.contains("--family");
-    if (named && !familyFromName(p.values.value("--family"), &family))
+    if (named && !familyFromShortName(p.values.value("--family"), &family))
         return fail(ExitCode::Usage, QStringLiteral("flash: --family is r3c, r2c or r1c"));
 
     // A file that cannot be flashed is refused before the driver is touched.
@@ -529,8 +514,8 @@ int flash(const Global &global, const QStringList &args)
 
     err() << "Setting baudrate, erasing flash, downloading " << image.appSize << " bytes\n";
     err().flush();
-    const bool r3c = family == DriverFamily::ThreeChannel;
-    Bootloader::prepare(link, r3c ? Bootloader::BaudAckPollsR3C : Bootloader::BaudAckPollsR1C2C);
+    const BootloaderInfo &bootloader = bootloaderOf(family);
+    Bootloader::prepare(link, bootloader.baudAckPolls);
     ProgressReport progress(stdoutIsTerminal());
     progress.show(0);
     const auto shown = [&progress](int percent) { progress.show(percent); };
@@ -549,8 +534,7 @@ int flash(const Global &global, const QStringList &args)
     }
     const auto written = [&progress] { progress.show(100); };
     const Bootloader::InfoResult info =
-        r3c ? Bootloader::writeInfoR3C(link, image.info, written)
-            : Bootloader::writeInfoR1C2C(link, image.info, written);
+        Bootloader::writeInfo(link, bootloader.kind, image.info, written);
     progress.finish();
     if (info != Bootloader::InfoResult::Written)
         return fail(ExitCode::FlashFailed, QStringLiteral("Write firmware information failed."));
@@ -570,7 +554,7 @@ int hexInfo(const QStringList &args)
     if (p.positionals.size() != 1)
         return fail(ExitCode::Usage, QStringLiteral("hex-info: give one HEX file"));
     DriverFamily family;
-    if (!familyFromName(p.values.value("--family"), &family))
+    if (!familyFromShortName(p.values.value("--family"), &family))
         return fail(ExitCode::Usage,
                     QStringLiteral("hex-info: --family r3c, r2c or r1c is required"));
     const QString path = p.positionals.first();
@@ -595,7 +579,7 @@ int hexInfo(const QStringList &args)
     // The three-channel bootloader always takes layout 10; the other one
     // goes by the marker bytes, 10 winning when both are set.
     int layout = 0;
-    if (family == DriverFamily::ThreeChannel || quint8(info.at(128)) == 10)
+    if (bootloaderOf(family).layout10Only || quint8(info.at(128)) == 10)
         layout = 10;
     else if (quint8(info.at(136)) == 11)
         layout = 11;

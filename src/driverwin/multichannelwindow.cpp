@@ -127,7 +127,7 @@ void MultiChannelWindow::slot_WriteAddressMode()
     w.btnAddressModeRead->setEnabled(false);
     const int index = w.ComBoxAddressMode->currentIndex();
     const bool ok =
-        DriverOps::writeAddressMode(CurrentSerial, index, addressModePauseMs(), verify());
+        DriverOps::writeAddressMode(CurrentSerial, index, familyInfo(m_family).addressModePauseMs, verify());
     if (broadcastWay())
         showStatus(tr("Write address mode in broadcast way."));
     else if (ok)
@@ -172,7 +172,7 @@ void MultiChannelWindow::slot_ProgramOutputCurrent()
 
     releaseWorker(ThreadProgramCurrent.get());
     ThreadProgramCurrent = std::make_unique<ThreadProgramOutputCurrent>(
-        CurrentSerial, currentChannel(w.ComBoxChannel->currentIndex()), current, CommState);
+        CurrentSerial, outputOfListIndex(m_family, w.ComBoxChannel->currentIndex()), current, CommState);
     connect(ThreadProgramCurrent.get(), &ThreadProgramOutputCurrent::SigState, this,
             &MultiChannelWindow::slot_ThreadProgramCurrent, Qt::QueuedConnection);
     ThreadProgramCurrent->start();
@@ -194,7 +194,7 @@ void MultiChannelWindow::slot_ThreadProgramCurrent(int result)
 void MultiChannelWindow::slot_ReadProgramCurrent()
 {
     // The list's entries past "All" name the outputs in order; "All" reads output 1.
-    const int channel = currentChannel(w.ComBoxChannel->currentIndex());
+    const int channel = outputOfListIndex(m_family, w.ComBoxChannel->currentIndex());
     const int location = SettingsMap::CurrentLocation[channel == 0 ? 0 : channel - 1];
     const DriverOps::Reading current =
         DriverOps::readWord(CurrentSerial, SettingsMap::CurrentBank, location);
