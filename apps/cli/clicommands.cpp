@@ -235,8 +235,26 @@ QString usage()
         "Messages go to stderr, results to stdout.\n");
 }
 
+// One text field of every family, in the table's order (R3C, R2C, R1C).
+QStringList familyTexts(const char *FamilyInfo::*field)
+{
+    QStringList texts;
+    for (const FamilyInfo &f : allFamilies())
+        texts.append(QString::fromLatin1(f.*field));
+    return texts;
+}
+
+// "a, b or c".
+QString orList(QStringList items)
+{
+    const QString last = items.takeLast();
+    return items.isEmpty() ? last : items.join(QStringLiteral(", ")) + " or " + last;
+}
+
 QString commandHelp(const QString &command)
 {
+    const QStringList names = familyTexts(&FamilyInfo::name);
+    const QStringList files = familyTexts(&FamilyInfo::profileFile);
     if (command == QLatin1String("ports"))
         return QStringLiteral("Usage: nelo-cli ports\n"
                               "Lists the system's serial ports, one \"NAME - DESCRIPTION\" "
@@ -244,8 +262,9 @@ QString commandHelp(const QString &command)
     if (command == QLatin1String("detect"))
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] detect\n"
-            "Finds the tool and reports the port and the driver: its family (NELO-R3C,\n"
-            "NELO-R2C, NELO-R1C) or \"update mode\". Exit 0 for both; 3, 4 or 5 otherwise.\n");
+            "Finds the tool and reports the port and the driver: its family (%1,\n"
+            "%2, %3) or \"update mode\". Exit 0 for both; 3, 4 or 5 otherwise.\n")
+            .arg(names.at(0), names.at(1), names.at(2));
     if (command == QLatin1String("read"))
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] read [--all] [--json]\n"
@@ -259,13 +278,14 @@ QString commandHelp(const QString &command)
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] apply PROFILE.ini\n"
             "Writes a profile saved by the program. Its file name names the family\n"
-            "(configNELO_R3C.ini, configNELO_R2C.ini, configNELO_R1D.ini); the driver is\n"
+            "(%1, %2, %3); the driver is\n"
             "detected first and must be of that family (exit 6 otherwise). Channels,\n"
             "address mode, bus power, output current and OTP with NTC type are written and\n"
             "confirmed by the driver (exit 9 when one is not); the dim level is sent last.\n"
             "Then each location written is read back (exit 9 naming a setting that differs).\n"
             "A profile with a missing, ill-formed or out-of-range value is refused before\n"
-            "anything is sent: every bad key is listed with its line, exit 8.\n");
+            "anything is sent: every bad key is listed with its line, exit 8.\n")
+            .arg(files.at(0), files.at(1), files.at(2));
     if (command == QLatin1String("flash"))
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] flash FILE.hex [--family r3c|r2c|r1c]\n"
@@ -375,8 +395,8 @@ int apply(const Global &global, const QStringList &args)
     DriverFamily fileFamily;
     if (!ProfileApply::familyOfFile(path, &fileFamily))
         return fail(ExitCode::FileError,
-                    path + ": the file name names no driver family (configNELO_R3C.ini, "
-                           "configNELO_R2C.ini or configNELO_R1D.ini)");
+                    path + ": the file name names no driver family ("
+                        + orList(familyTexts(&FamilyInfo::profileFile)) + ')');
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly))
         return fail(ExitCode::FileError, path + ": cannot read the file");

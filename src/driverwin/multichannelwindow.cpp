@@ -126,8 +126,8 @@ void MultiChannelWindow::slot_WriteAddressMode()
     w.btnAddressModeWrite->setEnabled(false);
     w.btnAddressModeRead->setEnabled(false);
     const int index = w.ComBoxAddressMode->currentIndex();
-    const bool ok =
-        DriverOps::writeAddressMode(CurrentSerial, index, familyInfo(m_family).addressModePauseMs, verify());
+    const int pauseMs = familyInfo(m_family).addressModePauseMs;
+    const bool ok = DriverOps::writeAddressMode(CurrentSerial, index, pauseMs, verify());
     if (broadcastWay())
         showStatus(tr("Write address mode in broadcast way."));
     else if (ok)
@@ -172,7 +172,8 @@ void MultiChannelWindow::slot_ProgramOutputCurrent()
 
     releaseWorker(ThreadProgramCurrent.get());
     ThreadProgramCurrent = std::make_unique<ThreadProgramOutputCurrent>(
-        CurrentSerial, outputOfListIndex(m_family, w.ComBoxChannel->currentIndex()), current, CommState);
+        CurrentSerial, outputOfListIndex(m_family, w.ComBoxChannel->currentIndex()), current,
+        CommState);
     connect(ThreadProgramCurrent.get(), &ThreadProgramOutputCurrent::SigState, this,
             &MultiChannelWindow::slot_ThreadProgramCurrent, Qt::QueuedConnection);
     ThreadProgramCurrent->start();
