@@ -1,6 +1,7 @@
 // Tests of the driver-settings exchanges: the bytes they write, the order and
 // pauses of their frames, how they judge answers, and the read-all steps.
 
+#include "addon/clobank.h"
 #include "driverwin/driverops.h"
 #include "driverwin/driverthreads.h"
 #include "linkfixture.h"
@@ -87,6 +88,8 @@ private slots:
     void channelMasks_data();
     void channelMasks();
     void productIndexFamilies();
+    void familyLookups_data();
+    void familyLookups();
 
     void currentPerChannel_data();
     void currentPerChannel();
@@ -174,6 +177,59 @@ void TestDriverOps::productIndexFamilies()
     QCOMPARE(QString(familyInfo(DriverFamily::SingleChannel).profileFile),
              QString("configNELO_R1D.ini"));
     QCOMPARE(familyInfo(DriverFamily::TwoChannel).guiType, 6029);
+}
+
+// Each way the program names a family leads back to that family's row.
+void TestDriverOps::familyLookups_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("guiType");
+    QTest::addColumn<int>("detectCode");
+    QTest::addColumn<int>("listIndex");
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<int>("outputOfCH02"); // 0: no CH02
+    QTest::addColumn<QList<int>>("cloBlocks");
+    QTest::newRow("three-channel") << int(DriverFamily::ThreeChannel) << 81 << 1 << 0 << "R3C"
+                                   << 2 << QList<int>{1, 2, 3};
+    QTest::newRow("two-channel") << int(DriverFamily::TwoChannel) << 6029 << 3 << 1 << "r2c"
+                                 << 3 << QList<int>{1, 3};
+    QTest::newRow("single-channel") << int(DriverFamily::SingleChannel) << 86 << 2 << 2 << "r1c"
+                                    << 0 << QList<int>{1};
+}
+
+void TestDriverOps::familyLookups()
+{
+    QFETCH(int, family);
+    QFETCH(int, guiType);
+    QFETCH(int, detectCode);
+    QFETCH(int, listIndex);
+    QFETCH(QString, shortName);
+    QFETCH(int, outputOfCH02);
+    QFETCH(QList<int>, cloBlocks);
+    const DriverFamily expected = DriverFamily(family);
+    const FamilyInfo *byGui = familyOfGuiType(guiType);
+    QVERIFY(byGui);
+    QVERIFY(byGui->family == expected);
+    QCOMPARE(CloBank::currentTimeBlocks(guiType), cloBlocks);
+    DriverFamily f = DriverFamily(-1);
+    QVERIFY(familyFromDetectCode(detectCode, &f) && f == expected);
+    QVERIFY(familyOfListIndex(listIndex) == expected);
+    QVERIFY(familyFromShortName(shortName, &f) && f == expected);
+    const QString file = QString::fromLatin1(familyInfo(expected).profileFile).toUpper();
+    QVERIFY(familyFromProfileFile(file, &f) && f == expected);
+    // "All" stays all; CH01 is output 1 everywhere.
+    if (outputOfCH02) {
+        QCOMPARE(outputOfListIndex(expected, 0), 0);
+        QCOMPARE(outputOfListIndex(expected, 1), 1);
+        QCOMPARE(outputOfListIndex(expected, 2), outputOfCH02);
+    } else {
+        QCOMPARE(outputOfListIndex(expected, 0), 1);
+    }
+    // A code of no family, an undetected driver and an unknown name find nothing.
+    QVERIFY(!familyOfGuiType(0));
+    QCOMPARE(CloBank::currentTimeBlocks(0), (QList<int>{1, 2, 3}));
+    QVERIFY(!familyFromDetectCode(0, &f) && !familyFromDetectCode(255, &f));
+    QVERIFY(!familyFromShortName(QStringLiteral("r4c"), &f));
 }
 
 void TestDriverOps::currentPerChannel_data()

@@ -29,15 +29,10 @@ QJsonValue valueOrNull(int value, bool *allRead)
 // The driver outputs behind the channel names of the family's window.
 QList<QPair<QString, int>> channelOutputs(DriverFamily family)
 {
-    switch (family) {
-    case DriverFamily::ThreeChannel:
-        return {{"CH01", 1}, {"CH02", 2}, {"CH03", 3}};
-    case DriverFamily::TwoChannel:
-        return {{"CH01", 1}, {"CH02", 3}}; // the two-channel driver's CH02 is output 3
-    case DriverFamily::SingleChannel:
-        break;
-    }
-    return {{"CH01", 1}};
+    QList<QPair<QString, int>> outputs;
+    for (const ChannelOutput &c : familyInfo(family).channels)
+        outputs.append({QString::fromLatin1(c.name), c.output});
+    return outputs;
 }
 
 // A driver-settings read carries its result beside the value: a current of

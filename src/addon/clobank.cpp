@@ -1,6 +1,7 @@
 #include "addon/clobank.h"
 
 #include "addon/levelbyte.h"
+#include "common/familytable.h"
 #include "link/uartdrv.h"
 
 namespace CloBank {
@@ -68,14 +69,8 @@ int writeInfo(UARTSerial &link, const QList<int> &times, const QList<int> &level
 
 QList<int> currentTimeBlocks(int family)
 {
-    switch (family) {
-    case SingleChannelFamily:
-        return {1};
-    case TwoChannelFamily:
-        return {1, 3};
-    default:
-        return {1, 2, 3};
-    }
+    const FamilyInfo *info = familyOfGuiType(family);
+    return info ? info->cloTimeBlocks : QList<int>{1, 2, 3};
 }
 
 bool readCurrentTime(UARTSerial &link, int block, quint32 *seconds,

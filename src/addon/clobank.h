@@ -27,11 +27,6 @@ constexpr int FirstBlockLocation = 20;
 constexpr int BlockBytes = 4;
 constexpr int Blocks = 3;
 
-// Family codes of the main windows.
-constexpr int ThreeChannelFamily = 81;
-constexpr int SingleChannelFamily = 86;
-constexpr int TwoChannelFamily = 6029;
-
 // Result codes of the workers.
 constexpr int Done = 0;
 constexpr int BadLists = 254; // the step lists are not eight bytes each
@@ -59,8 +54,9 @@ inline int stepOfCode(int code) { return code / 2; }
 int writeInfo(UARTSerial &link, const QList<int> &times, const QList<int> &levelBytes,
               const std::function<bool()> &stop = {});
 
-// The current-time blocks (1..3) a family keeps, in the order they are read
-// and cleared. The two-channel driver keeps its second channel in block 3.
+// The current-time blocks (1..3) that the family of an add-on window family
+// code keeps, in the order they are read and cleared (the family table); all
+// three for a code of no family.
 QList<int> currentTimeBlocks(int family);
 constexpr int CurrentTimeReadPauseMs = 200;
 // Reads one block, with a pause before each byte. False at a failed (or

@@ -301,7 +301,7 @@ void DriverWindow::slot_addonfunctions()
 
 void DriverWindow::slot_bootloaderwin()
 {
-    if (m_family == DriverFamily::ThreeChannel)
+    if (familyInfo(m_family).bootloader == BootloaderKind::ThreeChannel)
         windowBL = std::make_unique<windowBL81>(CurrentSerial, m_prompts, this);
     else
         windowBL = std::make_unique<windowBL86>(CurrentSerial, m_prompts, this);

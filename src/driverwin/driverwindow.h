@@ -48,6 +48,8 @@ public:
     // Starts the read-all thread; a window with a current channel list
     // selects "All" first.
     void ReadAllInfomation();
+    // Start-up calls it after showing a window opened without the initial read.
+    virtual void ReInitializeUI() = 0;
 
     // The latest read-all thread, add-on window and firmware dialog.
     ThreadReadAllInfo *readAllThread() const { return ThreadReadInfo.get(); }

@@ -32,16 +32,6 @@ void MainWindow81::slot_Channel3StateChange(int state)
                   threeChannelMask(3, enable, ui->checkBoxChannelMask2->isChecked()));
 }
 
-int MainWindow81::currentChannel(int listIndex) const
-{
-    return listIndex;
-}
-
-int MainWindow81::addressModePauseMs() const
-{
-    return SettingsMap::AddressModeUnlockPauseMs;
-}
-
 void MainWindow81::showChannelMask(int mask)
 {
     const QSignalBlocker quiet2(ui->checkBoxChannelMask2);

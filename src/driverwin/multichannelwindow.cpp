@@ -123,8 +123,8 @@ void MultiChannelWindow::slot_WriteAddressMode()
     w.btnAddressModeWrite->setEnabled(false);
     w.btnAddressModeRead->setEnabled(false);
     const int index = w.ComBoxAddressMode->currentIndex();
-    const bool ok =
-        DriverOps::writeAddressMode(CurrentSerial, index, addressModePauseMs(), verify());
+    const int pauseMs = familyInfo(m_family).addressModePauseMs;
+    const bool ok = DriverOps::writeAddressMode(CurrentSerial, index, pauseMs, verify());
     if (broadcastWay())
         showStatus(tr("Write address mode in broadcast way."));
     else if (ok)
@@ -168,7 +168,8 @@ void MultiChannelWindow::slot_ProgramOutputCurrent()
         w.lineEditCurrent->setText(QString::number(current));
 
     ThreadProgramCurrent.start(new ThreadProgramOutputCurrent(
-                                   CurrentSerial, currentChannel(w.ComBoxChannel->currentIndex()),
+                                   CurrentSerial,
+                                   outputOfListIndex(m_family, w.ComBoxChannel->currentIndex()),
                                    current, CommState),
                                &ThreadProgramOutputCurrent::SigState, this,
                                &MultiChannelWindow::slot_ThreadProgramCurrent);
@@ -192,7 +193,7 @@ void MultiChannelWindow::slot_ThreadProgramCurrent(int result)
 void MultiChannelWindow::slot_ReadProgramCurrent()
 {
     // The list's entries past "All" name the outputs in order; "All" reads output 1.
-    const int channel = currentChannel(w.ComBoxChannel->currentIndex());
+    const int channel = outputOfListIndex(m_family, w.ComBoxChannel->currentIndex());
     const int location = SettingsMap::CurrentLocation[channel == 0 ? 0 : channel - 1];
     const DriverOps::Reading current =
         DriverOps::readWord(CurrentSerial, SettingsMap::CurrentBank, location);

@@ -3,8 +3,7 @@
 
 #include "firmware/firmwaredialog.h"
 
-// The three-channel bootloader: application from 0x08004000, three polls for
-// the baud-rate replies, firmware information by layout 10 without boot flag.
+// The three-channel bootloader (its facts are in the family table).
 class windowBL81 : public FirmwareUpdateDialog
 {
     Q_OBJECT

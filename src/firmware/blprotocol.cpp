@@ -310,6 +310,13 @@ bool toolAnswers(UARTSerial &link)
     return isGood(link.WaitForAck(ToolCheckPolls));
 }
 
+InfoResult writeInfo(UARTSerial &link, BootloaderKind kind, const QByteArray &info,
+                     const std::function<void()> &written)
+{
+    return bootloaderInfo(kind).layout10Only ? writeInfoR3C(link, info, written)
+                                             : writeInfoR1C2C(link, info, written);
+}
+
 void resetBaudRate(UARTSerial &link)
 {
     QMutexLocker lock(&link.Lock());

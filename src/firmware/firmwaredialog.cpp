@@ -12,12 +12,12 @@ const QByteArray FirmwareUpdateDialog::CMDEnterBL = Bootloader::CMDEnterBL();
 const QByteArray FirmwareUpdateDialog::CMDCheckkMCUMode = Bootloader::CMDCheckkMCUMode();
 
 FirmwareUpdateDialog::FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts,
-                                           const Variant &variant, QWidget *parent)
+                                           BootloaderKind kind, QWidget *parent)
     : QDialog(parent),
       CurrentSerial(link),
       m_prompts(prompts),
       ui(new Ui::dlgFirmwareupdate),
-      m_variant(variant)
+      m_bootloader(bootloaderInfo(kind))
 {
     ui->setupUi(this);
     ui->btnExitBootloader->setText(tr("Exit update mode"));
@@ -142,7 +142,7 @@ void FirmwareUpdateDialog::slot_ChooseHexFile()
     // earlier file ends first, and its result is dropped when it comes.
     m_reading = true;
     refreshButtons();
-    m_reader.start(new threadReadHexFile(path, m_variant.appWindowStart),
+    m_reader.start(new threadReadHexFile(path, m_bootloader.appWindowStart),
                    &threadReadHexFile::sigReadResult, this,
                    &FirmwareUpdateDialog::slot_ChooseHexFileResult);
 }
@@ -194,7 +194,7 @@ void FirmwareUpdateDialog::slot_FirmwareUpdate()
         return;
     ui->btnFirmwareUpdate->setEnabled(false);
     ui->btnFirmwareUpdate->setText(tr("Setting baudrate"));
-    Bootloader::prepare(CurrentSerial, m_variant.baudAckPolls);
+    Bootloader::prepare(CurrentSerial, m_bootloader.baudAckPolls);
     ui->btnFirmwareUpdate->setText(tr("Erasing flash"));
     ui->progressBar->setValue(0);
     if (!Bootloader::sizeMatches(ProgramInfo, AppFlashSize)) {
@@ -230,7 +230,7 @@ FirmwareUpdateDialog::Outcome FirmwareUpdateDialog::finishUpdate(bool downloaded
         Bootloader::resetBaudRate(CurrentSerial);
     } else {
         const auto written = [this] { ui->progressBar->setValue(100); };
-        outcome = m_variant.writeInfo(CurrentSerial, ProgramInfo, written)
+        outcome = Bootloader::writeInfo(CurrentSerial, m_bootloader.kind, ProgramInfo, written)
                           == Bootloader::InfoResult::Written
                       ? Outcome::Updated
                       : Outcome::InfoFailed;

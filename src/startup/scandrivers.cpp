@@ -125,17 +125,15 @@ void ScanDriverType::slot_ThreadScan(int state)
         offerChoice(-1);
         break;
     case DetectOutcome::ThreeChannelFamily:
-        DisplayMsg(tr("NELO-R3C has been detected."));
-        familyDetected(1, 0);
-        break;
     case DetectOutcome::SingleChannelFamily:
-        DisplayMsg(tr("NELO-R1C has been detected."));
-        familyDetected(2, 2);
+    case DetectOutcome::TwoChannelFamily: {
+        DriverFamily family = DriverFamily::ThreeChannel;
+        DriverDetect::familyOfOutcome(static_cast<DetectOutcome>(state), &family);
+        const FamilyInfo &info = familyInfo(family);
+        DisplayMsg(tr(info.detectedText));
+        familyDetected(info.detectCode, info.listIndex);
         break;
-    case DetectOutcome::TwoChannelFamily:
-        DisplayMsg(tr("NELO-R2C has been detected."));
-        familyDetected(3, 1);
-        break;
+    }
     case DetectOutcome::UnrecognisedFamily:
         DisplayMsg(tr("Could not recognize the driver type."));
         DisplayMsg(tr("Please choose the driver type manually."));
