@@ -4,7 +4,7 @@
 #include "addon/clobank.h"
 #include "driverwin/driverops.h"
 #include "driverwin/driverthreads.h"
-#include "linkfixture.h"
+#include "support/gearrig.h"
 #include "sim/simdevice.h"
 #include "link/toolframes.h"
 
@@ -16,33 +16,6 @@
 #include <atomic>
 
 namespace {
-
-struct GearRig : LinkRig
-{
-    std::shared_ptr<sim::SimDevice> gear;
-    explicit GearRig(sim::Family family = sim::Family::ThreeChannel)
-        : gear(std::make_shared<sim::SimDevice>(family))
-    {
-        addPort("ttyUSB0", gear);
-        connectTo("ttyUSB0");
-    }
-    // The memory-write frames the gear received, as (DTR0 location, data) pairs.
-    QList<QPair<int, int>> writesTo(int bank) const
-    {
-        QList<QPair<int, int>> out;
-        int dtr1 = -1, dtr0 = -1;
-        for (const auto &f : gear->frameLog()) {
-            const auto b0 = quint8(f.bytes.at(0)), b1 = quint8(f.bytes.at(1));
-            if (b0 == 195)
-                dtr1 = b1;
-            else if (b0 == 163)
-                dtr0 = b1;
-            else if (b0 == 199 && dtr1 == bank)
-                out.append({dtr0, b1});
-        }
-        return out;
-    }
-};
 
 // Virtual time on which every pause of one chosen thread gives a concurrent
 // worker a turn to put an exchange on the bus, and waits (in real time) until
@@ -269,11 +242,7 @@ void TestDriverOps::currentPerChannel()
 void TestDriverOps::currentRefusedUnlock()
 {
     GearRig rig;
-    sim::Faults f;
-    f.wrongWriteBank = 3;
-    f.wrongWriteLocation = 2;
-    f.wrongWriteAnswer = 84;
-    rig.gear->setFaults(f);
+    rig.failWrite(3, 2, 84);
     QCOMPARE(DriverOps::programOutputCurrent(*rig.link, 0, 1000, DriverOps::Verify::Judge), 255);
     QCOMPARE(rig.writesTo(3).size(), 1);
 }
@@ -299,11 +268,7 @@ void TestDriverOps::otpWritesTriggerEndAndNtc()
 void TestDriverOps::otpStopsAtFirstWrongAnswer()
 {
     GearRig rig;
-    sim::Faults f;
-    f.wrongWriteBank = 4;
-    f.wrongWriteLocation = 11;
-    f.wrongWriteAnswer = 7;
-    rig.gear->setFaults(f);
+    rig.failWrite(4, 11, 7);
     QVERIFY(!DriverOps::writeOtp(*rig.link, 95, 1, DriverOps::Verify::Judge));
     QCOMPARE(rig.writesTo(4).size(), 2);
     QVERIFY(rig.writesTo(6).isEmpty());
@@ -457,17 +422,9 @@ void TestDriverOps::lockKeepsRunsWholeAgainstWorker()
 {
     QFETCH(bool, otp);
     auto clock = std::make_shared<TurnClock>();
-    auto transport = std::make_shared<sim::SimTransport>(clock);
-    auto gear = std::make_shared<sim::SimDevice>(sim::Family::ThreeChannel);
-    transport->addPort("ttyUSB0", gear);
-    LinkSeams seams;
-    seams.transport = transport;
-    seams.catalogue = std::make_shared<sim::ListPortCatalogue>();
-    seams.clock = clock;
-    seams.watchClock = std::make_shared<SystemClock>();
-    UARTSerial link(seams);
-    transport->open("ttyUSB0", UARTSerial::DefaultReadTimeoutMs);
-    link.ConnectedState = true;
+    GearRig rig(sim::Family::ThreeChannel, clock);
+    UARTSerial &link = *rig.link;
+    const auto &gear = rig.gear;
     gear->setActualLevel(150);
 
     // A worker reading the product index's low byte whenever it gets a turn.
@@ -506,9 +463,7 @@ void TestDriverOps::lockKeepsRunsWholeAgainstWorker()
     stop = true;
     QVERIFY(worker->wait(10000));
 
-    QList<QByteArray> log;
-    for (const auto &f : gear->frameLog())
-        log.append(f.bytes);
+    const QList<QByteArray> log = rig.frames();
     const int start = log.indexOf(run.first());
     QVERIFY(start >= 0);
     QCOMPARE(log.mid(start, run.size()), run);

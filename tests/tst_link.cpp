@@ -4,7 +4,8 @@
 #include "addon/daliconfig.h"
 #include "startup/driverdetect.h"
 #include "driverwin/driverops.h"
-#include "linkfixture.h"
+#include "support/linkrig.h"
+#include "support/scriptpeer.h"
 #include "sim/simdevice.h"
 #include "link/toolframes.h"
 
