@@ -74,7 +74,7 @@ struct NumberItem
 QJsonValue readItem(UARTSerial &link, const NumberItem &item, bool *allRead)
 {
     quint64 number = 0;
-    if (MemBankIO::readNumber(link, item.where, &number) != MemBankIO::Done) {
+    if (!MemBankIO::readNumber(link, item.where, &number).ok()) {
         *allRead = false;
         return QJsonValue();
     }
@@ -111,8 +111,8 @@ BankNumber byteAt(int bank, int location)
 QJsonValue readText(UARTSerial &link, const LuminaireBank::TextBlock &block, bool *allRead)
 {
     QVector<int> bytes;
-    if (MemBankIO::readBytes(link, LuminaireBank::Bank, block.first, block.size, &bytes)
-        != MemBankIO::Done) {
+    if (!MemBankIO::readBytes(link, LuminaireBank::Bank, block.first, block.size, &bytes)
+             .ok()) {
         *allRead = false;
         return QJsonValue();
     }
@@ -122,8 +122,8 @@ QJsonValue readText(UARTSerial &link, const LuminaireBank::TextBlock &block, boo
 QJsonValue readEnergy(UARTSerial &link, const EnergyBank::EnergyValue &value, bool *allRead)
 {
     QVector<int> bytes;
-    if (MemBankIO::readBytes(link, value.bank, value.scaleLocation, value.width + 1, &bytes)
-        != MemBankIO::Done) {
+    if (!MemBankIO::readBytes(link, value.bank, value.scaleLocation, value.width + 1, &bytes)
+             .ok()) {
         *allRead = false;
         return QJsonValue();
     }
