@@ -55,7 +55,7 @@
 #include "addon/threadwriteratedusefullsrcstarts.h"
 
 using W = windowaddonfunctions;
-using MemBankIO::Done;
+using BankAccess::Done;
 
 // One operation's widgets and result texts.
 struct windowaddonfunctions::BankRow

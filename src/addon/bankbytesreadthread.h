@@ -15,7 +15,7 @@ public:
 
 protected:
     BankBytesReadThread(UARTSerial &link, int bank, int first, int count, QObject *parent);
-    int exchange() override;
+    BankOutcome exchange() override;
 
 private:
     const int m_bank;

@@ -15,7 +15,7 @@ public:
 protected:
     BankBytesWriteThread(UARTSerial &link, int bank, int first, const QByteArray &bytes,
                          QObject *parent);
-    int exchange() override;
+    BankOutcome exchange() override;
 
 private:
     const int m_bank;

@@ -7,7 +7,7 @@ BankNumberWriteThread::BankNumberWriteThread(UARTSerial &link,
 {
 }
 
-int BankNumberWriteThread::exchange()
+BankOutcome BankNumberWriteThread::exchange()
 {
     return MemBankIO::writeNumber(CurrentSerial, m_item, WriteData, stopFn());
 }

@@ -17,7 +17,7 @@ void ThreadReadCLOCurretnTime::run()
         if (isInterruptionRequested())
             return;
         if (!ok) {
-            emit SigReadResultType(CloBank::Failed, 0);
+            emit SigReadResultType(BankAccess::Failed, 0);
             return;
         }
         emit SigReadResultType(block - 1, seconds);

@@ -12,9 +12,10 @@ ThreadWriteSTDData::ThreadWriteSTDData(UARTSerial &link, const QList<int> &count
 
 void ThreadWriteSTDData::run()
 {
-    const int result = StdBank::writeParameters(CurrentSerial, m_counts, m_levelBytes, m_fades,
-                                                [this] { return isInterruptionRequested(); });
+    const BankOutcome outcome =
+        StdBank::writeParameters(CurrentSerial, m_counts, m_levelBytes, m_fades,
+                                 [this] { return isInterruptionRequested(); });
     if (isInterruptionRequested())
         return;
-    emit SigReadResultType(result);
+    emit SigReadResultType(outcome.code());
 }

@@ -16,10 +16,6 @@ struct MemLocation
 
 namespace SettingsMap {
 
-// Location 2 of a bank is its DALI lock byte; writing 0x55 opens the bank.
-constexpr int LockByte = 2;
-constexpr int UnlockKey = 85;
-
 constexpr MemLocation ProductIndexHigh{2, 3};
 constexpr MemLocation ProductIndexLow{2, 4};
 // Bit 0 output 1, bit 1 output 2, bit 2 output 3; bit 0 is always set.
