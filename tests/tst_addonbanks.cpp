@@ -40,7 +40,7 @@ Bytes repeated(int count, int byte)
 
 // A memory-bank access, with its text "R<bank>:<location>" or
 // "W<bank>:<location>=<byte>".
-using Access = BankAccess;
+using Access = MemoryAccess;
 
 // The add-on window on virtual time, open from the start, with the bank
 // pages' own helpers.

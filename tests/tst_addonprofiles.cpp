@@ -39,7 +39,7 @@ using Points = QVector<QPointF>;
 namespace {
 
 // A memory-bank access as the gear saw it: a read, or a write with its byte.
-using Access = BankAccess;
+using Access = MemoryAccess;
 
 // The add-on window on virtual time, with the pages' own helpers.
 struct Rig : AddonWindowRig

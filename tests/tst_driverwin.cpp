@@ -87,7 +87,7 @@ struct WindowRig : GearRig
     // Time from the unlock of `bank` reaching the gear to the next DTR1.
     qint64 pauseAfterUnlock(int bank) const
     {
-        const QList<BankAccess> seen = accesses();
+        const QList<MemoryAccess> seen = accesses();
         for (int i = 0; i + 1 < seen.size(); ++i)
             if (seen[i].isWrite() && seen[i].bank == bank && seen[i].data == 85)
                 return seen[i + 1].startMs - seen[i].atMs;

@@ -19,15 +19,15 @@ QList<QByteArray> GearRig::frames() const
     return out;
 }
 
-QList<BankAccess> GearRig::accesses() const
+QList<MemoryAccess> GearRig::accesses() const
 {
-    return BankAccess::fromLog(gear->frameLog());
+    return MemoryAccess::fromLog(gear->frameLog());
 }
 
 QList<QPair<int, int>> GearRig::writesTo(int bank) const
 {
     QList<QPair<int, int>> out;
-    for (const BankAccess &a : accesses())
+    for (const MemoryAccess &a : accesses())
         if (a.isWrite() && a.bank == bank)
             out.append({a.location, a.data});
     return out;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/bankaccess.h"
+#include "support/memoryaccess.h"
 #include "support/gearport.h"
 #include "support/linkrig.h"
 
@@ -18,7 +18,7 @@ struct GearRig : LinkRig
 
     // The frames the gear received, without their times.
     QList<QByteArray> frames() const;
-    QList<BankAccess> accesses() const;
+    QList<MemoryAccess> accesses() const;
     // The memory writes the gear received to `bank`, as (location, byte).
     QList<QPair<int, int>> writesTo(int bank) const;
     // `count` bytes of the gear's memory from bank:first on, and setting them.

@@ -7,7 +7,7 @@
 
 // One memory-bank access as the gear saw it on the bus: a READ or WRITE
 // MEMORY LOCATION frame with the DTR1 (bank) and DTR0 (location) loads before it.
-struct BankAccess
+struct MemoryAccess
 {
     int bank, location, data; // data -1 for a read
     qint64 startMs = 0;       // the DTR1 frame
@@ -17,11 +17,11 @@ struct BankAccess
     // "R<bank>:<location>" or "W<bank>:<location>=<byte>"
     QString text() const;
     // The place and the byte; the times are left to the tests that check them.
-    bool operator==(const BankAccess &o) const
+    bool operator==(const MemoryAccess &o) const
     {
         return bank == o.bank && location == o.location && data == o.data;
     }
 
     // The accesses in a frame log, in order.
-    static QList<BankAccess> fromLog(const QList<sim::FrameRecord> &log);
+    static QList<MemoryAccess> fromLog(const QList<sim::FrameRecord> &log);
 };

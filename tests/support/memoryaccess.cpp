@@ -1,17 +1,17 @@
-#include "support/bankaccess.h"
+#include "support/memoryaccess.h"
 
 #include "link/toolframes.h"
 
-QString BankAccess::text() const
+QString MemoryAccess::text() const
 {
     if (isWrite())
         return QString("W%1:%2=%3").arg(bank).arg(location).arg(data);
     return QString("R%1:%2").arg(bank).arg(location);
 }
 
-QList<BankAccess> BankAccess::fromLog(const QList<sim::FrameRecord> &log)
+QList<MemoryAccess> MemoryAccess::fromLog(const QList<sim::FrameRecord> &log)
 {
-    QList<BankAccess> out;
+    QList<MemoryAccess> out;
     int bank = -1, location = -1;
     qint64 start = 0;
     for (const sim::FrameRecord &f : log) {
