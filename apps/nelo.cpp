@@ -1,6 +1,6 @@
 // The programming tool for DALI LED drivers, on the computer's serial ports.
 
-#include "programentry.h"
+#include "startup/programentry.h"
 
 int main(int argc, char **argv)
 {

@@ -1,13 +1,13 @@
 // The programming tool against a simulated DALI interface tool and driver,
 // listed as serial ports before the computer's own.
 
-#include "clock.h"
-#include "portcatalogue.h"
-#include "programentry.h"
-#include "serialtransport.h"
-#include "simdevice.h"
-#include "simpeer.h"
-#include "simtransport.h"
+#include "link/clock.h"
+#include "link/portcatalogue.h"
+#include "startup/programentry.h"
+#include "link/serialtransport.h"
+#include "sim/simdevice.h"
+#include "sim/simpeer.h"
+#include "sim/simtransport.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -4,22 +4,22 @@
 // change. Nobody answers the prompts: each is printed and taken as read,
 // answered no or cancelled.
 
-#include "addonfunctions.h"
-#include "bl81_drv.h"
-#include "bl86_drv.h"
-#include "clock.h"
-#include "detectthread.h"
-#include "driverthreads.h"
-#include "main178DH.h"
-#include "main81.h"
-#include "main86.h"
-#include "programentry.h"
-#include "prompts.h"
-#include "scandrivers.h"
-#include "settingsmap.h"
-#include "simdevice.h"
-#include "simtransport.h"
-#include "uartdrv.h"
+#include "addon/addonfunctions.h"
+#include "firmware/bl81_drv.h"
+#include "firmware/bl86_drv.h"
+#include "link/clock.h"
+#include "startup/detectthread.h"
+#include "driverwin/driverthreads.h"
+#include "driverwin/main178DH.h"
+#include "driverwin/main81.h"
+#include "driverwin/main86.h"
+#include "startup/programentry.h"
+#include "common/prompts.h"
+#include "startup/scandrivers.h"
+#include "driverwin/settingsmap.h"
+#include "sim/simdevice.h"
+#include "sim/simtransport.h"
+#include "link/uartdrv.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // nelo-simpty: the simulated interface tool and driver, served on a pseudo-terminal
 // so that the program's real serial transport can talk to it.
 
-#include "simdevice.h"
+#include "sim/simdevice.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,10 +4,10 @@
 // Reports the wall time as a ratio to the floor: the bytes' wire time plus
 // the protocol's fixed waits.
 
-#include "blprotocol.h"
-#include "simdevice.h"
-#include "simtransport.h"
-#include "uartdrv.h"
+#include "firmware/blprotocol.h"
+#include "sim/simdevice.h"
+#include "sim/simtransport.h"
+#include "link/uartdrv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

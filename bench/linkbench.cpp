@@ -2,8 +2,8 @@
 // writes against nelo-simpty on a pseudo-terminal, as a ratio to the
 // schedule's floor, and the CPU the port watcher uses while idle.
 
-#include "simtransport.h"
-#include "uartdrv.h"
+#include "sim/simtransport.h"
+#include "link/uartdrv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 // at whatever times, the tool link must neither crash nor hang, and every
 // memory-bank operation returns a byte value or the failure sentinel.
 
-#include "clock.h"
-#include "simpeer.h"
-#include "simtransport.h"
-#include "uartdrv.h"
+#include "link/clock.h"
+#include "sim/simpeer.h"
+#include "sim/simtransport.h"
+#include "link/uartdrv.h"
 
 #include <QMutex>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The simulated DALI interface tool with one control gear and its bootloader behind it.
 
-#include "simpeer.h"
+#include "sim/simpeer.h"
 
 #include <QByteArray>
 #include <QList>

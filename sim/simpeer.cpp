@@ -1,4 +1,4 @@
-#include "simpeer.h"
+#include "sim/simpeer.h"
 
 namespace sim {
 

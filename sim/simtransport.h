@@ -1,10 +1,10 @@
 #pragma once
 // Simulated serial ports: a transport and a port list wired to simulated peers.
 
-#include "clock.h"
-#include "portcatalogue.h"
-#include "simpeer.h"
-#include "transport.h"
+#include "link/clock.h"
+#include "link/portcatalogue.h"
+#include "sim/simpeer.h"
+#include "link/transport.h"
 
 #include <QMap>
 #include <QMutex>

@@ -2,14 +2,13 @@
 // built as the opener asks, and its buttons send the exact DALI runs to the
 // simulated gear, under the link's lock, and show what came back.
 
-#include "addonfixture.h"
-#include "addonfunctions.h"
-#include "daliconfig.h"
-#include "queuedprompts.h"
-#include "simdevice.h"
-#include "simtransport.h"
-#include "threadreadalltabdaliconfig.h"
-#include "uartdrv.h"
+#include "addon/addonfunctions.h"
+#include "addon/daliconfig.h"
+#include "sim/simdevice.h"
+#include "sim/simtransport.h"
+#include "support/addonwindowrig.h"
+#include "addon/threadreadalltabdaliconfig.h"
+#include "link/uartdrv.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -77,11 +76,18 @@ private:
 };
 
 // The add-on window on a clock that notes the lock's state at each pause.
-struct AddonRig : AddonRigBase<ProbeClock>
+struct AddonRig : AddonWindowRig
 {
-    explicit AddonRig(sim::Family family = sim::Family::ThreeChannel) : AddonRigBase(family)
+    std::shared_ptr<ProbeClock> probe;
+
+    explicit AddonRig(sim::Family family = sim::Family::ThreeChannel)
+        : AddonRig(family, std::make_shared<ProbeClock>())
     {
-        clock->lock = &link->Lock();
+    }
+    AddonRig(sim::Family family, std::shared_ptr<ProbeClock> onClock)
+        : AddonWindowRig(family, onClock), probe(std::move(onClock))
+    {
+        probe->lock = &link->Lock();
     }
 
     // Opens the window as a main window does; the log starts after it.
@@ -90,16 +96,9 @@ struct AddonRig : AddonRigBase<ProbeClock>
         openWindow(guiType, commState);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         gear->clearFrameLog();
-        clock->clearPauses();
+        probe->clearPauses();
     }
 
-    QList<QByteArray> frames() const
-    {
-        QList<QByteArray> out;
-        for (const auto &f : gear->frameLog())
-            out.append(f.bytes);
-        return out;
-    }
     // The gear's settings, set through the program's own exchange.
     void preset(DaliConfig::Setting setting, int dtr0) const
     {
@@ -462,7 +461,7 @@ void TestAddon::settings()
     for (int i = 1; i < log.size(); ++i)
         QCOMPARE(log[i].timeMs - log[i - 1].timeMs, 100);
     // From DTR0 to the end of the reply poll the lock is never let go.
-    const auto pauses = rig.clock->pauses();
+    const auto pauses = rig.probe->pauses();
     QVERIFY(!pauses.isEmpty());
     for (int i = 0; i < pauses.size(); ++i) {
         const bool leading = !powerOn && i == 0;
@@ -790,7 +789,7 @@ void TestAddon::allTabRead()
     QCOMPARE(log.last().bytes, frame(255, 144, 3));
     // The pause inside the dimming-curve step is taken under the lock.
     bool sawHeldBetween = false;
-    for (const auto &p : rig.clock->pauses())
+    for (const auto &p : rig.probe->pauses())
         if (p.at == log[2].timeMs)
             sawHeldBetween = !p.lockFree;
     QVERIFY(sawHeldBetween);

@@ -4,17 +4,16 @@
 // time; the tests press its buttons and check the bank accesses on the bus,
 // the gear's memory, the fields and the status texts.
 
-#include "addonfixture.h"
-#include "addonfunctions.h"
-#include "bankthread.h"
-#include "energybank.h"
-#include "luminairebank.h"
-#include "numbertext.h"
-#include "queuedprompts.h"
-#include "simdevice.h"
-#include "simtransport.h"
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "addon/addonfunctions.h"
+#include "addon/bankthread.h"
+#include "addon/energybank.h"
+#include "addon/luminairebank.h"
+#include "addon/numbertext.h"
+#include "sim/simdevice.h"
+#include "sim/simtransport.h"
+#include "support/addonwindowrig.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -39,18 +38,13 @@ Bytes repeated(int count, int byte)
     return out;
 }
 
-// One memory-bank access as seen on the bus: the READ or WRITE MEMORY
-// LOCATION frame with the DTR1 and DTR0 loads before it.
-struct Access
-{
-    QString text;   // "R<bank>:<location>" or "W<bank>:<location>=<byte>"
-    qint64 startMs; // the DTR1 frame
-    qint64 atMs;    // the READ or WRITE frame
-};
+// A memory-bank access, with its text "R<bank>:<location>" or
+// "W<bank>:<location>=<byte>".
+using Access = MemoryAccess;
 
 // The add-on window on virtual time, open from the start, with the bank
 // pages' own helpers.
-struct BankRig : AddonRigBase<>
+struct BankRig : AddonWindowRig
 {
     BankRig()
     {
@@ -72,48 +66,12 @@ struct BankRig : AddonRigBase<>
             return edit->text();
         return w<QTextEdit>(name)->toPlainText();
     }
-    Bytes memory(int bank, int first, int count) const
-    {
-        Bytes out;
-        for (int i = 0; i < count; ++i)
-            out.append(gear->memory(bank, first + i));
-        return out;
-    }
-    QList<Access> accesses() const
-    {
-        QList<Access> out;
-        int bank = -1, location = -1;
-        qint64 start = 0;
-        for (const auto &f : gear->frameLog()) {
-            const int a = quint8(f.bytes[0]), b = quint8(f.bytes[1]), mode = quint8(f.bytes[2]);
-            if (a == ToolFrame::SpecialDtr1 && mode == 1) {
-                bank = b;
-                start = f.timeMs;
-            } else if (a == ToolFrame::SpecialDtr0 && mode == 1) {
-                location = b;
-            } else if (f.bytes == ToolFrame::CMDReadMemLocation()) {
-                out.append({QString("R%1:%2").arg(bank).arg(location), start, f.timeMs});
-            } else if (a == ToolFrame::SpecialWriteMemory && mode == 3) {
-                out.append(
-                    {QString("W%1:%2=%3").arg(bank).arg(location).arg(b), start, f.timeMs});
-            }
-        }
-        return out;
-    }
     QStringList accessTexts() const
     {
         QStringList out;
         for (const Access &a : accesses())
-            out.append(a.text);
+            out.append(a.text());
         return out;
-    }
-    void faultWrite(int bank, int location, int answer) const
-    {
-        sim::Faults f;
-        f.wrongWriteBank = bank;
-        f.wrongWriteLocation = location;
-        f.wrongWriteAnswer = answer;
-        gear->setFaults(f);
     }
 };
 
@@ -422,7 +380,7 @@ void TestAddonBanks::workerReads()
     const QList<Access> seen = rig.accesses();
     QStringList texts;
     for (const Access &a : seen)
-        texts.append(a.text);
+        texts.append(a.text());
     QCOMPARE(texts, reads(bank, first, failed < 0 ? bytes.size() : failed + 1));
     // The identity numbers pause before every read.
     const int pause = paced ? PaceMs : 0;
@@ -780,7 +738,7 @@ void TestAddonBanks::numberWrites()
     const QList<Access> seen = rig.accesses();
     QStringList texts;
     for (const Access &a : seen)
-        texts.append(a.text);
+        texts.append(a.text());
     QCOMPARE(texts, writes(bank, bytes));
     for (const auto &b : bytes)
         QCOMPARE(rig.gear->memory(bank, b.first), b.second);
@@ -1088,7 +1046,7 @@ void TestAddonBanks::writeFailures()
     QFETCH(QString, text);
     QFETCH(QStringList, row);
     BankRig rig;
-    rig.faultWrite(bank, location, 0x12);
+    rig.failWrite(bank, location, 0x12);
     rig.setField(field, entry);
     rig.click(button);
     QTRY_COMPARE(rig.status(), text);

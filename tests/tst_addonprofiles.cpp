@@ -2,17 +2,16 @@
 // the time grid, the exchanges with banks 5 and 6 of the simulated gear, the
 // editing rules of the pages, and the points of their two charts.
 
-#include "addonfixture.h"
-#include "addonfunctions.h"
-#include "clo_drv.h"
-#include "clobank.h"
-#include "levelbyte.h"
-#include "queuedprompts.h"
-#include "simdevice.h"
-#include "simtransport.h"
-#include "stdbank.h"
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "addon/addonfunctions.h"
+#include "addon/clo_drv.h"
+#include "addon/clobank.h"
+#include "addon/levelbyte.h"
+#include "sim/simdevice.h"
+#include "sim/simtransport.h"
+#include "support/addonwindowrig.h"
+#include "addon/stdbank.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -39,20 +38,13 @@ using Points = QVector<QPointF>;
 
 namespace {
 
-// One memory-bank access as the gear saw it: a read, or a write with its byte.
-struct Access
-{
-    int bank, location, data; // data -1 for a read
-    bool operator==(const Access &o) const
-    {
-        return bank == o.bank && location == o.location && data == o.data;
-    }
-};
+// A memory-bank access as the gear saw it: a read, or a write with its byte.
+using Access = MemoryAccess;
 
 // The add-on window on virtual time, with the pages' own helpers.
-struct Rig : AddonRigBase<>
+struct Rig : AddonWindowRig
 {
-    using AddonRigBase::AddonRigBase;
+    using AddonWindowRig::AddonWindowRig;
 
     // Opens the window as a main window does; the log starts after it.
     void open(int guiType = 81, int commState = 0)
@@ -73,42 +65,17 @@ struct Rig : AddonRigBase<>
             out.append(spin(prefix, k)->value());
         return out;
     }
-    QList<int> memory(int bank, int first, int count) const
-    {
-        QList<int> out;
-        for (int i = 0; i < count; ++i)
-            out.append(gear->memory(bank, first + i));
-        return out;
-    }
     void setNumber(int bank, int first, quint32 value) const
     {
         for (int i = 0; i < 4; ++i)
             gear->setMemory(bank, first + i, int(value >> (24 - 8 * i)) & 0xFF);
     }
 
-    // The memory-bank reads and writes in the frame log, in order.
-    QList<Access> accesses() const
-    {
-        QList<Access> out;
-        int dtr0 = 0, dtr1 = 0;
-        for (const sim::FrameRecord &f : gear->frameLog()) {
-            const auto a = quint8(f.bytes.at(0)), b = quint8(f.bytes.at(1));
-            if (a == ToolFrame::SpecialDtr0)
-                dtr0 = b;
-            else if (a == ToolFrame::SpecialDtr1)
-                dtr1 = b;
-            else if (f.bytes == ToolFrame::CMDReadMemLocation())
-                out.append({dtr1, dtr0, -1});
-            else if (a == ToolFrame::SpecialWriteMemory)
-                out.append({dtr1, dtr0, b});
-        }
-        return out;
-    }
     QList<int> readLocations() const
     {
         QList<int> out;
         for (const Access &a : accesses())
-            if (a.data < 0)
+            if (!a.isWrite())
                 out.append(a.location);
         return out;
     }
@@ -117,23 +84,17 @@ struct Rig : AddonRigBase<>
     QList<qint64> gapsAfterWrites() const
     {
         QList<qint64> out;
-        qint64 written = -1;
-        for (const sim::FrameRecord &f : gear->frameLog()) {
-            const auto a = quint8(f.bytes.at(0));
-            if (a == ToolFrame::SpecialWriteMemory) {
-                written = f.timeMs;
-            } else if (a == ToolFrame::SpecialDtr1 && written >= 0) {
-                out.append(f.timeMs - written);
-                written = -1;
-            }
-        }
+        const QList<Access> seen = accesses();
+        for (int i = 0; i + 1 < seen.size(); ++i)
+            if (seen[i].isWrite())
+                out.append(seen[i + 1].startMs - seen[i].atMs);
         return out;
     }
     QList<Access> writes() const
     {
         QList<Access> out;
         for (const Access &a : accesses())
-            if (a.data >= 0)
+            if (a.isWrite())
                 out.append(a);
         return out;
     }
@@ -522,11 +483,7 @@ void TestAddonProfiles::cloWriteFails()
 {
     Rig &r = rig();
     r.open();
-    sim::Faults f;
-    f.wrongWriteBank = 5;
-    f.wrongWriteLocation = 13;
-    f.wrongWriteAnswer = 9;
-    r.gear->setFaults(f);
+    r.failWrite(5, 13, 9);
     r.click("btnWriteCLO");
     QTRY_COMPARE(r.status(), QString("Write CLO information failed."));
     QCOMPARE(r.writes().last().location, 13);
@@ -659,11 +616,7 @@ void TestAddonProfiles::currentTimeClear()
     QVERIFY(r.usable("btnWriteCLOCurrentTime"));
 
     // A wrong answer is a failure.
-    sim::Faults f;
-    f.wrongWriteBank = 5;
-    f.wrongWriteLocation = 16 + 4 * cleared.last() + 3;
-    f.wrongWriteAnswer = 9;
-    r.gear->setFaults(f);
+    r.failWrite(5, 16 + 4 * cleared.last() + 3, 9);
     r.click("btnWriteCLOCurrentTime");
     QTRY_COMPARE(r.status(), QString("Write CLO current time failed."));
     QVERIFY(r.usable("btnWriteCLOCurrentTime"));
@@ -864,11 +817,7 @@ void TestAddonProfiles::modeWriteFails()
     r.open();
     r.w<QComboBox>("ComBoxSTDMode")->setCurrentIndex(2);
     r.w<QLineEdit>("lineEditSTDMidnightShift")->setText("-56");
-    sim::Faults f;
-    f.wrongWriteBank = 6;
-    f.wrongWriteLocation = refusedAt;
-    f.wrongWriteAnswer = 7;
-    r.gear->setFaults(f);
+    r.failWrite(6, refusedAt, 7);
     r.click("btnWriteSTDMode");
     QCOMPARE(r.status(), QString("Write STD mode failed."));
     // Nothing follows the refused write.
@@ -1002,10 +951,7 @@ void TestAddonProfiles::parameterWriteFails()
 {
     Rig &r = rig();
     r.open();
-    sim::Faults f;
-    f.wrongWriteBank = 6;
-    f.wrongWriteLocation = 12;
-    r.gear->setFaults(f);
+    r.failWrite(6, 12);
     r.click("btnWriteSTD");
     QTRY_COMPARE(r.status(), QString("Write STD parameters failed."));
     QCOMPARE(r.writes().last().location, 12);

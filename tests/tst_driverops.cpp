@@ -1,11 +1,12 @@
 // Tests of the driver-settings exchanges: the bytes they write, the order and
 // pauses of their frames, how they judge answers, and the read-all steps.
 
-#include "driverops.h"
-#include "driverthreads.h"
-#include "linkfixture.h"
-#include "simdevice.h"
-#include "toolframes.h"
+#include "addon/clobank.h"
+#include "driverwin/driverops.h"
+#include "driverwin/driverthreads.h"
+#include "support/gearrig.h"
+#include "sim/simdevice.h"
+#include "link/toolframes.h"
 
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -15,33 +16,6 @@
 #include <atomic>
 
 namespace {
-
-struct GearRig : LinkRig
-{
-    std::shared_ptr<sim::SimDevice> gear;
-    explicit GearRig(sim::Family family = sim::Family::ThreeChannel)
-        : gear(std::make_shared<sim::SimDevice>(family))
-    {
-        addPort("ttyUSB0", gear);
-        connectTo("ttyUSB0");
-    }
-    // The memory-write frames the gear received, as (DTR0 location, data) pairs.
-    QList<QPair<int, int>> writesTo(int bank) const
-    {
-        QList<QPair<int, int>> out;
-        int dtr1 = -1, dtr0 = -1;
-        for (const auto &f : gear->frameLog()) {
-            const auto b0 = quint8(f.bytes.at(0)), b1 = quint8(f.bytes.at(1));
-            if (b0 == 195)
-                dtr1 = b1;
-            else if (b0 == 163)
-                dtr0 = b1;
-            else if (b0 == 199 && dtr1 == bank)
-                out.append({dtr0, b1});
-        }
-        return out;
-    }
-};
 
 // Virtual time on which every pause of one chosen thread gives a concurrent
 // worker a turn to put an exchange on the bus, and waits (in real time) until
@@ -87,6 +61,8 @@ private slots:
     void channelMasks_data();
     void channelMasks();
     void productIndexFamilies();
+    void familyLookups_data();
+    void familyLookups();
 
     void currentPerChannel_data();
     void currentPerChannel();
@@ -176,6 +152,59 @@ void TestDriverOps::productIndexFamilies()
     QCOMPARE(familyInfo(DriverFamily::TwoChannel).guiType, 6029);
 }
 
+// Each way the program names a family leads back to that family's row.
+void TestDriverOps::familyLookups_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("guiType");
+    QTest::addColumn<int>("detectCode");
+    QTest::addColumn<int>("listIndex");
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<int>("outputOfCH02"); // 0: no CH02
+    QTest::addColumn<QList<int>>("cloBlocks");
+    QTest::newRow("three-channel") << int(DriverFamily::ThreeChannel) << 81 << 1 << 0 << "R3C"
+                                   << 2 << QList<int>{1, 2, 3};
+    QTest::newRow("two-channel") << int(DriverFamily::TwoChannel) << 6029 << 3 << 1 << "r2c"
+                                 << 3 << QList<int>{1, 3};
+    QTest::newRow("single-channel") << int(DriverFamily::SingleChannel) << 86 << 2 << 2 << "r1c"
+                                    << 0 << QList<int>{1};
+}
+
+void TestDriverOps::familyLookups()
+{
+    QFETCH(int, family);
+    QFETCH(int, guiType);
+    QFETCH(int, detectCode);
+    QFETCH(int, listIndex);
+    QFETCH(QString, shortName);
+    QFETCH(int, outputOfCH02);
+    QFETCH(QList<int>, cloBlocks);
+    const DriverFamily expected = DriverFamily(family);
+    const FamilyInfo *byGui = familyOfGuiType(guiType);
+    QVERIFY(byGui);
+    QVERIFY(byGui->family == expected);
+    QCOMPARE(CloBank::currentTimeBlocks(guiType), cloBlocks);
+    DriverFamily f = DriverFamily(-1);
+    QVERIFY(familyFromDetectCode(detectCode, &f) && f == expected);
+    QVERIFY(familyOfListIndex(listIndex) == expected);
+    QVERIFY(familyFromShortName(shortName, &f) && f == expected);
+    const QString file = QString::fromLatin1(familyInfo(expected).profileFile).toUpper();
+    QVERIFY(familyFromProfileFile(file, &f) && f == expected);
+    // "All" stays all; CH01 is output 1 everywhere.
+    if (outputOfCH02) {
+        QCOMPARE(outputOfListIndex(expected, 0), 0);
+        QCOMPARE(outputOfListIndex(expected, 1), 1);
+        QCOMPARE(outputOfListIndex(expected, 2), outputOfCH02);
+    } else {
+        QCOMPARE(outputOfListIndex(expected, 0), 1);
+    }
+    // A code of no family, an undetected driver and an unknown name find nothing.
+    QVERIFY(!familyOfGuiType(0));
+    QCOMPARE(CloBank::currentTimeBlocks(0), (QList<int>{1, 2, 3}));
+    QVERIFY(!familyFromDetectCode(0, &f) && !familyFromDetectCode(255, &f));
+    QVERIFY(!familyFromShortName(QStringLiteral("r4c"), &f));
+}
+
 void TestDriverOps::currentPerChannel_data()
 {
     QTest::addColumn<int>("channel");
@@ -213,11 +242,7 @@ void TestDriverOps::currentPerChannel()
 void TestDriverOps::currentRefusedUnlock()
 {
     GearRig rig;
-    sim::Faults f;
-    f.wrongWriteBank = 3;
-    f.wrongWriteLocation = 2;
-    f.wrongWriteAnswer = 84;
-    rig.gear->setFaults(f);
+    rig.failWrite(3, 2, 84);
     QCOMPARE(DriverOps::programOutputCurrent(*rig.link, 0, 1000, DriverOps::Verify::Judge), 255);
     QCOMPARE(rig.writesTo(3).size(), 1);
 }
@@ -243,11 +268,7 @@ void TestDriverOps::otpWritesTriggerEndAndNtc()
 void TestDriverOps::otpStopsAtFirstWrongAnswer()
 {
     GearRig rig;
-    sim::Faults f;
-    f.wrongWriteBank = 4;
-    f.wrongWriteLocation = 11;
-    f.wrongWriteAnswer = 7;
-    rig.gear->setFaults(f);
+    rig.failWrite(4, 11, 7);
     QVERIFY(!DriverOps::writeOtp(*rig.link, 95, 1, DriverOps::Verify::Judge));
     QCOMPARE(rig.writesTo(4).size(), 2);
     QVERIFY(rig.writesTo(6).isEmpty());
@@ -401,17 +422,9 @@ void TestDriverOps::lockKeepsRunsWholeAgainstWorker()
 {
     QFETCH(bool, otp);
     auto clock = std::make_shared<TurnClock>();
-    auto transport = std::make_shared<sim::SimTransport>(clock);
-    auto gear = std::make_shared<sim::SimDevice>(sim::Family::ThreeChannel);
-    transport->addPort("ttyUSB0", gear);
-    LinkSeams seams;
-    seams.transport = transport;
-    seams.catalogue = std::make_shared<sim::ListPortCatalogue>();
-    seams.clock = clock;
-    seams.watchClock = std::make_shared<SystemClock>();
-    UARTSerial link(seams);
-    transport->open("ttyUSB0", UARTSerial::DefaultReadTimeoutMs);
-    link.ConnectedState = true;
+    GearRig rig(sim::Family::ThreeChannel, clock);
+    UARTSerial &link = *rig.link;
+    const auto &gear = rig.gear;
     gear->setActualLevel(150);
 
     // A worker reading the product index's low byte whenever it gets a turn.
@@ -450,9 +463,7 @@ void TestDriverOps::lockKeepsRunsWholeAgainstWorker()
     stop = true;
     QVERIFY(worker->wait(10000));
 
-    QList<QByteArray> log;
-    for (const auto &f : gear->frameLog())
-        log.append(f.bytes);
+    const QList<QByteArray> log = rig.frames();
     const int start = log.indexOf(run.first());
     QVERIFY(start >= 0);
     QCOMPARE(log.mid(start, run.size()), run);

@@ -3,16 +3,17 @@
 // states, the read-all at opening, broadcast way, profiles, and windows closed
 // while their threads run.
 
-#include "addonfunctions.h"
-#include "driverthreads.h"
-#include "linkfixture.h"
-#include "main178DH.h"
-#include "main81.h"
-#include "main86.h"
-#include "profile.h"
-#include "programentry.h"
-#include "queuedprompts.h"
-#include "simdevice.h"
+#include "addon/addonfunctions.h"
+#include "driverwin/driverthreads.h"
+#include "driverwin/main178DH.h"
+#include "driverwin/main81.h"
+#include "driverwin/main86.h"
+#include "driverwin/profile.h"
+#include "driverwin/settingsmap.h"
+#include "startup/programentry.h"
+#include "sim/simdevice.h"
+#include "support/gearrig.h"
+#include "support/recordingprompts.h"
 #include "ui_mainwindow178DH_ui.h"
 #include "ui_mainwindow86_ui.h"
 #include "ui_mainwindow_ui.h"
@@ -29,33 +30,6 @@
 namespace {
 
 using Writes = QList<QPair<int, int>>;
-
-// Queued answers, and how each question was put.
-class RecordingPrompts : public QueuedPrompts
-{
-public:
-    struct Asked
-    {
-        Decline decline;
-        bool yesIsDefault;
-    };
-    QList<Asked> asked;
-
-    bool question(QWidget *parent, const QString &title, const QString &text, Decline decline,
-                  bool yesIsDefault) override
-    {
-        asked.append({decline, yesIsDefault});
-        return QueuedPrompts::question(parent, title, text, decline, yesIsDefault);
-    }
-    QStringList questions() const
-    {
-        QStringList out;
-        for (const Shown &s : shown())
-            if (s.kind == Kind::Question)
-                out.append(s.text);
-        return out;
-    }
-};
 
 // A check box takes a click on its indicator.
 void clickBox(QCheckBox *box)
@@ -74,25 +48,19 @@ void click(QPushButton *button)
 
 // One main window on a link connected to a simulated tool and driver.
 template<typename Window>
-struct WindowRig
+struct WindowRig : GearRig
 {
-    LinkRig link;
-    std::shared_ptr<sim::SimDevice> gear;
     QList<int> ends;
     std::unique_ptr<Window> win;
 
-    explicit WindowRig(sim::Family family) : gear(std::make_shared<sim::SimDevice>(family))
-    {
-        link.addPort(QStringLiteral("ttyUSB0"), gear);
-        link.connectTo(QStringLiteral("ttyUSB0"));
-    }
+    explicit WindowRig(sim::Family family) : GearRig(family) {}
     ~WindowRig() { win.reset(); }
 
     // Opens the window as start-up does: with the initial read the read-all
     // starts, without it ReInitializeUI runs after showing.
     void open(Prompts &prompts, bool initialRead, int commWay)
     {
-        win = std::make_unique<Window>(*link.link, initialRead, commWay, prompts);
+        win = std::make_unique<Window>(*link, initialRead, commWay, prompts);
         win->setProcessEnd([this](int status) { ends.append(status); });
         win->show();
         if (initialRead && commWay == 0)
@@ -116,46 +84,14 @@ struct WindowRig
     QPushButton *button(const char *name) const { return child<QPushButton>(name); }
     QString status() const { return child<QLabel>("labelStatus")->text(); }
 
-    // The memory writes the gear received to `bank`, as (location, byte).
-    Writes writesTo(int bank) const
-    {
-        Writes out;
-        int dtr1 = -1, dtr0 = -1;
-        for (const auto &f : gear->frameLog()) {
-            const auto b0 = quint8(f.bytes.at(0)), b1 = quint8(f.bytes.at(1));
-            if (b0 == 195)
-                dtr1 = b1;
-            else if (b0 == 163)
-                dtr0 = b1;
-            else if (b0 == 199 && dtr1 == bank)
-                out.append({dtr0, b1});
-        }
-        return out;
-    }
     // Time from the unlock of `bank` reaching the gear to the next DTR1.
     qint64 pauseAfterUnlock(int bank) const
     {
-        const auto log = gear->frameLog();
-        int dtr1 = -1;
-        for (int i = 0; i < log.size(); ++i) {
-            const auto b0 = quint8(log[i].bytes.at(0)), b1 = quint8(log[i].bytes.at(1));
-            if (b0 == 195)
-                dtr1 = b1;
-            if (b0 == 199 && b1 == 85 && dtr1 == bank)
-                for (int j = i + 1; j < log.size(); ++j)
-                    if (quint8(log[j].bytes.at(0)) == 195)
-                        return log[j].timeMs - log[i].timeMs;
-        }
+        const QList<MemoryAccess> seen = accesses();
+        for (int i = 0; i + 1 < seen.size(); ++i)
+            if (seen[i].isWrite() && seen[i].bank == bank && seen[i].data == 85)
+                return seen[i + 1].startMs - seen[i].atMs;
         return -1;
-    }
-
-    void failWrite(int bank, int location, int answer = 0)
-    {
-        sim::Faults f;
-        f.wrongWriteBank = bank;
-        f.wrongWriteLocation = location;
-        f.wrongWriteAnswer = answer;
-        gear->setFaults(f);
     }
 };
 
@@ -183,6 +119,8 @@ private slots:
     void cleanup();
 
     void form81();
+    void forms_data();
+    void forms();
     void openingStates_data();
     void openingStates();
     void channelChange_data();
@@ -330,7 +268,7 @@ void TestDriverWin::openingStates()
     Rig81 rig(sim::Family::ThreeChannel);
     if (initialRead && commWay == 0) {
         // Keep the read-all from reporting while the opening state is looked at.
-        rig.win = std::make_unique<MainWindow81>(*rig.link.link, true, 0, *m_prompts);
+        rig.win = std::make_unique<MainWindow81>(*rig.link, true, 0, *m_prompts);
         rig.win->show();
     } else {
         rig.open(*m_prompts, initialRead, commWay);
@@ -983,7 +921,7 @@ void TestDriverWin::readAllSuccess()
     rig.gear->setMemory(6, 63, 2);
     rig.gear->setMemory(4, 11, 95);
     rig.gear->setActualLevel(200);
-    rig.win = std::make_unique<MainWindow81>(*rig.link.link, true, 0, *m_prompts);
+    rig.win = std::make_unique<MainWindow81>(*rig.link, true, 0, *m_prompts);
     Ui::MainWindow81Form *ui = rig.win->ui;
     ui->ComBoxChannel->setCurrentIndex(2);
     rig.win->show();
@@ -1091,7 +1029,7 @@ void TestDriverWin::closedWhileThreadsRun()
     // the window closes.
     std::atomic<bool> held{false}, release{false};
     std::thread other([&] {
-        QMutexLocker lock(&rig->link.link->Lock());
+        QMutexLocker lock(&rig->link->Lock());
         held = true;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -1121,11 +1059,11 @@ void TestDriverWin::closedWhileThreadsRun()
     QCOMPARE(rig->status(), statusAtClose);
 
     // Destroying a window whose worker still runs waits for it.
-    rig->win = std::make_unique<MainWindow81>(*rig->link.link, true, 0, *m_prompts);
-    rig->link.link->Lock().lock();
+    rig->win = std::make_unique<MainWindow81>(*rig->link, true, 0, *m_prompts);
+    rig->link->Lock().lock();
     rig->win->ReadAllInfomation();
     QVERIFY(rig->win->readAllThread()->isRunning());
-    rig->link.link->Lock().unlock();
+    rig->link->Lock().unlock();
     rig->win.reset();
     QCoreApplication::processEvents();
     QVERIFY(m_prompts->shown().isEmpty());
@@ -1633,7 +1571,7 @@ void TestDriverWin::singleChannelOpening()
     WindowRig<MainWindow86> rig(sim::Family::SingleChannel);
     rig.gear->setMemory(3, 4, 5);
     rig.gear->setMemory(3, 5, 220);
-    rig.win = std::make_unique<MainWindow86>(*rig.link.link, initialRead, way == Normal ? 0 : 1,
+    rig.win = std::make_unique<MainWindow86>(*rig.link, initialRead, way == Normal ? 0 : 1,
                                              *m_prompts);
     Ui::MainWindow86Form *ui = rig.win->ui;
     QCOMPARE(rig.win->size(), QSize(511, 469));
@@ -1734,6 +1672,124 @@ void TestDriverWin::singleChannelCurrentRead()
     QTEST(rig.status(), "status");
     QCOMPARE(rig.win->ui->btnCurrentPrgrammingRead->text(), QString("Read"));
     QVERIFY(rig.win->ui->btnCurrentPrgrammingRead->isEnabled());
+}
+
+namespace {
+
+// The operator's controls every main-window form is built from, with their
+// kinds; a family's form leaves out only the controls its driver lacks.
+const QList<QPair<QString, const char *>> everyControl = {
+    {"actionSave", "QAction"},
+    {"actionLoad", "QAction"},
+    {"checkBoxChannelMask1", "QCheckBox"},
+    {"checkBoxChannelMask2", "QCheckBox"},
+    {"checkBoxChannelMask3", "QCheckBox"},
+    {"ComBoxAddressMode", "QComboBox"},
+    {"btnAddressModeWrite", "QPushButton"},
+    {"btnAddressModeRead", "QPushButton"},
+    {"ComBoxDALIPower", "QComboBox"},
+    {"btnDALIPowerWrite", "QPushButton"},
+    {"btnDALIPowerRead", "QPushButton"},
+    {"ComBoxChannel", "QComboBox"},
+    {"lineEditCurrent", "QLineEdit"},
+    {"btnCurrentPrgrammingWrite", "QPushButton"},
+    {"btnCurrentPrgrammingRead", "QPushButton"},
+    {"ComBoxNTCType", "QComboBox"},
+    {"lineEditHighOTP", "QLineEdit"},
+    {"btnOTPWrite", "QPushButton"},
+    {"btnOTPRead", "QPushButton"},
+    {"horizontalSliderLevel", "QSlider"},
+    {"spinDimminglevel", "QSpinBox"},
+    {"btnDimming", "QPushButton"},
+    {"btnState", "QPushButton"},
+    {"labelStatus", "QLabel"},
+    {"btnExtraFunc", "QPushButton"},
+    {"btnOption", "QPushButton"},
+};
+
+// A bare main window built from one family's form, as its window class builds it.
+std::unique_ptr<QMainWindow> formOf(DriverFamily family)
+{
+    auto host = std::make_unique<QMainWindow>();
+    switch (family) {
+    case DriverFamily::ThreeChannel:
+        Ui::MainWindow81Form().setupUi(host.get());
+        break;
+    case DriverFamily::TwoChannel:
+        Ui::MainWindow178DHForm().setupUi(host.get());
+        break;
+    case DriverFamily::SingleChannel:
+        Ui::MainWindow86Form().setupUi(host.get());
+        break;
+    }
+    return host;
+}
+
+} // namespace
+
+void TestDriverWin::forms_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QStringList>("channels"); // the current's channel list
+    QTest::addColumn<QStringList>("boxes");    // the activated-channel boxes
+
+    const QStringList allGroups = {"Activated channels", "Address mode",
+                                   "Integrated DALI bus power", "Current programming",
+                                   "OTP on LED fixture", "Dimming"};
+    QTest::newRow("three-channel") << "r3c" << QSize(532, 522)
+        << "NELO-R3C Programmming Tool V0.4" << QStringList() << allGroups
+        << QStringList({"All", "CH01", "CH02", "CH03"}) << QStringList({"CH01", "CH02", "CH03"});
+    QTest::newRow("two-channel") << "r2c" << QSize(532, 518)
+        << "NELO-R2C Programmming Tool V0.4" << QStringList({"checkBoxChannelMask3"})
+        << allGroups << QStringList({"All", "CH01", "CH02"}) << QStringList({"CH01", "CH02"});
+    QTest::newRow("single-channel") << "r1c" << QSize(511, 469)
+        << "NELO-R1C Programmming Tool V0.4"
+        << QStringList({"checkBoxChannelMask1", "checkBoxChannelMask2", "checkBoxChannelMask3",
+                        "ComBoxAddressMode", "btnAddressModeWrite", "btnAddressModeRead",
+                        "ComBoxChannel"})
+        << QStringList(allGroups.mid(2)) << QStringList() << QStringList();
+}
+
+void TestDriverWin::forms()
+{
+    QFETCH(QString, family);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, absent);
+    const std::unique_ptr<QMainWindow> form = formOf(driverFamily(family));
+
+    QCOMPARE(form->size(), size);
+    QCOMPARE(form->minimumSize(), size);
+    QCOMPARE(form->maximumSize(), size);
+    QTEST(QString(familyInfo(driverFamily(family)).windowTitle), "title");
+
+    for (const auto &control : everyControl) {
+        QObject *found = form->findChild<QObject *>(control.first);
+        if (absent.contains(control.first)) {
+            QVERIFY2(!found, qPrintable(control.first));
+        } else {
+            QVERIFY2(found, qPrintable(control.first));
+            QVERIFY2(found->inherits(control.second), qPrintable(control.first));
+        }
+    }
+
+    QStringList groups;
+    for (QGroupBox *g : form->findChildren<QGroupBox *>())
+        groups.append(g->title());
+    QTEST(groups, "groups");
+    QStringList channels;
+    if (auto *list = form->findChild<QComboBox *>("ComBoxChannel"))
+        for (int i = 0; i < list->count(); ++i)
+            channels.append(list->itemText(i));
+    QTEST(channels, "channels");
+    QStringList boxes;
+    for (int k = 1; k <= 3; ++k)
+        if (auto *box = form->findChild<QCheckBox *>(QString("checkBoxChannelMask%1").arg(k)))
+            boxes.append(box->text());
+    QTEST(boxes, "boxes");
 }
 
 QTEST_MAIN(TestDriverWin)

@@ -2,16 +2,17 @@
 // image and the information area, which files are refused, the bootloader
 // protocol against the simulated bootloader, and the update dialog.
 
-#include "bl81_drv.h"
-#include "bl86_drv.h"
-#include "blprotocol.h"
-#include "downloadthread.h"
-#include "hexfile.h"
-#include "hexreaderthread.h"
-#include "linkfixture.h"
-#include "main81.h"
-#include "queuedprompts.h"
-#include "simdevice.h"
+#include "firmware/bl81_drv.h"
+#include "firmware/bl86_drv.h"
+#include "firmware/blprotocol.h"
+#include "firmware/downloadthread.h"
+#include "firmware/hexfile.h"
+#include "firmware/hexreaderthread.h"
+#include "driverwin/main81.h"
+#include "sim/simdevice.h"
+#include "support/gearfaults.h"
+#include "support/gearrig.h"
+#include "support/queuedprompts.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -319,32 +320,12 @@ private:
 };
 
 // A link on virtual time to a simulated driver already in update mode.
-struct BootRig : LinkRig
+struct BootRig : GearRig
 {
-    std::shared_ptr<sim::SimDevice> gear = std::make_shared<sim::SimDevice>();
     explicit BootRig(std::shared_ptr<VirtualClock> onClock = nullptr)
+        : GearRig(sim::Family::ThreeChannel, std::move(onClock))
     {
-        if (onClock) {
-            // The same link, on the given clock.
-            clock = onClock;
-            transport = std::make_shared<sim::SimTransport>(clock);
-            LinkSeams seams;
-            seams.transport = transport;
-            seams.catalogue = ports;
-            seams.clock = clock;
-            seams.watchClock = std::make_shared<SystemClock>();
-            link = std::make_unique<UARTSerial>(seams);
-        }
-        addPort("ttyUSB0", gear);
-        connectTo("ttyUSB0");
         gear->setUpdateMode(true);
-    }
-    QList<QByteArray> frames() const
-    {
-        QList<QByteArray> out;
-        for (const auto &f : gear->frameLog())
-            out << f.bytes;
-        return out;
     }
 };
 
@@ -761,14 +742,7 @@ public:
         if (onNotice)
             onNotice(text);
     }
-    QStringList notices() const
-    {
-        QStringList out;
-        for (const auto &s : shown())
-            if (s.kind == Kind::Notice)
-                out << s.text;
-        return out;
-    }
+    QStringList notices() const { return shownTexts(Kind::Notice); }
 };
 
 struct DialogRig : BootRig
@@ -946,7 +920,7 @@ void TestFirmware::dialogEnterAndExit()
     QVERIFY(!rig.gear->updateMode());
 
     // From the application, with no driver answering: the failure text.
-    rig.gear->setFaults([] { sim::Faults f; f.toolSilent = true; return f; }());
+    rig.gear->setFaults(gearfaults::silentTool());
     rig.prompts.queueAnswer(true);
     rig.prompts.queueOk();
     rig.release("btnEnterBL");
@@ -979,7 +953,7 @@ void TestFirmware::dialogEnterOperations()
     QCOMPARE(rig.prompts.notices(), QStringList{"MCU is in updating mode now."});
 
     // At power-up with nobody answering: both operator steps, then the failure.
-    rig.gear->setFaults([] { sim::Faults f; f.toolSilent = true; return f; }());
+    rig.gear->setFaults(gearfaults::silentTool());
     for (int i = 0; i < 3; ++i)
         rig.prompts.queueOk();
     QVERIFY(!rig.dialog->EnterBLFromPowerOFF());

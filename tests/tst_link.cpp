@@ -1,12 +1,13 @@
 // Tests of the tool link: frames, pauses and reply polls on virtual time, the
 // reply rules, the port watcher and the start-up port scan.
 
-#include "daliconfig.h"
-#include "driverdetect.h"
-#include "driverops.h"
-#include "linkfixture.h"
-#include "simdevice.h"
-#include "toolframes.h"
+#include "addon/daliconfig.h"
+#include "startup/driverdetect.h"
+#include "driverwin/driverops.h"
+#include "support/linkrig.h"
+#include "support/scriptpeer.h"
+#include "sim/simdevice.h"
+#include "link/toolframes.h"
 
 #include <QSignalSpy>
 #include <QtTest>

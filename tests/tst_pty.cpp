@@ -1,9 +1,9 @@
 // End-to-end: the real QSerialPort transport talks to the simulator served on
 // a pseudo-terminal by nelo-simpty.
 
-#include "simtransport.h"
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "sim/simtransport.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QProcess>
 #include <QThread>

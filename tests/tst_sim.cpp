@@ -1,6 +1,6 @@
 // Tests of the simulated interface tool, control gear and bootloader entry.
 
-#include "simdevice.h"
+#include "sim/simdevice.h"
 
 #include <QtTest>
 

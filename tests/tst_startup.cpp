@@ -2,18 +2,18 @@
 // the Broadcast box, the choice of the main window, closing, the log's time
 // stamps and the operator-prompt seam.
 
-#include "detectthread.h"
-#include "dialogprompts.h"
-#include "linkfixture.h"
-#include "logline.h"
-#include "main178DH.h"
-#include "main81.h"
-#include "main86.h"
-#include "mainwin.h"
-#include "programentry.h"
-#include "queuedprompts.h"
-#include "scandrivers.h"
-#include "simdevice.h"
+#include "startup/detectthread.h"
+#include "common/dialogprompts.h"
+#include "startup/logline.h"
+#include "driverwin/main178DH.h"
+#include "driverwin/main81.h"
+#include "driverwin/main86.h"
+#include "startup/mainwin.h"
+#include "startup/programentry.h"
+#include "startup/scandrivers.h"
+#include "sim/simdevice.h"
+#include "support/linkrig.h"
+#include "support/queuedprompts.h"
 #include "ui_ScanForDrivers.h"
 
 #include <QElapsedTimer>
@@ -146,12 +146,7 @@ struct StartupRig
         transport->addPort(QStringLiteral("ttyUSB0"), device);
         ports->plug({QStringLiteral("ttyS0"), QStringLiteral("Serial port")});
         ports->plug({QStringLiteral("ttyUSB0"), QStringLiteral("Simulated DALI interface tool")});
-        LinkSeams seams;
-        seams.transport = transport;
-        seams.catalogue = ports;
-        seams.clock = clock;
-        seams.watchClock = std::make_shared<SystemClock>();
-        win = std::make_unique<MainWin>(seams, prompts,
+        win = std::make_unique<MainWin>(LinkRig::simulatedSeams(clock, transport, ports), prompts,
                                         [this](int status) { endStatuses.append(status); });
         clock->portsListed = [this] { return win->toolSerial()->watchedPorts().size() == 2; };
     }

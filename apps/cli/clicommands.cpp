@@ -1,10 +1,10 @@
 #include "clicommands.h"
 
-#include "blprotocol.h"
+#include "firmware/blprotocol.h"
 #include "clilink.h"
 #include "exitcode.h"
-#include "hexfile.h"
-#include "portcatalogue.h"
+#include "firmware/hexfile.h"
+#include "link/portcatalogue.h"
 #include "profileapply.h"
 #include "progressreport.h"
 #include "settingsreport.h"
@@ -100,24 +100,9 @@ int printHelp(const QString &command)
     return ExitCode::Success;
 }
 
-bool familyFromName(const QString &name, DriverFamily *family)
+const BootloaderInfo &bootloaderOf(DriverFamily family)
 {
-    const QString n = name.toLower();
-    if (n == QLatin1String("r3c"))
-        *family = DriverFamily::ThreeChannel;
-    else if (n == QLatin1String("r2c"))
-        *family = DriverFamily::TwoChannel;
-    else if (n == QLatin1String("r1c"))
-        *family = DriverFamily::SingleChannel;
-    else
-        return false;
-    return true;
-}
-
-quint32 windowStart(DriverFamily family)
-{
-    return family == DriverFamily::ThreeChannel ? HexFile::AppWindowStartR3C
-                                                : HexFile::AppWindowStartR1C2C;
+    return bootloaderInfo(familyInfo(family).bootloader);
 }
 
 QString hexErrorText(HexFile::Error e)
@@ -144,7 +129,7 @@ QString hexErrorText(HexFile::Error e)
 // Reads a firmware file for `family`; an empty image counts as unusable.
 int loadHex(const QString &path, DriverFamily family, HexFile::Image *image)
 {
-    const HexFile::Error e = HexFile::readFile(path, windowStart(family), image);
+    const HexFile::Error e = HexFile::readFile(path, bootloaderOf(family).appWindowStart, image);
     if (e != HexFile::Error::None)
         return fail(ExitCode::FileError, path + ": " + hexErrorText(e));
     if (image->appSize == 0)
@@ -250,8 +235,26 @@ QString usage()
         "Messages go to stderr, results to stdout.\n");
 }
 
+// One text field of every family, in the table's order (R3C, R2C, R1C).
+QStringList familyTexts(const char *FamilyInfo::*field)
+{
+    QStringList texts;
+    for (const FamilyInfo &f : allFamilies())
+        texts.append(QString::fromLatin1(f.*field));
+    return texts;
+}
+
+// "a, b or c".
+QString orList(QStringList items)
+{
+    const QString last = items.takeLast();
+    return items.isEmpty() ? last : items.join(QStringLiteral(", ")) + " or " + last;
+}
+
 QString commandHelp(const QString &command)
 {
+    const QStringList names = familyTexts(&FamilyInfo::name);
+    const QStringList files = familyTexts(&FamilyInfo::profileFile);
     if (command == QLatin1String("ports"))
         return QStringLiteral("Usage: nelo-cli ports\n"
                               "Lists the system's serial ports, one \"NAME - DESCRIPTION\" "
@@ -259,8 +262,9 @@ QString commandHelp(const QString &command)
     if (command == QLatin1String("detect"))
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] detect\n"
-            "Finds the tool and reports the port and the driver: its family (NELO-R3C,\n"
-            "NELO-R2C, NELO-R1C) or \"update mode\". Exit 0 for both; 3, 4 or 5 otherwise.\n");
+            "Finds the tool and reports the port and the driver: its family (%1,\n"
+            "%2, %3) or \"update mode\". Exit 0 for both; 3, 4 or 5 otherwise.\n")
+            .arg(names.at(0), names.at(1), names.at(2));
     if (command == QLatin1String("read"))
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] read [--all] [--json]\n"
@@ -274,13 +278,14 @@ QString commandHelp(const QString &command)
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] apply PROFILE.ini\n"
             "Writes a profile saved by the program. Its file name names the family\n"
-            "(configNELO_R3C.ini, configNELO_R2C.ini, configNELO_R1D.ini); the driver is\n"
+            "(%1, %2, %3); the driver is\n"
             "detected first and must be of that family (exit 6 otherwise). Channels,\n"
             "address mode, bus power, output current and OTP with NTC type are written and\n"
             "confirmed by the driver (exit 9 when one is not); the dim level is sent last.\n"
             "Then each location written is read back (exit 9 naming a setting that differs).\n"
             "A profile with a missing, ill-formed or out-of-range value is refused before\n"
-            "anything is sent: every bad key is listed with its line, exit 8.\n");
+            "anything is sent: every bad key is listed with its line, exit 8.\n")
+            .arg(files.at(0), files.at(1), files.at(2));
     if (command == QLatin1String("flash"))
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] flash FILE.hex [--family r3c|r2c|r1c]\n"
@@ -390,8 +395,8 @@ int apply(const Global &global, const QStringList &args)
     DriverFamily fileFamily;
     if (!ProfileApply::familyOfFile(path, &fileFamily))
         return fail(ExitCode::FileError,
-                    path + ": the file name names no driver family (configNELO_R3C.ini, "
-                           "configNELO_R2C.ini or configNELO_R1D.ini)");
+                    path + ": the file name names no driver family ("
+                        + orList(familyTexts(&FamilyInfo::profileFile)) + ')');
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly))
         return fail(ExitCode::FileError, path + ": cannot read the file");
@@ -466,7 +471,7 @@ int flash(const Global &global, const QStringList &args)
     const QString path = p.positionals.first();
     DriverFamily family = DriverFamily::ThreeChannel;
     const bool named = p.values.contains("--family");
-    if (named && !familyFromName(p.values.value("--family"), &family))
+    if (named && !familyFromShortName(p.values.value("--family"), &family))
         return fail(ExitCode::Usage, QStringLiteral("flash: --family is r3c, r2c or r1c"));
 
     // A file that cannot be flashed is refused before the driver is touched.
@@ -529,8 +534,8 @@ int flash(const Global &global, const QStringList &args)
 
     err() << "Setting baudrate, erasing flash, downloading " << image.appSize << " bytes\n";
     err().flush();
-    const bool r3c = family == DriverFamily::ThreeChannel;
-    Bootloader::prepare(link, r3c ? Bootloader::BaudAckPollsR3C : Bootloader::BaudAckPollsR1C2C);
+    const BootloaderInfo &bootloader = bootloaderOf(family);
+    Bootloader::prepare(link, bootloader.baudAckPolls);
     ProgressReport progress(stdoutIsTerminal());
     progress.show(0);
     const auto shown = [&progress](int percent) { progress.show(percent); };
@@ -549,8 +554,7 @@ int flash(const Global &global, const QStringList &args)
     }
     const auto written = [&progress] { progress.show(100); };
     const Bootloader::InfoResult info =
-        r3c ? Bootloader::writeInfoR3C(link, image.info, written)
-            : Bootloader::writeInfoR1C2C(link, image.info, written);
+        Bootloader::writeInfo(link, bootloader.kind, image.info, written);
     progress.finish();
     if (info != Bootloader::InfoResult::Written)
         return fail(ExitCode::FlashFailed, QStringLiteral("Write firmware information failed."));
@@ -570,7 +574,7 @@ int hexInfo(const QStringList &args)
     if (p.positionals.size() != 1)
         return fail(ExitCode::Usage, QStringLiteral("hex-info: give one HEX file"));
     DriverFamily family;
-    if (!familyFromName(p.values.value("--family"), &family))
+    if (!familyFromShortName(p.values.value("--family"), &family))
         return fail(ExitCode::Usage,
                     QStringLiteral("hex-info: --family r3c, r2c or r1c is required"));
     const QString path = p.positionals.first();
@@ -595,7 +599,7 @@ int hexInfo(const QStringList &args)
     // The three-channel bootloader always takes layout 10; the other one
     // goes by the marker bytes, 10 winning when both are set.
     int layout = 0;
-    if (family == DriverFamily::ThreeChannel || quint8(info.at(128)) == 10)
+    if (bootloaderOf(family).layout10Only || quint8(info.at(128)) == 10)
         layout = 10;
     else if (quint8(info.at(136)) == 11)
         layout = 11;

@@ -58,19 +58,7 @@ QString CliLink::portName() const
 
 bool CliLink::outcomeFamily(DetectOutcome outcome, DriverFamily *family)
 {
-    switch (outcome) {
-    case DetectOutcome::ThreeChannelFamily:
-        *family = DriverFamily::ThreeChannel;
-        return true;
-    case DetectOutcome::TwoChannelFamily:
-        *family = DriverFamily::TwoChannel;
-        return true;
-    case DetectOutcome::SingleChannelFamily:
-        *family = DriverFamily::SingleChannel;
-        return true;
-    default:
-        return false;
-    }
+    return DriverDetect::familyOfOutcome(outcome, family);
 }
 
 QString CliLink::outcomeText(DetectOutcome outcome)

@@ -1,7 +1,7 @@
 #include "profileapply.h"
 
-#include "driverops.h"
-#include "uartdrv.h"
+#include "driverwin/driverops.h"
+#include "link/uartdrv.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -9,10 +9,6 @@
 namespace ProfileApply {
 
 namespace {
-
-// The channel list entry of the two-channel window that stands for output 3.
-constexpr int TwoChannelListCH02 = 2;
-constexpr int TwoChannelOutputOfCH02 = 3;
 
 // The driver's channel mask for the profile's channel state. The state
 // carries CH02 as 2 and CH03 as 4; the three-channel mask has the same bits,
@@ -26,11 +22,7 @@ int channelMask(DriverFamily family, const ProfileValues &values)
 // The output the current is programmed on: 0 all, else 1 to 3.
 int currentOutput(DriverFamily family, const ProfileValues &values)
 {
-    if (family == DriverFamily::SingleChannel)
-        return 1;
-    if (family == DriverFamily::TwoChannel && values.currentChannel == TwoChannelListCH02)
-        return TwoChannelOutputOfCH02;
-    return values.currentChannel;
+    return outputOfListIndex(family, values.currentChannel);
 }
 
 // One setting as apply writes it: its name and each (location, byte).
@@ -56,7 +48,7 @@ QList<Written> written(DriverFamily family, const ProfileValues &values)
     const int trigger = clampOtpTrigger(decimalValue(values.otpTrigger));
 
     QList<Written> all;
-    if (family != DriverFamily::SingleChannel) {
+    if (familyInfo(family).hasAddressMode) {
         all.append({QStringLiteral("channelMask"), {{ChannelMask, channelMask(family, values)}}});
         all.append({QStringLiteral("addressMode"), {{AddressMode, values.addressMode}}});
     }
@@ -78,15 +70,7 @@ QString tr(const char *text)
 
 bool familyOfFile(const QString &path, DriverFamily *family)
 {
-    const QString name = QFileInfo(path).fileName();
-    for (DriverFamily f :
-         {DriverFamily::ThreeChannel, DriverFamily::TwoChannel, DriverFamily::SingleChannel}) {
-        if (name.compare(QLatin1String(familyInfo(f).profileFile), Qt::CaseInsensitive) == 0) {
-            *family = f;
-            return true;
-        }
-    }
-    return false;
+    return familyFromProfileFile(QFileInfo(path).fileName(), family);
 }
 
 bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
@@ -108,8 +92,7 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
     } else {
         report(QStringLiteral("channelMask"),
                DriverOps::writeChannelMask(link, channelMask(family, values), Verify::Judge));
-        const int pause =
-            family == DriverFamily::ThreeChannel ? SettingsMap::AddressModeUnlockPauseMs : 0;
+        const int pause = familyInfo(family).addressModePauseMs;
         report(QStringLiteral("addressMode"),
                DriverOps::writeAddressMode(link, values.addressMode, pause, Verify::Judge));
         report(QStringLiteral("busPower"),

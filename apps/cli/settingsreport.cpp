@@ -1,20 +1,18 @@
 #include "settingsreport.h"
 
-#include "daliconfig.h"
-#include "diagnosticsbanks.h"
-#include "driverops.h"
-#include "energybank.h"
-#include "luminairebank.h"
-#include "membankio.h"
-#include "numbertext.h"
-#include "uartdrv.h"
+#include "addon/daliconfig.h"
+#include "addon/bankitems.h"
+#include "driverwin/driverops.h"
+#include "addon/energybank.h"
+#include "addon/luminairebank.h"
+#include "addon/numbertext.h"
+#include "link/bankaccess.h"
+#include "link/uartdrv.h"
 
 
 namespace SettingsReport {
 
 namespace {
-
-using MemBankIO::BankNumber;
 
 // The value, or null when the read failed.
 QJsonValue valueOrNull(int value, bool *allRead)
@@ -29,24 +27,10 @@ QJsonValue valueOrNull(int value, bool *allRead)
 // The driver outputs behind the channel names of the family's window.
 QList<QPair<QString, int>> channelOutputs(DriverFamily family)
 {
-    switch (family) {
-    case DriverFamily::ThreeChannel:
-        return {{"CH01", 1}, {"CH02", 2}, {"CH03", 3}};
-    case DriverFamily::TwoChannel:
-        return {{"CH01", 1}, {"CH02", 3}}; // the two-channel driver's CH02 is output 3
-    case DriverFamily::SingleChannel:
-        break;
-    }
-    return {{"CH01", 1}};
-}
-
-QJsonValue choice(int value, const char *zero, const char *other, bool *allRead)
-{
-    if (value == UARTSerial::ReadFailed) {
-        *allRead = false;
-        return QJsonValue();
-    }
-    return QString::fromLatin1(value == 0 ? zero : other);
+    QList<QPair<QString, int>> outputs;
+    for (const ChannelOutput &c : familyInfo(family).channels)
+        outputs.append({QString::fromLatin1(c.name), c.output});
+    return outputs;
 }
 
 // A driver-settings read carries its result beside the value: a current of
@@ -70,73 +54,46 @@ QJsonValue choice(const DriverOps::Reading &r, const char *zero, const char *oth
     return QString::fromLatin1(r.value == 0 ? zero : other);
 }
 
-// How a stored number is shown.
-enum class Shown { Plain, Tenths, Hundredths, Minus60 };
-
-struct NumberItem
+// The report's value of a catalogue item, or null when its read failed.
+QJsonValue readItem(UARTSerial &link, const BankItem &item, bool *allRead)
 {
-    const char *key;
-    BankNumber where;
-    Shown shown;
-};
-
-QJsonValue readItem(UARTSerial &link, const NumberItem &item, bool *allRead)
-{
-    quint64 number = 0;
-    if (MemBankIO::readNumber(link, item.where, &number) != MemBankIO::Done) {
+    QVector<int> bytes;
+    if (!BankAccess::readRun(link, item.bank, item.location, item.width, &bytes, {}, item.pauseMs)
+             .ok()) {
         *allRead = false;
         return QJsonValue();
     }
-    switch (item.shown) {
-    case Shown::Tenths:
+    if (item.format == BankFormat::Text)
+        return LuminaireBank::decodeText(bytes).text;
+    if (item.format == BankFormat::Energy)
+        return EnergyBank::valueText(bytes);
+    quint64 number = 0;
+    for (int byte : bytes)
+        number = (number << 8) | quint64(byte);
+    switch (item.format) {
+    case BankFormat::Tenths:
         return NumberText::tenths(number);
-    case Shown::Hundredths:
+    case BankFormat::Hundredths:
         return NumberText::hundredths(number);
-    case Shown::Minus60:
+    case BankFormat::Minus60:
         return NumberText::minus60(int(number)).toInt();
-    case Shown::Plain:
+    default:
         break;
     }
     // JSON numbers are doubles, and identity numbers are names rather than
     // quantities: the six- and eight-byte ones go as decimal text.
-    if (item.where.width >= 6)
+    if (item.width >= 6)
         return QString::number(number);
     return double(number);
 }
 
-QJsonObject readItems(UARTSerial &link, const QList<NumberItem> &items, bool *allRead)
+// Every catalogue item of a bank, in location order.
+QJsonObject readBank(UARTSerial &link, int bank, bool *allRead)
 {
     QJsonObject out;
-    for (const NumberItem &item : items)
+    for (const BankItem &item : BankItems::ofBank(bank))
         out.insert(QString::fromLatin1(item.key), readItem(link, item, allRead));
     return out;
-}
-
-BankNumber byteAt(int bank, int location)
-{
-    return BankNumber{bank, location, 1};
-}
-
-QJsonValue readText(UARTSerial &link, const LuminaireBank::TextBlock &block, bool *allRead)
-{
-    QVector<int> bytes;
-    if (MemBankIO::readBytes(link, LuminaireBank::Bank, block.first, block.size, &bytes)
-        != MemBankIO::Done) {
-        *allRead = false;
-        return QJsonValue();
-    }
-    return LuminaireBank::decodeText(bytes).text;
-}
-
-QJsonValue readEnergy(UARTSerial &link, const EnergyBank::EnergyValue &value, bool *allRead)
-{
-    QVector<int> bytes;
-    if (MemBankIO::readBytes(link, value.bank, value.scaleLocation, value.width + 1, &bytes)
-        != MemBankIO::Done) {
-        *allRead = false;
-        return QJsonValue();
-    }
-    return EnergyBank::valueText(bytes);
 }
 
 // The all-tab read: the settings and status into the result, the bank-0
@@ -187,90 +144,6 @@ QJsonObject daliConfiguration(UARTSerial &link, QJsonObject *bank0, bool *allRea
         out.insert("statusFlags", bits);
     }
     return out;
-}
-
-QJsonObject luminaireInformation(UARTSerial &link, bool *allRead)
-{
-    using namespace LuminaireBank;
-    constexpr int B = LuminaireBank::Bank;
-    QJsonObject out = readItems(link,
-                                {{"gtin", Gtin, Shown::Plain},
-                                 {"identification", Identification, Shown::Plain},
-                                 {"contentFormatId", ContentFormatId, Shown::Plain},
-                                 {"yearOfManufacture", byteAt(B, YearLocation), Shown::Plain},
-                                 {"weekOfManufacture", byteAt(B, WeekLocation), Shown::Plain},
-                                 {"nominalInputPowerW", InputPower, Shown::Plain},
-                                 {"minimumDimPowerW", MinDimPower, Shown::Plain},
-                                 {"nominalMinAcMainsV", MinAcMains, Shown::Plain},
-                                 {"nominalMaxAcMainsV", MaxAcMains, Shown::Plain},
-                                 {"nominalLightOutputLm", LightOutput, Shown::Plain},
-                                 {"cri", byteAt(B, CriLocation), Shown::Plain},
-                                 {"cctK", Cct, Shown::Plain},
-                                 {"lightDistributionType", byteAt(B, DistributionTypeLocation),
-                                  Shown::Plain}},
-                                allRead);
-    out.insert("luminaireColour", readText(link, Colour, allRead));
-    out.insert("luminaireIdentification", readText(link, IdString, allRead));
-    return out;
-}
-
-QJsonObject diagnostics(UARTSerial &link, int bank, bool *allRead)
-{
-    using namespace Diagnostics;
-    if (bank == ControlGearBank) {
-        return readItems(
-            link,
-            {{"operatingTimeS", GearOperatingTime, Shown::Plain},
-             {"startCounter", GearStartCounter, Shown::Plain},
-             {"supplyVoltageV", GearSupplyVoltage, Shown::Tenths},
-             {"supplyFrequencyHz", byteAt(bank, GearSupplyFrequency), Shown::Plain},
-             {"powerFactor", byteAt(bank, GearPowerFactor), Shown::Hundredths},
-             {"overallFailure", byteAt(bank, GearOverallFailure), Shown::Plain},
-             {"overallFailureCounter", byteAt(bank, GearOverallFailureCounter), Shown::Plain},
-             {"underVoltage", byteAt(bank, GearUnderVoltage), Shown::Plain},
-             {"underVoltageCounter", byteAt(bank, GearUnderVoltageCounter), Shown::Plain},
-             {"overVoltage", byteAt(bank, GearOverVoltage), Shown::Plain},
-             {"overVoltageCounter", byteAt(bank, GearOverVoltageCounter), Shown::Plain},
-             {"powerLimitation", byteAt(bank, GearPowerLimitation), Shown::Plain},
-             {"powerLimitationCounter", byteAt(bank, GearPowerLimitationCounter), Shown::Plain},
-             {"thermalDerating", byteAt(bank, GearThermalDerating), Shown::Plain},
-             {"thermalDeratingCounter", byteAt(bank, GearThermalDeratingCounter), Shown::Plain},
-             {"thermalShutdown", byteAt(bank, GearThermalShutdown), Shown::Plain},
-             {"thermalShutdownCounter", byteAt(bank, GearThermalShutdownCounter), Shown::Plain},
-             {"temperatureC", byteAt(bank, GearTemperature), Shown::Minus60},
-             {"outputPercent", byteAt(bank, GearOutputPercent), Shown::Plain}},
-            allRead);
-    }
-    if (bank == LightSourceBank) {
-        return readItems(
-            link,
-            {{"startCounterResettable", SourceStartCounterResettable, Shown::Plain},
-             {"startCounter", SourceStartCounter, Shown::Plain},
-             {"onTimeResettableS", SourceOnTimeResettable, Shown::Plain},
-             {"onTimeS", SourceOnTime, Shown::Plain},
-             {"voltageV", SourceVoltage, Shown::Tenths},
-             {"currentMa", SourceCurrent, Shown::Plain},
-             {"overallFailure", byteAt(bank, SourceOverallFailure), Shown::Plain},
-             {"overallFailureCounter", byteAt(bank, SourceOverallFailureCounter), Shown::Plain},
-             {"shortCircuit", byteAt(bank, SourceShortCircuit), Shown::Plain},
-             {"shortCircuitCounter", byteAt(bank, SourceShortCircuitCounter), Shown::Plain},
-             {"openCircuit", byteAt(bank, SourceOpenCircuit), Shown::Plain},
-             {"openCircuitCounter", byteAt(bank, SourceOpenCircuitCounter), Shown::Plain},
-             {"thermalDerating", byteAt(bank, SourceThermalDerating), Shown::Plain},
-             {"thermalDeratingCounter", byteAt(bank, SourceThermalDeratingCounter),
-              Shown::Plain},
-             {"thermalShutdown", byteAt(bank, SourceThermalShutdown), Shown::Plain},
-             {"thermalShutdownCounter", byteAt(bank, SourceThermalShutdownCounter),
-              Shown::Plain},
-             {"temperatureC", byteAt(bank, SourceTemperature), Shown::Plain}},
-            allRead);
-    }
-    return readItems(link,
-                     {{"ratedMedianUsefulLife", byteAt(bank, UsefulLife), Shown::Plain},
-                      {"internalReferenceTemperatureC", byteAt(bank, ReferenceTemperature),
-                       Shown::Minus60},
-                      {"ratedMedianUsefulLightSourceStarts", RatedStarts, Shown::Plain}},
-                     allRead);
 }
 
 } // namespace
@@ -327,18 +200,9 @@ QJsonObject addOnData(UARTSerial &link, bool *allRead)
     QJsonObject bank0;
     out.insert("daliConfiguration", daliConfiguration(link, &bank0, allRead));
     out.insert("bank0", bank0);
-    out.insert("bank1", luminaireInformation(link, allRead));
-    QJsonObject energy202;
-    energy202.insert("activeEnergy", readEnergy(link, EnergyBank::ActiveEnergy, allRead));
-    energy202.insert("activePower", readEnergy(link, EnergyBank::ActivePower, allRead));
-    out.insert("bank202", energy202);
-    QJsonObject energy203;
-    energy203.insert("apparentEnergy", readEnergy(link, EnergyBank::ApparentEnergy, allRead));
-    energy203.insert("apparentPower", readEnergy(link, EnergyBank::ApparentPower, allRead));
-    out.insert("bank203", energy203);
-    for (int bank : {Diagnostics::ControlGearBank, Diagnostics::LightSourceBank,
-                     Diagnostics::LuminaireBank})
-        out.insert(QStringLiteral("bank%1").arg(bank), diagnostics(link, bank, allRead));
+    // Bank 0's identity comes with the DALI configuration, in its read's order.
+    for (int bank : {1, 202, 203, 205, 206, 207})
+        out.insert(QStringLiteral("bank%1").arg(bank), readBank(link, bank, allRead));
     return out;
 }
 

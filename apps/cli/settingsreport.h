@@ -1,7 +1,7 @@
 #pragma once
 // What `nelo-cli read` reads, as one JSON object, and its text form.
 
-#include "settingsmap.h"
+#include "driverwin/settingsmap.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,21 +1,16 @@
-#include "addonfunctions.h"
+#include "addon/addonfunctions.h"
 #include "ui_ExtraFunctions.h"
 
-#include "clobank.h"
-#include "daliconfig.h"
-#include "threadreadalltabdaliconfig.h"
-#include "threadreadgtin.h"
-#include "threadreadid.h"
-#include "uartdrv.h"
+#include "addon/clobank.h"
+#include "addon/daliconfig.h"
+#include "addon/threadreadalltabdaliconfig.h"
+#include "addon/threadreadgtin.h"
+#include "addon/threadreadid.h"
+#include "link/uartdrv.h"
 
 using W = windowaddonfunctions;
 
 namespace {
-
-// Family codes of the main windows.
-constexpr int ThreeChannel = 81;
-constexpr int SingleChannel = 86;
-constexpr int TwoChannel = 6029;
 
 // Tabs that need answers from the driver; broadcast way hides them.
 constexpr int LastAnsweringTab = 3;
@@ -251,29 +246,33 @@ void windowaddonfunctions::readCloEnableState()
 
 void windowaddonfunctions::adaptCloInformation()
 {
-    ui->label_69->setText(tr("CH1 start time"));
-    ui->label_71->setText(tr("CH2 start time"));
-    ui->label_73->setText(tr("CH3 start time"));
-    switch (GUIType) {
-    case SingleChannel:
-        for (QWidget *w : {static_cast<QWidget *>(ui->lineEditCLOCurrentTimes2),
-                           static_cast<QWidget *>(ui->lineEditCLOCurrentTimes3),
-                           static_cast<QWidget *>(ui->label_71),
-                           static_cast<QWidget *>(ui->label_73),
-                           static_cast<QWidget *>(ui->label_75),
-                           static_cast<QWidget *>(ui->label_78)})
-            w->hide();
-        break;
-    case TwoChannel:
-        // The second channel's start time is shown in the third row.
-        ui->lineEditCLOCurrentTimes2->hide();
-        ui->label_71->hide();
-        ui->label_75->hide();
-        ui->label_73->setText(tr("CH2 start time"));
-        break;
-    case ThreeChannel:
-    default:
-        break;
+    const QString names[] = {tr("CH1 start time"), tr("CH2 start time"), tr("CH3 start time")};
+    // One row per current-time block: its name, its field and its "hours".
+    struct Row
+    {
+        QLabel *name;
+        QWidget *field;
+        QLabel *unit;
+    };
+    const Row rows[] = {
+        {ui->label_69, ui->lineEditCLOCurrentTimes1, ui->label_51},
+        {ui->label_71, ui->lineEditCLOCurrentTimes2, ui->label_75},
+        {ui->label_73, ui->lineEditCLOCurrentTimes3, ui->label_78},
+    };
+    // The family's blocks are its channels in order; a block it does not keep
+    // is hidden. The two-channel driver keeps its CH2 in the third row.
+    const QList<int> blocks = CloBank::currentTimeBlocks(GUIType);
+    for (int row = 0; row < CloBank::Blocks; ++row) {
+        const Row &r = rows[row];
+        r.name->setText(names[row]);
+        const int channel = blocks.indexOf(row + 1);
+        if (channel < 0) {
+            r.name->hide();
+            r.field->hide();
+            r.unit->hide();
+        } else {
+            r.name->setText(names[channel]);
+        }
     }
 }
 

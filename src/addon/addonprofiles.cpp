@@ -1,16 +1,16 @@
 // The add-on window's two lighting-profile pages, constant lumen output and
 // smart timer dim, with their charts.
 
-#include "addonfunctions.h"
+#include "addon/addonfunctions.h"
 #include "ui_ExtraFunctions.h"
 
-#include "clo_drv.h"
-#include "clobank.h"
-#include "levelbyte.h"
-#include "profileseries.h"
-#include "prompts.h"
-#include "stdbank.h"
-#include "uartdrv.h"
+#include "addon/clo_drv.h"
+#include "addon/clobank.h"
+#include "addon/levelbyte.h"
+#include "addon/profileseries.h"
+#include "common/prompts.h"
+#include "addon/stdbank.h"
+#include "link/uartdrv.h"
 
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
@@ -273,7 +273,7 @@ void windowaddonfunctions::slot_ThreadReadCLO(int code, int value)
 {
     if (!m_threadReadCLO || sender() != m_threadReadCLO)
         return;
-    if (code == CloBank::Failed) {
+    if (code == BankAccess::Failed) {
         showStatus(tr("Read CLO information failed."));
         setCloInfoButtons(true);
         return;
@@ -322,7 +322,7 @@ void windowaddonfunctions::slot_ThreadWriteCLOInfo(int result)
 {
     if (!m_threadWriteCLO || sender() != m_threadWriteCLO)
         return;
-    if (result == CloBank::Done)
+    if (result == BankAccess::Done)
         showStatus(tr("Write CLO information successfully."));
     else if (result == CloBank::BadLists)
         showStatus(tr("The CLO time and ratio steps should be 8."));
@@ -355,7 +355,7 @@ void windowaddonfunctions::slot_ThreadCLOCurrentTime(int code, quint32 seconds)
 {
     if (!m_threadReadCLOTime || sender() != m_threadReadCLOTime)
         return;
-    if (code == CloBank::Failed) {
+    if (code == BankAccess::Failed) {
         showStatus(tr("Reading CLO current time failed."));
         setCloTimeButtons(true);
         return;
@@ -383,7 +383,7 @@ void windowaddonfunctions::slot_ThreadWriteCurrentTime(int result)
 {
     if (!m_threadWriteCLOTime || sender() != m_threadWriteCLOTime)
         return;
-    if (result == CloBank::Done) {
+    if (result == BankAccess::Done) {
         // The cleared channels now count from zero; show that rather than
         // the times read before.
         for (int block : CloBank::currentTimeBlocks(GUIType))
@@ -489,7 +489,7 @@ void windowaddonfunctions::slot_ThreadReadSTDData(int code, int value)
 {
     if (!m_threadReadSTD || sender() != m_threadReadSTD)
         return;
-    if (code == StdBank::Failed) {
+    if (code == BankAccess::Failed) {
         showStatus(tr("Read STD parameters failed."));
         SetSTDParaState(true);
         return;
@@ -548,7 +548,7 @@ void windowaddonfunctions::slot_ThreadWriteSTDPara(int result)
 {
     if (!m_threadWriteSTD || sender() != m_threadWriteSTD)
         return;
-    showStatus(result == StdBank::Done ? tr("Write STD parameters successfully.")
+    showStatus(result == BankAccess::Done ? tr("Write STD parameters successfully.")
                                        : tr("Write STD parameters failed."));
     SetSTDParaState(true);
 }

@@ -1,4 +1,6 @@
-#include "bankbytesreadthread.h"
+#include "addon/bankbytesreadthread.h"
+
+#include "addon/membankio.h"
 
 BankBytesReadThread::BankBytesReadThread(UARTSerial &link, int bank, int first, int count,
                                          QObject *parent)
@@ -6,7 +8,7 @@ BankBytesReadThread::BankBytesReadThread(UARTSerial &link, int bank, int first, 
 {
 }
 
-int BankBytesReadThread::exchange()
+BankOutcome BankBytesReadThread::exchange()
 {
     return MemBankIO::readBytes(CurrentSerial, m_bank, m_first, m_count, &ReadResult, stopFn());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Worker base for reading a run of memory-bank bytes.
 
-#include "bankthread.h"
+#include "addon/bankthread.h"
 
 #include <QVector>
 
@@ -15,7 +15,7 @@ public:
 
 protected:
     BankBytesReadThread(UARTSerial &link, int bank, int first, int count, QObject *parent);
-    int exchange() override;
+    BankOutcome exchange() override;
 
 private:
     const int m_bank;

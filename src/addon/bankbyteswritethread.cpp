@@ -1,4 +1,6 @@
-#include "bankbyteswritethread.h"
+#include "addon/bankbyteswritethread.h"
+
+#include "addon/membankio.h"
 
 BankBytesWriteThread::BankBytesWriteThread(UARTSerial &link, int bank, int first,
                                            const QByteArray &bytes, QObject *parent)
@@ -6,7 +8,7 @@ BankBytesWriteThread::BankBytesWriteThread(UARTSerial &link, int bank, int first
 {
 }
 
-int BankBytesWriteThread::exchange()
+BankOutcome BankBytesWriteThread::exchange()
 {
     return MemBankIO::writeBytes(CurrentSerial, m_bank, m_first, WriteData, stopFn());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Worker base for writing a run of memory-bank bytes.
 
-#include "bankthread.h"
+#include "addon/bankthread.h"
 
 #include <QByteArray>
 
@@ -15,7 +15,7 @@ public:
 protected:
     BankBytesWriteThread(UARTSerial &link, int bank, int first, const QByteArray &bytes,
                          QObject *parent);
-    int exchange() override;
+    BankOutcome exchange() override;
 
 private:
     const int m_bank;

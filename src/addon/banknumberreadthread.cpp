@@ -1,4 +1,4 @@
-#include "banknumberreadthread.h"
+#include "addon/banknumberreadthread.h"
 
 BankNumberReadThread::BankNumberReadThread(UARTSerial &link, const MemBankIO::BankNumber &item,
                                            QObject *parent)
@@ -6,12 +6,12 @@ BankNumberReadThread::BankNumberReadThread(UARTSerial &link, const MemBankIO::Ba
 {
 }
 
-int BankNumberReadThread::exchange()
+BankOutcome BankNumberReadThread::exchange()
 {
     ReadResult = 0;
     quint64 number = 0;
-    const int result = MemBankIO::readNumber(CurrentSerial, m_item, &number, stopFn());
-    if (result == MemBankIO::Done)
+    const BankOutcome outcome = MemBankIO::readNumber(CurrentSerial, m_item, &number, stopFn());
+    if (outcome.ok())
         ReadResult = number;
-    return result;
+    return outcome;
 }

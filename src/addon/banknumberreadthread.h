@@ -1,7 +1,8 @@
 #pragma once
 // Worker base for reading one unsigned number from a memory bank.
 
-#include "bankthread.h"
+#include "addon/bankthread.h"
+#include "addon/membankio.h"
 
 // Reads a number's bytes, most significant first; the named item workers derive from it.
 class BankNumberReadThread : public BankThread
@@ -13,7 +14,7 @@ public:
 
 protected:
     BankNumberReadThread(UARTSerial &link, const MemBankIO::BankNumber &item, QObject *parent);
-    int exchange() override;
+    BankOutcome exchange() override;
 
 private:
     const MemBankIO::BankNumber m_item;

@@ -1,4 +1,4 @@
-#include "banknumberwritethread.h"
+#include "addon/banknumberwritethread.h"
 
 BankNumberWriteThread::BankNumberWriteThread(UARTSerial &link,
                                              const MemBankIO::BankNumber &item, quint64 value,
@@ -7,7 +7,7 @@ BankNumberWriteThread::BankNumberWriteThread(UARTSerial &link,
 {
 }
 
-int BankNumberWriteThread::exchange()
+BankOutcome BankNumberWriteThread::exchange()
 {
     return MemBankIO::writeNumber(CurrentSerial, m_item, WriteData, stopFn());
 }

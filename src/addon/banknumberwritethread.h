@@ -1,7 +1,8 @@
 #pragma once
 // Worker base for writing one unsigned number into a memory bank.
 
-#include "bankthread.h"
+#include "addon/bankthread.h"
+#include "addon/membankio.h"
 
 // Unlocks the bank and writes a number's bytes; the named item workers derive from it.
 class BankNumberWriteThread : public BankThread
@@ -13,7 +14,7 @@ public:
 protected:
     BankNumberWriteThread(UARTSerial &link, const MemBankIO::BankNumber &item, quint64 value,
                           QObject *parent);
-    int exchange() override;
+    BankOutcome exchange() override;
 
 private:
     const MemBankIO::BankNumber m_item;

@@ -1,4 +1,4 @@
-#include "bankthread.h"
+#include "addon/bankthread.h"
 
 BankThread::BankThread(UARTSerial &link, QObject *parent) : QThread(parent), CurrentSerial(link)
 {
@@ -6,14 +6,14 @@ BankThread::BankThread(UARTSerial &link, QObject *parent) : QThread(parent), Cur
 
 void BankThread::run()
 {
-    const int result = exchange();
+    const BankOutcome outcome = exchange();
     // A worker stopped because its window closed reports to no one.
     if (isInterruptionRequested())
         return;
-    emit SigReadResultType(result);
+    emit SigReadResultType(outcome.code());
 }
 
-MemBankIO::StopFn BankThread::stopFn()
+BankAccess::StopFn BankThread::stopFn()
 {
     return [this] { return isInterruptionRequested(); };
 }

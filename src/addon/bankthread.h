@@ -1,7 +1,7 @@
 #pragma once
 // Common ground of the memory-bank item workers: one exchange, one report.
 
-#include "membankio.h"
+#include "link/bankaccess.h"
 
 #include <QThread>
 
@@ -17,17 +17,17 @@ public:
     void markHandled() { m_handled = true; }
 
 signals:
-    // MemBankIO::Done or MemBankIO::Failed.
+    // BankAccess::Done or BankAccess::Failed.
     void SigReadResultType(int result);
 
 protected:
     explicit BankThread(UARTSerial &link, QObject *parent);
 
     void run() override;
-    // The whole exchange; its result code is the report.
-    virtual int exchange() = 0;
+    // The whole exchange; its outcome, as a result code, is the report.
+    virtual BankOutcome exchange() = 0;
     // Asks whether the window wants the worker to stop between two accesses.
-    MemBankIO::StopFn stopFn();
+    BankAccess::StopFn stopFn();
 
     UARTSerial &CurrentSerial;
 

@@ -2,9 +2,9 @@
 // The workers of the two lighting-profile pages: constant lumen output
 // (bank 5) and smart timer dim (bank 6).
 
-#include "threadreadclocurretntime.h"
-#include "threadreadcloinfo.h"
-#include "threadreadstdparameters.h"
-#include "threadwritecloinfo.h"
-#include "threadwriteclotime.h"
-#include "threadwritestddata.h"
+#include "addon/threadreadclocurretntime.h"
+#include "addon/threadreadcloinfo.h"
+#include "addon/threadreadstdparameters.h"
+#include "addon/threadwritecloinfo.h"
+#include "addon/threadwriteclotime.h"
+#include "addon/threadwritestddata.h"

@@ -1,22 +1,12 @@
-#include "clobank.h"
+#include "addon/clobank.h"
 
-#include "levelbyte.h"
-#include "uartdrv.h"
+#include "addon/levelbyte.h"
+#include "common/familytable.h"
+#include "link/uartdrv.h"
 
 namespace CloBank {
 
 namespace {
-
-bool stopped(const std::function<bool()> &stop)
-{
-    return stop && stop();
-}
-
-// Writes one byte and tells whether the driver answered with it.
-bool writeChecked(UARTSerial &link, int location, int byte)
-{
-    return link.WriteMemBank(Bank, location, byte) == byte;
-}
 
 bool isByte(int value)
 {
@@ -32,9 +22,10 @@ int readEnable(UARTSerial &link)
 
 bool setEnable(UARTSerial &link, bool on)
 {
-    if (link.WriteMemBank(Bank, LockLocation, UnlockValue) == UARTSerial::ReadFailed)
-        return false;
-    return link.WriteMemBank(Bank, EnableLocation, on ? 1 : 0) != UARTSerial::ReadFailed;
+    BankAccess::WriteRules rules;
+    rules.unlockCheck = BankAccess::Check::Answer;
+    rules.writeCheck = BankAccess::Check::Answer;
+    return BankAccess::writeRun(link, Bank, {{EnableLocation, on ? 1 : 0}}, {}, rules).ok();
 }
 
 int infoLocation(int code)
@@ -44,7 +35,7 @@ int infoLocation(int code)
 }
 
 int writeInfo(UARTSerial &link, const QList<int> &times, const QList<int> &levelBytes,
-              const std::function<bool()> &stop)
+              const BankAccess::StopFn &stop)
 {
     if (times.size() != Steps || levelBytes.size() != Steps)
         return BadLists;
@@ -53,66 +44,47 @@ int writeInfo(UARTSerial &link, const QList<int> &times, const QList<int> &level
         if (!isByte(times[i]) || !isByte(levelBytes[i]))
             return BadLists;
     }
-    if (stopped(stop) || !writeChecked(link, LockLocation, UnlockValue))
-        return Failed;
-    for (int i = 0; i < Steps; ++i) {
-        if (stopped(stop) || !writeChecked(link, FirstTimeLocation + i, times[i]))
-            return Failed;
-    }
-    for (int i = 0; i < Steps; ++i) {
-        if (stopped(stop) || !writeChecked(link, FirstLevelLocation + i, levelBytes[i]))
-            return Failed;
-    }
-    return Done;
+    const BankAccess::BankWrites writes =
+        BankAccess::runAt(FirstTimeLocation, times.toVector())
+        + BankAccess::runAt(FirstLevelLocation, levelBytes.toVector());
+    return BankAccess::writeRun(link, Bank, writes, stop).code();
 }
 
 QList<int> currentTimeBlocks(int family)
 {
-    switch (family) {
-    case SingleChannelFamily:
-        return {1};
-    case TwoChannelFamily:
-        return {1, 3};
-    default:
-        return {1, 2, 3};
-    }
+    const FamilyInfo *info = familyOfGuiType(family);
+    return info ? info->cloTimeBlocks : QList<int>{1, 2, 3};
 }
 
 bool readCurrentTime(UARTSerial &link, int block, quint32 *seconds,
-                     const std::function<bool()> &stop)
+                     const BankAccess::StopFn &stop)
 {
     const int first = FirstBlockLocation + (block - 1) * BlockBytes;
+    QVector<int> bytes;
+    if (!BankAccess::readRun(link, Bank, first, BlockBytes, &bytes, stop, CurrentTimeReadPauseMs)
+             .ok())
+        return false;
     quint32 value = 0;
-    for (int i = 0; i < BlockBytes; ++i) {
-        link.clock().sleep(CurrentTimeReadPauseMs);
-        if (stopped(stop))
-            return false;
-        const int byte = link.ReadMemBank(Bank, first + i);
-        if (byte == UARTSerial::ReadFailed)
-            return false;
+    for (int byte : bytes)
         value = value << 8 | quint32(byte);
-    }
     *seconds = value;
     return true;
 }
 
-int writeCurrentTimes(UARTSerial &link, const QList<quint32> &values, int family,
-                      const std::function<bool()> &stop)
+BankOutcome writeCurrentTimes(UARTSerial &link, const QList<quint32> &values, int family,
+                              const BankAccess::StopFn &stop)
 {
+    // A list of the wrong size fails before anything is sent.
     if (values.size() != Blocks)
-        return BadLists;
-    if (stopped(stop) || !writeChecked(link, LockLocation, UnlockValue))
-        return Failed;
+        return BankOutcome::failedAt(-1);
+    BankAccess::BankWrites writes;
     for (int block : currentTimeBlocks(family)) {
         const quint32 value = values[block - 1];
         const int first = FirstBlockLocation + (block - 1) * BlockBytes;
-        for (int i = 0; i < BlockBytes; ++i) {
-            const int byte = int((value >> (8 * (BlockBytes - 1 - i))) & 0xFF);
-            if (stopped(stop) || !writeChecked(link, first + i, byte))
-                return Failed;
-        }
+        for (int i = 0; i < BlockBytes; ++i)
+            writes.append({first + i, int((value >> (8 * (BlockBytes - 1 - i))) & 0xFF)});
     }
-    return Done;
+    return BankAccess::writeRun(link, Bank, writes, stop);
 }
 
 QString hoursText(quint32 seconds)

@@ -2,20 +2,17 @@
 // Where the driver keeps its constant lumen output profile (memory bank 5),
 // and the exchanges that read and write it.
 
+#include "link/bankaccess.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
-
-#include <functional>
 
 class UARTSerial;
 
 namespace CloBank {
 
 constexpr int Bank = 5;
-// Writing the DALI unlock value to the lock byte opens the bank for writing.
-constexpr int LockLocation = 2;
-constexpr int UnlockValue = 85;
 // 0: constant lumen output disabled; any other value: enabled.
 constexpr int EnableLocation = 3;
 // Eight steps: the times (thousands of hours) at 4..11, the level bytes at 12..19.
@@ -27,15 +24,8 @@ constexpr int FirstBlockLocation = 20;
 constexpr int BlockBytes = 4;
 constexpr int Blocks = 3;
 
-// Family codes of the main windows.
-constexpr int ThreeChannelFamily = 81;
-constexpr int SingleChannelFamily = 86;
-constexpr int TwoChannelFamily = 6029;
-
-// Result codes of the workers.
-constexpr int Done = 0;
+// Result code of the write workers beside BankAccess::Done and Failed.
 constexpr int BadLists = 254; // the step lists are not eight bytes each
-constexpr int Failed = 255;
 
 // The enable byte, or UARTSerial::ReadFailed.
 int readEnable(UARTSerial &link);
@@ -53,24 +43,24 @@ inline bool isTimeCode(int code) { return code % 2 == 0; }
 inline int stepOfCode(int code) { return code / 2; }
 
 // Unlocks the bank and writes the eight times, then the eight level bytes.
-// Done, BadLists (nothing sent), or Failed at the first answer that differs
-// from the byte written. `stop` is asked before each write; a stopped write
-// returns Failed.
+// BadLists (nothing sent), or the outcome's code: Failed at the first answer
+// that differs from the byte written. `stop` is asked before each write.
 int writeInfo(UARTSerial &link, const QList<int> &times, const QList<int> &levelBytes,
-              const std::function<bool()> &stop = {});
+              const BankAccess::StopFn &stop = {});
 
-// The current-time blocks (1..3) a family keeps, in the order they are read
-// and cleared. The two-channel driver keeps its second channel in block 3.
+// The current-time blocks (1..3) that the family of an add-on window family
+// code keeps, in the order they are read and cleared (the family table); all
+// three for a code of no family.
 QList<int> currentTimeBlocks(int family);
 constexpr int CurrentTimeReadPauseMs = 200;
 // Reads one block, with a pause before each byte. False at a failed (or
 // stopped) read.
 bool readCurrentTime(UARTSerial &link, int block, quint32 *seconds,
-                     const std::function<bool()> &stop = {});
+                     const BankAccess::StopFn &stop = {});
 // Unlocks the bank and writes values[block - 1] into each block the family
-// keeps. Done, or Failed at the first answer that differs.
-int writeCurrentTimes(UARTSerial &link, const QList<quint32> &values, int family,
-                      const std::function<bool()> &stop = {});
+// keeps; ends at the first answer that differs.
+BankOutcome writeCurrentTimes(UARTSerial &link, const QList<quint32> &values, int family,
+                              const BankAccess::StopFn &stop = {});
 
 // Seconds as hours, rounded to four decimals and printed in shortest form
 // with at least one decimal digit: 0 -> "0.0", 3600 -> "1.0", 1000 -> "0.2778".

@@ -1,6 +1,6 @@
-#include "daliconfig.h"
+#include "addon/daliconfig.h"
 
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
 #include <QMutexLocker>
 

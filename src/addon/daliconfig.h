@@ -2,7 +2,7 @@
 // The standard DALI settings, the status byte, the direct level commands and
 // the bank-0 identity of the driver, as plain exchanges over the tool link.
 
-#include "toolframes.h"
+#include "link/toolframes.h"
 
 #include <QByteArray>
 #include <QtGlobal>

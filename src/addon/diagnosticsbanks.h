@@ -2,7 +2,7 @@
 // Memory banks 205 to 207: control gear diagnostics, light source diagnostics
 // and luminaire maintenance, with the conversions of their stored bytes.
 
-#include "membankio.h"
+#include "addon/membankio.h"
 
 namespace Diagnostics {
 

@@ -1,6 +1,6 @@
-#include "energybank.h"
+#include "addon/energybank.h"
 
-#include "numbertext.h"
+#include "addon/numbertext.h"
 
 namespace EnergyBank {
 

@@ -1,4 +1,4 @@
-#include "levelbyte.h"
+#include "addon/levelbyte.h"
 
 namespace LevelByte {
 

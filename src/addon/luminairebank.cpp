@@ -1,4 +1,4 @@
-#include "luminairebank.h"
+#include "addon/luminairebank.h"
 
 namespace LuminaireBank {
 

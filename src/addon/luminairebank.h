@@ -2,7 +2,7 @@
 // Memory bank 1, the luminaire information bank: where each item lives, and
 // the right-aligned text blocks of the colour and the identification string.
 
-#include "membankio.h"
+#include "addon/membankio.h"
 
 #include <QByteArray>
 #include <QString>

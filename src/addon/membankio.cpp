@@ -1,42 +1,24 @@
-#include "membankio.h"
+#include "addon/membankio.h"
 
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
 namespace MemBankIO {
 
-namespace {
-
-bool stopped(const StopFn &stop) { return stop && stop(); }
-
-// Bank 1's identity numbers are paced: the pause before each access gives a
-// slow gear time between the long runs of frames.
-void pace(UARTSerial &link, const BankNumber &item)
+BankOutcome readNumber(UARTSerial &link, const BankNumber &item, quint64 *number,
+                       const StopFn &stop)
 {
-    if (item.pauseMs > 0)
-        link.clock().sleep(item.pauseMs);
-}
-
-} // namespace
-
-bool unlock(UARTSerial &link, int bank)
-{
-    return link.WriteMemBank(bank, LockLocation, UnlockByte) == UnlockByte;
-}
-
-int readNumber(UARTSerial &link, const BankNumber &item, quint64 *number, const StopFn &stop)
-{
+    QVector<int> bytes;
+    // Bank 1's identity numbers are paced: the pause before each access gives
+    // a slow gear time between the long runs of frames.
+    const BankOutcome outcome =
+        BankAccess::readRun(link, item.bank, item.first, item.width, &bytes, stop, item.pauseMs);
+    if (!outcome.ok())
+        return outcome;
     quint64 result = 0;
-    for (int i = 0; i < item.width; ++i) {
-        pace(link, item);
-        if (stopped(stop))
-            return Failed;
-        const int byte = link.ReadMemBank(item.bank, item.first + i);
-        if (byte == UARTSerial::ReadFailed)
-            return Failed;
+    for (int byte : bytes)
         result = (result << 8) | quint64(byte);
-    }
     *number = result;
-    return Done;
+    return outcome;
 }
 
 int numberByte(const BankNumber &item, quint64 value, int index)
@@ -45,60 +27,37 @@ int numberByte(const BankNumber &item, quint64 value, int index)
     return int((value >> shift) & 0xFF);
 }
 
-int writeNumber(UARTSerial &link, const BankNumber &item, quint64 value, const StopFn &stop)
+BankOutcome writeNumber(UARTSerial &link, const BankNumber &item, quint64 value,
+                        const StopFn &stop)
 {
-    if (stopped(stop) || !unlock(link, item.bank))
-        return Failed;
+    BankAccess::BankWrites writes;
     for (int k = 0; k < item.width; ++k) {
         const int index = item.lowFirst ? item.width - 1 - k : k;
-        pace(link, item);
-        if (stopped(stop))
-            return Failed;
-        const int byte = numberByte(item, value, index);
-        if (link.WriteMemBank(item.bank, item.first + index, byte) != byte)
-            return Failed;
+        writes.append({item.first + index, numberByte(item, value, index)});
     }
-    return Done;
+    BankAccess::WriteRules rules;
+    rules.pauseBeforeEachMs = item.pauseMs;
+    return BankAccess::writeRun(link, item.bank, writes, stop, rules);
 }
 
-int readBytes(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
-              const StopFn &stop)
+BankOutcome readBytes(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
+                      const StopFn &stop)
 {
-    bytes->clear();
-    for (int i = 0; i < count; ++i) {
-        if (stopped(stop))
-            return Failed;
-        const int byte = link.ReadMemBank(bank, first + i);
-        if (byte == UARTSerial::ReadFailed)
-            return Failed;
-        bytes->append(byte);
-    }
-    return Done;
+    return BankAccess::readRun(link, bank, first, count, bytes, stop);
 }
 
-int writeBytes(UARTSerial &link, int bank, int first, const QByteArray &bytes,
-               const StopFn &stop)
+BankOutcome writeBytes(UARTSerial &link, int bank, int first, const QByteArray &bytes,
+                       const StopFn &stop)
 {
-    if (stopped(stop) || !unlock(link, bank))
-        return Failed;
-    for (int i = 0; i < bytes.size(); ++i) {
-        if (stopped(stop))
-            return Failed;
-        const int byte = quint8(bytes.at(i));
-        if (link.WriteMemBank(bank, first + i, byte) != byte)
-            return Failed;
-    }
-    return Done;
-}
-
-int readByte(UARTSerial &link, int bank, int location)
-{
-    return link.ReadMemBank(bank, location);
+    QVector<int> values;
+    for (const char c : bytes)
+        values.append(quint8(c));
+    return BankAccess::writeRun(link, bank, BankAccess::runAt(first, values), stop);
 }
 
 bool writeByte(UARTSerial &link, int bank, int location, quint8 byte)
 {
-    return unlock(link, bank) && link.WriteMemBank(bank, location, byte) == byte;
+    return BankAccess::writeRun(link, bank, {{location, byte}}).ok();
 }
 
 } // namespace MemBankIO

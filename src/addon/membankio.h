@@ -4,26 +4,17 @@
 // tool link. Each byte access is one transaction of the link; nothing holds
 // the link's lock between two of them.
 
+#include "link/bankaccess.h"
+
 #include <QByteArray>
 #include <QVector>
 #include <QtGlobal>
-
-#include <functional>
 
 class UARTSerial;
 
 namespace MemBankIO {
 
-// Result codes of the item workers.
-constexpr int Done = 0;
-constexpr int Failed = 255;
-
-// DALI lock byte: 0x55 at location 2 opens a bank's lockable bytes for writing.
-constexpr int LockLocation = 2;
-constexpr int UnlockByte = 0x55;
-
-// Asked before every byte access; a stopped operation ends as failed.
-using StopFn = std::function<bool()>;
+using BankAccess::StopFn;
 
 // An unsigned number stored most significant byte first.
 struct BankNumber
@@ -35,30 +26,27 @@ struct BankNumber
     bool lowFirst = false; // write order: least significant byte first
 };
 
-// Writes the unlock byte; true when the driver answered it.
-bool unlock(UARTSerial &link, int bank);
-
-// Reads the number's bytes in ascending order. Done, or Failed at the first
-// byte that does not come; *number is then undefined.
-int readNumber(UARTSerial &link, const BankNumber &item, quint64 *number,
+// Reads the number's bytes in ascending order; at a failure *number is left
+// as it was.
+BankOutcome readNumber(UARTSerial &link, const BankNumber &item, quint64 *number,
                const StopFn &stop = {});
 // The byte written at location first + index for a number: bits above the
 // item's width are dropped.
 int numberByte(const BankNumber &item, quint64 value, int index);
-// Unlocks, then writes every byte, each verified. Done, or Failed at the
-// first answer that differs from its byte (earlier bytes stay written).
-int writeNumber(UARTSerial &link, const BankNumber &item, quint64 value,
+// Unlocks, then writes every byte, each verified; ends at the first answer
+// that differs from its byte (earlier bytes stay written).
+BankOutcome writeNumber(UARTSerial &link, const BankNumber &item, quint64 value,
                 const StopFn &stop = {});
 
 // count bytes from `first`, ascending, without pauses.
-int readBytes(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
+BankOutcome readBytes(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
               const StopFn &stop = {});
 // Unlocks, then writes the bytes in ascending location order, each verified.
-int writeBytes(UARTSerial &link, int bank, int first, const QByteArray &bytes,
+BankOutcome writeBytes(UARTSerial &link, int bank, int first, const QByteArray &bytes,
                const StopFn &stop = {});
 
 // One byte, or UARTSerial::ReadFailed.
-int readByte(UARTSerial &link, int bank, int location);
+using BankAccess::readByte;
 // Unlocks and writes one byte; true when both were answered as sent.
 bool writeByte(UARTSerial &link, int bank, int location, quint8 byte);
 

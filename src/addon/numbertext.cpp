@@ -1,4 +1,4 @@
-#include "numbertext.h"
+#include "addon/numbertext.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "profileseries.h"
+#include "addon/profileseries.h"
 
-#include "stdbank.h"
+#include "addon/stdbank.h"
 
 namespace ProfileSeries {
 

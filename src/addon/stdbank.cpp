@@ -1,21 +1,11 @@
-#include "stdbank.h"
+#include "addon/stdbank.h"
 
-#include "levelbyte.h"
-#include "uartdrv.h"
+#include "addon/levelbyte.h"
+#include "link/uartdrv.h"
 
 namespace StdBank {
 
 namespace {
-
-bool stopped(const std::function<bool()> &stop)
-{
-    return stop && stop();
-}
-
-bool writeChecked(UARTSerial &link, int location, int byte)
-{
-    return link.WriteMemBank(Bank, location, byte) == byte;
-}
 
 bool allBytes(const QList<int> &values)
 {
@@ -110,32 +100,24 @@ bool writeMode(UARTSerial &link, int mode, int shiftByte)
 {
     if (mode < 0 || mode > 255 || shiftByte < 0 || shiftByte > 255)
         return false;
-    if (!writeChecked(link, LockLocation, UnlockValue))
-        return false;
-    link.clock().sleep(ModeWritePauseMs);
-    if (!writeChecked(link, ModeLocation, mode))
-        return false;
-    link.clock().sleep(ModeWritePauseMs);
-    return writeChecked(link, ShiftLocation, shiftByte);
+    BankAccess::WriteRules rules;
+    rules.pauseBeforeEachMs = ModeWritePauseMs;
+    return BankAccess::writeRun(link, Bank, {{ModeLocation, mode}, {ShiftLocation, shiftByte}},
+                                {}, rules)
+        .ok();
 }
 
-int writeParameters(UARTSerial &link, const QList<int> &counts, const QList<int> &levelBytes,
-                    const QList<int> &fades, const std::function<bool()> &stop)
+BankOutcome writeParameters(UARTSerial &link, const QList<int> &counts,
+                            const QList<int> &levelBytes, const QList<int> &fades,
+                            const BankAccess::StopFn &stop)
 {
     // A value outside a byte would reach the driver wrapped by the frame.
     if (!allBytes(counts) || !allBytes(levelBytes) || !allBytes(fades))
-        return Failed;
-    if (stopped(stop) || !writeChecked(link, LockLocation, UnlockValue))
-        return Failed;
-    const QList<QPair<int, QList<int>>> runs = {
-        {FirstTimeLocation, counts}, {FirstLevelLocation, levelBytes}, {FirstFadeLocation, fades}};
-    for (const auto &run : runs) {
-        for (int i = 0; i < Steps; ++i) {
-            if (stopped(stop) || !writeChecked(link, run.first + i, run.second[i]))
-                return Failed;
-        }
-    }
-    return Done;
+        return BankOutcome::failedAt(-1);
+    const BankAccess::BankWrites writes = BankAccess::runAt(FirstTimeLocation, counts.toVector())
+        + BankAccess::runAt(FirstLevelLocation, levelBytes.toVector())
+        + BankAccess::runAt(FirstFadeLocation, fades.toVector());
+    return BankAccess::writeRun(link, Bank, writes, stop);
 }
 
 } // namespace StdBank

@@ -2,19 +2,16 @@
 // Where the driver keeps its smart timer dim profile (memory bank 6): the
 // mode table, the 6-minute time grid, and the exchanges that read and write it.
 
+#include "link/bankaccess.h"
+
 #include <QList>
 #include <QTime>
-
-#include <functional>
 
 class UARTSerial;
 
 namespace StdBank {
 
 constexpr int Bank = 6;
-// Writing the DALI unlock value to the lock byte opens the bank for writing.
-constexpr int LockLocation = 2;
-constexpr int UnlockValue = 85;
 constexpr int ModeLocation = 3;
 // Five steps: 6-minute counts at 4..8, level bytes at 10..14, fade seconds at 17..21.
 constexpr int Steps = 5;
@@ -27,10 +24,6 @@ constexpr int StepSeconds = 360;
 constexpr int MaxFadeSeconds = 10;
 // Midnight shift in minutes, stored as a signed byte.
 constexpr int MaxShift = 120;
-
-// Result codes of the workers.
-constexpr int Done = 0;
-constexpr int Failed = 255;
 
 // The modes in the order of the window's selector.
 constexpr int Modes = 4;
@@ -74,9 +67,10 @@ bool writeMode(UARTSerial &link, int mode, int shiftByte);
 constexpr int ModeWritePauseMs = 100;
 
 // Unlocks the bank and writes the counts, the level bytes and the fade
-// times. Done, or Failed at the first answer that differs, at a value
-// outside a byte (nothing sent) or when `stop` answers true.
-int writeParameters(UARTSerial &link, const QList<int> &counts, const QList<int> &levelBytes,
-                    const QList<int> &fades, const std::function<bool()> &stop = {});
+// times. Fails at the first answer that differs, at a value outside a byte
+// (nothing sent), or stops when `stop` answers true.
+BankOutcome writeParameters(UARTSerial &link, const QList<int> &counts,
+                            const QList<int> &levelBytes, const QList<int> &fades,
+                            const BankAccess::StopFn &stop = {});
 
 } // namespace StdBank

@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberreadthread.h"
-#include "diagnosticsbanks.h"
+#include "addon/banknumberreadthread.h"
+#include "addon/diagnosticsbanks.h"
 
 // Reads the control gear operating time from memory bank 205.
 class ThreadControlGearOperatingTime : public BankNumberReadThread

@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberreadthread.h"
-#include "diagnosticsbanks.h"
+#include "addon/banknumberreadthread.h"
+#include "addon/diagnosticsbanks.h"
 
 // Reads the control gear's external supply voltage from memory bank 205.
 class ThreadControlGearSupplyVoltage : public BankNumberReadThread

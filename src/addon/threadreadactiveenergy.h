@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "bankbytesreadthread.h"
-#include "energybank.h"
+#include "addon/bankbytesreadthread.h"
+#include "addon/energybank.h"
 
 // Reads the active energy with its scale byte from memory bank 202.
 class ThreadReadActiveEnergy : public BankBytesReadThread

@@ -1,7 +1,7 @@
-#include "threadreadalltabdaliconfig.h"
+#include "addon/threadreadalltabdaliconfig.h"
 
-#include "daliconfig.h"
-#include "uartdrv.h"
+#include "addon/daliconfig.h"
+#include "link/uartdrv.h"
 
 ThreadReadAllTabDALIConfig::ThreadReadAllTabDALIConfig(UARTSerial &link, QObject *parent)
     : QThread(parent), CurrentSerial(link)

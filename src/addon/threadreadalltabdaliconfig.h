@@ -2,7 +2,7 @@
 // Worker of the configuration tab's Query button: reads every setting, the
 // GTIN, the identification number and the status byte in turn.
 
-#include "daliconfig.h"
+#include "addon/daliconfig.h"
 
 #include <QThread>
 

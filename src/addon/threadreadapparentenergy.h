@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "bankbytesreadthread.h"
-#include "energybank.h"
+#include "addon/bankbytesreadthread.h"
+#include "addon/energybank.h"
 
 // Reads the apparent energy with its scale byte from memory bank 203.
 class ThreadReadApparentEnergy : public BankBytesReadThread

@@ -1,6 +1,6 @@
-#include "threadreadclocurretntime.h"
+#include "addon/threadreadclocurretntime.h"
 
-#include "clobank.h"
+#include "addon/clobank.h"
 
 ThreadReadCLOCurretnTime::ThreadReadCLOCurretnTime(UARTSerial &link, int family,
                                                    QObject *parent)
@@ -17,7 +17,7 @@ void ThreadReadCLOCurretnTime::run()
         if (isInterruptionRequested())
             return;
         if (!ok) {
-            emit SigReadResultType(CloBank::Failed, 0);
+            emit SigReadResultType(BankAccess::Failed, 0);
             return;
         }
         emit SigReadResultType(block - 1, seconds);

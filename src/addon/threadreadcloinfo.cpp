@@ -1,7 +1,7 @@
-#include "threadreadcloinfo.h"
+#include "addon/threadreadcloinfo.h"
 
-#include "clobank.h"
-#include "uartdrv.h"
+#include "addon/clobank.h"
+#include "link/uartdrv.h"
 
 ThreadReadCLOInfo::ThreadReadCLOInfo(UARTSerial &link, QObject *parent)
     : QThread(parent), CurrentSerial(link)
@@ -10,18 +10,12 @@ ThreadReadCLOInfo::ThreadReadCLOInfo(UARTSerial &link, QObject *parent)
 
 void ThreadReadCLOInfo::run()
 {
-    for (int code = 0; code < CloBank::InfoCodes; ++code) {
-        CurrentSerial.clock().sleep(CloBank::InfoReadPauseMs);
-        // The window closed: stop between two exchanges, report nothing.
-        if (isInterruptionRequested())
-            return;
-        const int value = CurrentSerial.ReadMemBank(CloBank::Bank, CloBank::infoLocation(code));
-        if (isInterruptionRequested())
-            return;
-        if (value == UARTSerial::ReadFailed) {
-            emit SigReadResultType(CloBank::Failed, value);
-            return;
-        }
-        emit SigReadResultType(code, value);
-    }
+    QVector<int> locations;
+    for (int code = 0; code < CloBank::InfoCodes; ++code)
+        locations.append(CloBank::infoLocation(code));
+    // The window closed: stop between two exchanges, report nothing.
+    BankAccess::readReporting(
+        CurrentSerial, CloBank::Bank, locations, [this] { return isInterruptionRequested(); },
+        [this](int code, int value) { emit SigReadResultType(code, value); },
+        CloBank::InfoReadPauseMs);
 }

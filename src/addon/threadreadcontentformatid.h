@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberreadthread.h"
-#include "luminairebank.h"
+#include "addon/banknumberreadthread.h"
+#include "addon/luminairebank.h"
 
 // Reads the content format ID from memory bank 1.
 class ThreadReadContentFormatID : public BankNumberReadThread

@@ -1,7 +1,7 @@
-#include "threadreadgtin.h"
+#include "addon/threadreadgtin.h"
 
-#include "daliconfig.h"
-#include "uartdrv.h"
+#include "addon/daliconfig.h"
+#include "link/uartdrv.h"
 
 ThreadReadGTIN::ThreadReadGTIN(UARTSerial &link, QObject *parent)
     : QThread(parent), CurrentSerial(link)

@@ -1,7 +1,7 @@
-#include "threadreadid.h"
+#include "addon/threadreadid.h"
 
-#include "daliconfig.h"
-#include "uartdrv.h"
+#include "addon/daliconfig.h"
+#include "link/uartdrv.h"
 
 ThreadReadID::ThreadReadID(UARTSerial &link, QObject *parent)
     : QThread(parent), CurrentSerial(link)

@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberreadthread.h"
-#include "luminairebank.h"
+#include "addon/banknumberreadthread.h"
+#include "addon/luminairebank.h"
 
 // Reads the luminaire manufacturer's GTIN from memory bank 1.
 class ThreadReadLGTIN : public BankNumberReadThread

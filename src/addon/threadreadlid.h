@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberreadthread.h"
-#include "luminairebank.h"
+#include "addon/banknumberreadthread.h"
+#include "addon/luminairebank.h"
 
 // Reads the luminaire identification number from memory bank 1.
 class ThreadReadLID : public BankNumberReadThread

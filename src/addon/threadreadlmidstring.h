@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "bankbytesreadthread.h"
-#include "luminairebank.h"
+#include "addon/bankbytesreadthread.h"
+#include "addon/luminairebank.h"
 
 // Reads the luminaire identification string block from memory bank 1.
 class ThreadReadLMIDString : public BankBytesReadThread

@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "bankbytesreadthread.h"
-#include "luminairebank.h"
+#include "addon/bankbytesreadthread.h"
+#include "addon/luminairebank.h"
 
 // Reads the luminaire colour text block from memory bank 1.
 class ThreadReadLuminaireColor : public BankBytesReadThread

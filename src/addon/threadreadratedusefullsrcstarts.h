@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberreadthread.h"
-#include "diagnosticsbanks.h"
+#include "addon/banknumberreadthread.h"
+#include "addon/diagnosticsbanks.h"
 
 // Reads the rated median useful light source starts from memory bank 207.
 class ThreadReadRatedUsefulLSrcStarts : public BankNumberReadThread

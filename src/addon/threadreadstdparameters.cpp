@@ -1,7 +1,7 @@
-#include "threadreadstdparameters.h"
+#include "addon/threadreadstdparameters.h"
 
-#include "stdbank.h"
-#include "uartdrv.h"
+#include "addon/stdbank.h"
+#include "link/uartdrv.h"
 
 ThreadReadSTDParameters::ThreadReadSTDParameters(UARTSerial &link, QObject *parent)
     : QThread(parent), CurrentSerial(link)
@@ -10,17 +10,11 @@ ThreadReadSTDParameters::ThreadReadSTDParameters(UARTSerial &link, QObject *pare
 
 void ThreadReadSTDParameters::run()
 {
-    for (int code = 0; code < StdBank::ParameterCodes; ++code) {
-        if (isInterruptionRequested())
-            return;
-        const int value =
-            CurrentSerial.ReadMemBank(StdBank::Bank, StdBank::parameterLocation(code));
-        if (isInterruptionRequested())
-            return;
-        if (value == UARTSerial::ReadFailed) {
-            emit SigReadResultType(StdBank::Failed, value);
-            return;
-        }
-        emit SigReadResultType(code, value);
-    }
+    QVector<int> locations;
+    for (int code = 0; code < StdBank::ParameterCodes; ++code)
+        locations.append(StdBank::parameterLocation(code));
+    // The window closed: stop between two exchanges, report nothing.
+    BankAccess::readReporting(
+        CurrentSerial, StdBank::Bank, locations, [this] { return isInterruptionRequested(); },
+        [this](int code, int value) { emit SigReadResultType(code, value); });
 }

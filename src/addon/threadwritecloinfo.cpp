@@ -1,6 +1,6 @@
-#include "threadwritecloinfo.h"
+#include "addon/threadwritecloinfo.h"
 
-#include "clobank.h"
+#include "addon/clobank.h"
 
 ThreadWriteCLOInfo::ThreadWriteCLOInfo(UARTSerial &link, const QList<int> &times,
                                        const QList<int> &levelBytes, QObject *parent)

@@ -1,6 +1,6 @@
-#include "threadwriteclotime.h"
+#include "addon/threadwriteclotime.h"
 
-#include "clobank.h"
+#include "addon/clobank.h"
 
 ThreadWriteCLOTime::ThreadWriteCLOTime(UARTSerial &link, const QList<quint32> &values,
                                        int family, QObject *parent)
@@ -10,9 +10,10 @@ ThreadWriteCLOTime::ThreadWriteCLOTime(UARTSerial &link, const QList<quint32> &v
 
 void ThreadWriteCLOTime::run()
 {
-    const int result = CloBank::writeCurrentTimes(CurrentSerial, m_values, m_family,
-                                                  [this] { return isInterruptionRequested(); });
+    const BankOutcome outcome =
+        CloBank::writeCurrentTimes(CurrentSerial, m_values, m_family,
+                                   [this] { return isInterruptionRequested(); });
     if (isInterruptionRequested())
         return;
-    emit SigReadResultType(result == CloBank::Done ? CloBank::Done : CloBank::Failed);
+    emit SigReadResultType(outcome.code());
 }

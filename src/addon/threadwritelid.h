@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberwritethread.h"
-#include "luminairebank.h"
+#include "addon/banknumberwritethread.h"
+#include "addon/luminairebank.h"
 
 // Writes the luminaire identification number into memory bank 1.
 class ThreadWriteLID : public BankNumberWriteThread

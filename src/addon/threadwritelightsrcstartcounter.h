@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberwritethread.h"
-#include "diagnosticsbanks.h"
+#include "addon/banknumberwritethread.h"
+#include "addon/diagnosticsbanks.h"
 
 // Writes the resettable light source start counter (low 24 bits) into bank 206.
 class ThreadWriteLightSrcStartCounter : public BankNumberWriteThread

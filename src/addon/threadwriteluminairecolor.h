@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "bankbyteswritethread.h"
-#include "luminairebank.h"
+#include "addon/bankbyteswritethread.h"
+#include "addon/luminairebank.h"
 
 // Writes the luminaire colour text block into memory bank 1.
 class ThreadWriteLuminaireColor : public BankBytesWriteThread

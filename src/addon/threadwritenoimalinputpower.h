@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberwritethread.h"
-#include "luminairebank.h"
+#include "addon/banknumberwritethread.h"
+#include "addon/luminairebank.h"
 
 // Writes the nominal input power into memory bank 1.
 class ThreadWriteNoimalInputPower : public BankNumberWriteThread

@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberwritethread.h"
-#include "luminairebank.h"
+#include "addon/banknumberwritethread.h"
+#include "addon/luminairebank.h"
 
 // Writes the nominal maximum AC mains voltage into memory bank 1.
 class ThreadWriteNominalMaxAC : public BankNumberWriteThread

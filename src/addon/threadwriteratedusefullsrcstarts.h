@@ -1,8 +1,8 @@
 #pragma once
 // Memory-bank item worker.
 
-#include "banknumberwritethread.h"
-#include "diagnosticsbanks.h"
+#include "addon/banknumberwritethread.h"
+#include "addon/diagnosticsbanks.h"
 
 // Writes the rated median useful light source starts (low 16 bits) into bank 207.
 class ThreadWriteRatedUsefulLSrcStarts : public BankNumberWriteThread

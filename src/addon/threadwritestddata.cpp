@@ -1,6 +1,6 @@
-#include "threadwritestddata.h"
+#include "addon/threadwritestddata.h"
 
-#include "stdbank.h"
+#include "addon/stdbank.h"
 
 ThreadWriteSTDData::ThreadWriteSTDData(UARTSerial &link, const QList<int> &counts,
                                        const QList<int> &levelBytes, const QList<int> &fades,
@@ -12,9 +12,10 @@ ThreadWriteSTDData::ThreadWriteSTDData(UARTSerial &link, const QList<int> &count
 
 void ThreadWriteSTDData::run()
 {
-    const int result = StdBank::writeParameters(CurrentSerial, m_counts, m_levelBytes, m_fades,
-                                                [this] { return isInterruptionRequested(); });
+    const BankOutcome outcome =
+        StdBank::writeParameters(CurrentSerial, m_counts, m_levelBytes, m_fades,
+                                 [this] { return isInterruptionRequested(); });
     if (isInterruptionRequested())
         return;
-    emit SigReadResultType(result);
+    emit SigReadResultType(outcome.code());
 }

@@ -1,7 +1,8 @@
-#include "driverops.h"
+#include "driverwin/driverops.h"
 
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "link/bankaccess.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QMutexLocker>
 
@@ -12,18 +13,14 @@ using namespace SettingsMap;
 bool writeBank(UARTSerial &link, int bank, int pauseAfterUnlockMs,
                const QList<QPair<int, int>> &writes, Verify verify, bool judgeUnlock)
 {
+    using BankAccess::Check;
+    const bool judged = verify == Verify::Judge;
+    BankAccess::WriteRules rules;
+    rules.unlockCheck = judged && judgeUnlock ? Check::Echo : Check::None;
+    rules.writeCheck = judged ? Check::Echo : Check::None;
+    rules.pauseAfterUnlockMs = pauseAfterUnlockMs;
     QMutexLocker lock(&link.Lock());
-    const int unlock = link.WriteMemBank(bank, LockByte, UnlockKey);
-    if (judgeUnlock && verify == Verify::Judge && unlock != UnlockKey)
-        return false;
-    if (pauseAfterUnlockMs > 0)
-        link.clock().sleep(pauseAfterUnlockMs);
-    for (const auto &w : writes) {
-        const int answer = link.WriteMemBank(bank, w.first, w.second);
-        if (verify == Verify::Judge && answer != w.second)
-            return false;
-    }
-    return true;
+    return BankAccess::writeRun(link, bank, writes.toVector(), {}, rules).ok();
 }
 
 bool writeChannelMask(UARTSerial &link, int mask, Verify verify)
@@ -96,7 +93,8 @@ int programOutputCurrent(UARTSerial &link, int channel, int mA, Verify verify)
     // The driver takes new current settings only at full output.
     link.SendFrame(ToolFrame::recallMaxLevel());
     link.clock().sleep(RecallPauseMs);
-    return writeBank(link, CurrentBank, 0, writes, verify, true) ? 0 : 255;
+    return writeBank(link, CurrentBank, 0, writes, verify, true) ? BankAccess::Done
+                                                                 : BankAccess::Failed;
 }
 
 bool programSingleCurrent(UARTSerial &link, int mA, Verify verify)

@@ -2,7 +2,8 @@
 // The driver-settings exchanges of the main windows and their threads, as
 // plain code over the tool link.
 
-#include "settingsmap.h"
+#include "driverwin/settingsmap.h"
+#include "link/bankaccess.h"
 
 #include <QList>
 
@@ -26,8 +27,8 @@ bool writeBusPower(UARTSerial &link, int index, Verify verify);
 bool writeOtp(UARTSerial &link, int trigger, int ntcIndex, Verify verify);
 
 // Result codes of a read, reported beside its value.
-constexpr int ReadDone = 0;
-constexpr int ReadNotDone = 255;
+constexpr int ReadDone = BankAccess::Done;
+constexpr int ReadNotDone = BankAccess::Failed;
 
 // A value read from the driver and whether the read succeeded. A two-byte
 // value can be 65535 (an erased bank holds 255, 255), so the failure sentinel

@@ -1,6 +1,6 @@
-#include "driverthreads.h"
+#include "driverwin/driverthreads.h"
 
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
 ThreadReadAllInfo::ThreadReadAllInfo(UARTSerial &link, DriverFamily family, QObject *parent)
     : QThread(parent), CurrentSerial(link), m_family(family)
@@ -11,6 +11,9 @@ void ThreadReadAllInfo::run()
 {
     const QList<int> steps = DriverOps::readAllSteps(m_family);
     for (int step : steps) {
+        // A closing window asks the read to end between two steps.
+        if (isInterruptionRequested())
+            return;
         const DriverOps::Reading r = DriverOps::readAllStep(CurrentSerial, step);
         emit SigReadState(step, r.value, r.result);
         if (!r.ok())

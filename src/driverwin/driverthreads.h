@@ -2,7 +2,7 @@
 // Worker threads of the main windows: the read-all at opening and the
 // output-current programming.
 
-#include "driverops.h"
+#include "driverwin/driverops.h"
 
 #include <QThread>
 

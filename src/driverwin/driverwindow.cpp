@@ -1,11 +1,11 @@
-#include "driverwindow.h"
+#include "driverwin/driverwindow.h"
 
-#include "addonfunctions.h"
-#include "bl81_drv.h"
-#include "bl86_drv.h"
-#include "driverthreads.h"
-#include "prompts.h"
-#include "uartdrv.h"
+#include "addon/addonfunctions.h"
+#include "firmware/bl81_drv.h"
+#include "firmware/bl86_drv.h"
+#include "driverwin/driverthreads.h"
+#include "common/prompts.h"
+#include "link/uartdrv.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,18 +51,7 @@ DriverWindow::DriverWindow(UARTSerial &serial, bool initFlag, int commWay, Promp
     InitFlag = CommState == 0 && initFlag;
 }
 
-DriverWindow::~DriverWindow()
-{
-    releaseWorker(ThreadReadInfo.get());
-}
-
-void DriverWindow::releaseWorker(QThread *worker)
-{
-    if (!worker)
-        return;
-    worker->disconnect(this);
-    worker->wait();
-}
+DriverWindow::~DriverWindow() = default;
 
 void DriverWindow::setProcessEnd(ProcessEnd end)
 {
@@ -145,15 +134,15 @@ void DriverWindow::ReadAllInfomation()
 {
     if (w.ComBoxChannel)
         w.ComBoxChannel->setCurrentIndex(0);
-    releaseWorker(ThreadReadInfo.get());
-    ThreadReadInfo = std::make_unique<ThreadReadAllInfo>(CurrentSerial, m_family);
-    connect(ThreadReadInfo.get(), &ThreadReadAllInfo::SigReadState, this,
-            &DriverWindow::Slot_ReadAllInformation, Qt::QueuedConnection);
-    ThreadReadInfo->start();
+    ThreadReadInfo.start(new ThreadReadAllInfo(CurrentSerial, m_family),
+                         &ThreadReadAllInfo::SigReadState, this,
+                         &DriverWindow::Slot_ReadAllInformation);
 }
 
 void DriverWindow::Slot_ReadAllInformation(int step, int value, int result)
 {
+    if (!ThreadReadInfo.isCurrent(sender()))
+        return;
     if (result != DriverOps::ReadDone) {
         readAllFailed(step);
         return;
@@ -312,7 +301,7 @@ void DriverWindow::slot_addonfunctions()
 
 void DriverWindow::slot_bootloaderwin()
 {
-    if (m_family == DriverFamily::ThreeChannel)
+    if (familyInfo(m_family).bootloader == BootloaderKind::ThreeChannel)
         windowBL = std::make_unique<windowBL81>(CurrentSerial, m_prompts, this);
     else
         windowBL = std::make_unique<windowBL86>(CurrentSerial, m_prompts, this);
@@ -382,8 +371,7 @@ void DriverWindow::closeEvent(QCloseEvent *event)
         return;
     }
     // Whatever the read-all still reports has no window left to fill.
-    if (ThreadReadInfo)
-        ThreadReadInfo->disconnect(this);
+    ThreadReadInfo.cutOff();
     CurrentSerial.StopScanSerialDetect();
     m_processEnd(0);
     event->accept();

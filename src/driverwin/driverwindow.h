@@ -1,9 +1,12 @@
 #pragma once
 // The part of a main window that every driver family shares.
 
-#include "driverops.h"
-#include "processend.h"
-#include "profile.h"
+#include "driverwin/driverops.h"
+#include "common/processend.h"
+#include "driverwin/profile.h"
+
+#include "common/latestworker.h"
+#include "driverwin/driverthreads.h"
 
 #include <QMainWindow>
 
@@ -45,6 +48,8 @@ public:
     // Starts the read-all thread; a window with a current channel list
     // selects "All" first.
     void ReadAllInfomation();
+    // Start-up calls it after showing a window opened without the initial read.
+    virtual void ReInitializeUI() = 0;
 
     // The latest read-all thread, add-on window and firmware dialog.
     ThreadReadAllInfo *readAllThread() const { return ThreadReadInfo.get(); }
@@ -125,8 +130,6 @@ protected:
     virtual void readAllFamilyStep(int step, int value);
     virtual void readAllFailed(int step);
 
-    // A worker still reporting to this window is cut off and waited for.
-    void releaseWorker(QThread *worker);
 
     void closeEvent(QCloseEvent *event) override;
 
@@ -139,7 +142,7 @@ protected:
     bool m_readAllFailed = false;
 
     std::unique_ptr<QSettings> ParaConfig;
-    std::unique_ptr<ThreadReadAllInfo> ThreadReadInfo;
+    LatestWorker<ThreadReadAllInfo> ThreadReadInfo;
     std::unique_ptr<windowaddonfunctions> windowaddon;
     std::unique_ptr<QDialog> windowBL;
 

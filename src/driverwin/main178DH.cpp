@@ -1,12 +1,6 @@
-#include "main178DH.h"
+#include "driverwin/main178DH.h"
 
 #include "ui_mainwindow178DH_ui.h"
-
-namespace {
-// Entry of the current channel list for CH02, and the driver output behind it.
-constexpr int ListCH02 = 2;
-constexpr int OutputOfCH02 = 3;
-} // namespace
 
 MainWindow178DH::MainWindow178DH(UARTSerial &serial, bool initFlag, int commWay,
                                  Prompts &prompts, QWidget *parent)
@@ -28,17 +22,6 @@ void MainWindow178DH::slot_Channel2StateChange(int state)
     const bool enable = state != Qt::Unchecked;
     changeChannel(ui->checkBoxChannelMask2, QStringLiteral("CH02"), enable,
                   twoChannelMask(enable));
-}
-
-int MainWindow178DH::currentChannel(int listIndex) const
-{
-    return listIndex == ListCH02 ? OutputOfCH02 : listIndex;
-}
-
-int MainWindow178DH::addressModePauseMs() const
-{
-    // This driver takes the address mode right after the unlock.
-    return 0;
 }
 
 void MainWindow178DH::showChannelMask(int mask)

@@ -1,7 +1,7 @@
 #pragma once
 // The two-channel driver's main window.
 
-#include "multichannelwindow.h"
+#include "driverwin/multichannelwindow.h"
 
 namespace Ui {
 class MainWindow178DHForm;
@@ -25,8 +25,6 @@ public slots:
     void slot_Channel2StateChange(int state);
 
 protected:
-    int currentChannel(int listIndex) const override;
-    int addressModePauseMs() const override;
     void showChannelMask(int mask) override;
     void applyChannelState(int state) override;
     void connectChannelHandlerOnce() override;

@@ -1,4 +1,4 @@
-#include "main81.h"
+#include "driverwin/main81.h"
 
 #include "ui_mainwindow_ui.h"
 
@@ -30,16 +30,6 @@ void MainWindow81::slot_Channel3StateChange(int state)
     const bool enable = state != Qt::Unchecked;
     changeChannel(ui->checkBoxChannelMask3, QStringLiteral("CH03"), enable,
                   threeChannelMask(3, enable, ui->checkBoxChannelMask2->isChecked()));
-}
-
-int MainWindow81::currentChannel(int listIndex) const
-{
-    return listIndex;
-}
-
-int MainWindow81::addressModePauseMs() const
-{
-    return SettingsMap::AddressModeUnlockPauseMs;
 }
 
 void MainWindow81::showChannelMask(int mask)

@@ -1,7 +1,7 @@
-#include "main86.h"
+#include "driverwin/main86.h"
 
 #include "ui_mainwindow86_ui.h"
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
 #include <QFileInfo>
 #include <QSettings>

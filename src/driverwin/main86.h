@@ -1,7 +1,7 @@
 #pragma once
 // The single-channel driver's main window.
 
-#include "driverwindow.h"
+#include "driverwin/driverwindow.h"
 
 namespace Ui {
 class MainWindow86Form;
@@ -21,8 +21,7 @@ public:
                  QWidget *parent = nullptr);
     ~MainWindow86() override;
 
-    // Start-up calls it after showing a window opened without the initial read.
-    void ReInitializeUI();
+    void ReInitializeUI() override;
 
     Ui::MainWindow86Form *const ui;
 

@@ -1,8 +1,8 @@
-#include "multichannelwindow.h"
+#include "driverwin/multichannelwindow.h"
 
-#include "driverthreads.h"
-#include "prompts.h"
-#include "uartdrv.h"
+#include "driverwin/driverthreads.h"
+#include "common/prompts.h"
+#include "link/uartdrv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,10 +26,7 @@ MultiChannelWindow::MultiChannelWindow(UARTSerial &serial, bool initFlag, int co
 {
 }
 
-MultiChannelWindow::~MultiChannelWindow()
-{
-    releaseWorker(ThreadProgramCurrent.get());
-}
+MultiChannelWindow::~MultiChannelWindow() = default;
 
 void MultiChannelWindow::bindMultiChannelForm()
 {
@@ -126,8 +123,8 @@ void MultiChannelWindow::slot_WriteAddressMode()
     w.btnAddressModeWrite->setEnabled(false);
     w.btnAddressModeRead->setEnabled(false);
     const int index = w.ComBoxAddressMode->currentIndex();
-    const bool ok =
-        DriverOps::writeAddressMode(CurrentSerial, index, addressModePauseMs(), verify());
+    const int pauseMs = familyInfo(m_family).addressModePauseMs;
+    const bool ok = DriverOps::writeAddressMode(CurrentSerial, index, pauseMs, verify());
     if (broadcastWay())
         showStatus(tr("Write address mode in broadcast way."));
     else if (ok)
@@ -170,16 +167,18 @@ void MultiChannelWindow::slot_ProgramOutputCurrent()
     if (text != QString::number(current))
         w.lineEditCurrent->setText(QString::number(current));
 
-    releaseWorker(ThreadProgramCurrent.get());
-    ThreadProgramCurrent = std::make_unique<ThreadProgramOutputCurrent>(
-        CurrentSerial, currentChannel(w.ComBoxChannel->currentIndex()), current, CommState);
-    connect(ThreadProgramCurrent.get(), &ThreadProgramOutputCurrent::SigState, this,
-            &MultiChannelWindow::slot_ThreadProgramCurrent, Qt::QueuedConnection);
-    ThreadProgramCurrent->start();
+    ThreadProgramCurrent.start(new ThreadProgramOutputCurrent(
+                                   CurrentSerial,
+                                   outputOfListIndex(m_family, w.ComBoxChannel->currentIndex()),
+                                   current, CommState),
+                               &ThreadProgramOutputCurrent::SigState, this,
+                               &MultiChannelWindow::slot_ThreadProgramCurrent);
 }
 
 void MultiChannelWindow::slot_ThreadProgramCurrent(int result)
 {
+    if (!ThreadProgramCurrent.isCurrent(sender()))
+        return;
     if (broadcastWay()) {
         showStatus(tr("Program output current in broadcast way."));
         w.btnCurrentPrgrammingWrite->setEnabled(true);
@@ -194,7 +193,7 @@ void MultiChannelWindow::slot_ThreadProgramCurrent(int result)
 void MultiChannelWindow::slot_ReadProgramCurrent()
 {
     // The list's entries past "All" name the outputs in order; "All" reads output 1.
-    const int channel = currentChannel(w.ComBoxChannel->currentIndex());
+    const int channel = outputOfListIndex(m_family, w.ComBoxChannel->currentIndex());
     const int location = SettingsMap::CurrentLocation[channel == 0 ? 0 : channel - 1];
     const DriverOps::Reading current =
         DriverOps::readWord(CurrentSerial, SettingsMap::CurrentBank, location);
@@ -262,7 +261,6 @@ void MultiChannelWindow::LoadConfigFile()
 
 void MultiChannelWindow::closeEvent(QCloseEvent *event)
 {
-    if (ThreadProgramCurrent)
-        ThreadProgramCurrent->disconnect(this);
+    ThreadProgramCurrent.cutOff();
     DriverWindow::closeEvent(event);
 }

@@ -1,21 +1,20 @@
 #pragma once
 // The part of a main window that the three- and two-channel families share.
 
-#include "driverwindow.h"
+#include "driverwin/driverwindow.h"
 
 class ThreadProgramOutputCurrent;
 
 // Adds the channel boxes, address mode and output current programmed on its
-// thread to the shared window. The family's window names its channels, their
-// masks and where its current list points in bank 3.
+// thread to the shared window. The family's window names its channel boxes and
+// their masks; the family table says which output each list entry programs.
 class MultiChannelWindow : public DriverWindow
 {
     Q_OBJECT
 public:
     ~MultiChannelWindow() override;
 
-    // Start-up calls it after showing a window opened without the initial read.
-    void ReInitializeUI();
+    void ReInitializeUI() override;
 
     ThreadProgramOutputCurrent *currentThread() const { return ThreadProgramCurrent.get(); }
 
@@ -34,10 +33,6 @@ protected:
     void bindMultiChannelForm();
     void InitializeUI();
 
-    // The thread's channel for an entry of the current channel list.
-    virtual int currentChannel(int listIndex) const = 0;
-    // Pause the family's driver needs after the address-mode unlock.
-    virtual int addressModePauseMs() const = 0;
     // Shows a channel mask read from the driver (or any unlisted value) in the
     // boxes, without asking anything.
     virtual void showChannelMask(int mask) = 0;
@@ -56,7 +51,7 @@ protected:
     void readAllFailed(int step) override;
     void closeEvent(QCloseEvent *event) override;
 
-    std::unique_ptr<ThreadProgramOutputCurrent> ThreadProgramCurrent;
+    LatestWorker<ThreadProgramOutputCurrent> ThreadProgramCurrent;
 
 private:
     // Both channel boxes shown and usable once the handlers are connected.

@@ -1,4 +1,4 @@
-#include "profile.h"
+#include "driverwin/profile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,14 +76,15 @@ struct Rule
 QList<Rule> strictRules(DriverFamily family)
 {
     using namespace SettingsMap;
-    const bool multiChannel = family != DriverFamily::SingleChannel;
+    // The current channel list: "All", then the family's channels.
+    const int lastChannel = familyInfo(family).channels.size();
+    const bool multiChannel = lastChannel > 1;
     QList<Rule> rules;
     if (multiChannel)
         rules.append({kAddressMode, 0, 1, {}});
     rules.append({kBusPower, 0, 1, {}});
     if (multiChannel)
-        rules.append(
-            {kCurrentChannel, 0, family == DriverFamily::ThreeChannel ? 3 : 2, {}});
+        rules.append({kCurrentChannel, 0, lastChannel, {}});
     rules.append({kCurrentValue, CurrentMin, CurrentMax, {}});
     rules.append({kOtpTrigger, OtpMin, OtpMax, {}});
     rules.append({kDimLevel, 0, MaxLevel, {}});
@@ -178,7 +179,7 @@ ProfileValues load(const QSettings &file, DriverFamily family)
 
         v.addressMode = twoItemIndex(file, kAddressMode);
 
-        const int lastChannel = family == DriverFamily::ThreeChannel ? 3 : 2;
+        const int lastChannel = familyInfo(family).channels.size();
         qint64 channel = 0;
         if (!number(text(file, kCurrentChannel, QStringLiteral("0")), &channel))
             v.currentChannel = 0;

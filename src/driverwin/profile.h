@@ -2,7 +2,7 @@
 // Profile files: the values of a main window kept in a Qt INI file, one
 // fixed file name per driver family, in a directory the operator picks.
 
-#include "settingsmap.h"
+#include "driverwin/settingsmap.h"
 
 #include <QList>
 #include <QString>

@@ -1,41 +1,4 @@
-#include "settingsmap.h"
-
-namespace {
-const FamilyInfo kFamilies[] = {
-    {DriverFamily::ThreeChannel, 81, "NELO-R3C", "NELO-R3C Programmming Tool V0.4",
-     "configNELO_R3C.ini"},
-    {DriverFamily::TwoChannel, 6029, "NELO-R2C", "NELO-R2C Programmming Tool V0.4",
-     "configNELO_R2C.ini"},
-    {DriverFamily::SingleChannel, 86, "NELO-R1C", "NELO-R1C Programmming Tool V0.4",
-     "configNELO_R1D.ini"},
-};
-} // namespace
-
-const FamilyInfo &familyInfo(DriverFamily family)
-{
-    for (const FamilyInfo &f : kFamilies)
-        if (f.family == family)
-            return f;
-    return kFamilies[0];
-}
-
-bool familyFromProductIndex(int productIndex, DriverFamily *family)
-{
-    switch (productIndex) {
-    case 129:
-    case 5854:
-        *family = DriverFamily::ThreeChannel;
-        return true;
-    case 6029:
-        *family = DriverFamily::TwoChannel;
-        return true;
-    case 134:
-        *family = DriverFamily::SingleChannel;
-        return true;
-    default:
-        return false;
-    }
-}
+#include "driverwin/settingsmap.h"
 
 bool isDecimalDigits(const QString &text)
 {

@@ -1,25 +1,11 @@
 #pragma once
-// Where each driver setting lives in the driver's memory banks, and how the
-// three driver families differ.
+// Where each driver setting lives in the driver's memory banks. How the three
+// driver families differ is the family table's (common/familytable.h).
+
+#include "common/familytable.h"
 
 #include <QString>
 #include <QtGlobal>
-
-enum class DriverFamily { ThreeChannel, TwoChannel, SingleChannel };
-
-// What the program needs to know of one driver family.
-struct FamilyInfo
-{
-    DriverFamily family;
-    int guiType;             // family code the add-on window takes: 81, 6029, 86
-    const char *name;        // "NELO-R3C"
-    const char *windowTitle; // title of its main window
-    const char *profileFile; // profile file name in the operator's directory
-};
-
-const FamilyInfo &familyInfo(DriverFamily family);
-// The family of a product index, or false when the index is not one of ours.
-bool familyFromProductIndex(int productIndex, DriverFamily *family);
 
 // One byte of a memory bank.
 struct MemLocation
@@ -29,10 +15,6 @@ struct MemLocation
 };
 
 namespace SettingsMap {
-
-// Location 2 of a bank is its DALI lock byte; writing 0x55 opens the bank.
-constexpr int LockByte = 2;
-constexpr int UnlockKey = 85;
 
 constexpr MemLocation ProductIndexHigh{2, 3};
 constexpr MemLocation ProductIndexLow{2, 4};
@@ -54,7 +36,6 @@ constexpr MemLocation NtcType{6, 63};     // 0 = 33 kOhm, 1 = 10 kOhm
 
 // Pauses the driver needs after an unlock before it takes the next write.
 constexpr int ChannelUnlockPauseMs = 200;
-constexpr int AddressModeUnlockPauseMs = 200; // three-channel driver; two-channel none
 // After RECALL MAX LEVEL before programming the current.
 constexpr int RecallPauseMs = 100;
 // Between the frames of the actual-level read.

@@ -1,10 +1,9 @@
 #pragma once
 // Firmware update dialog of the three-channel driver.
 
-#include "firmwaredialog.h"
+#include "firmware/firmwaredialog.h"
 
-// The three-channel bootloader: application from 0x08004000, three polls for
-// the baud-rate replies, firmware information by layout 10 without boot flag.
+// The three-channel bootloader (its facts are in the family table).
 class windowBL81 : public FirmwareUpdateDialog
 {
     Q_OBJECT

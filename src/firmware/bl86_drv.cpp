@@ -1,12 +1,6 @@
-#include "bl86_drv.h"
-
-#include "blprotocol.h"
-#include "hexfile.h"
+#include "firmware/bl86_drv.h"
 
 windowBL86::windowBL86(UARTSerial &link, Prompts &prompts, QWidget *parent)
-    : FirmwareUpdateDialog(link, prompts,
-                           {HexFile::AppWindowStartR1C2C, Bootloader::BaudAckPollsR1C2C,
-                            &Bootloader::writeInfoR1C2C},
-                           parent)
+    : FirmwareUpdateDialog(link, prompts, BootloaderKind::SingleAndTwoChannel, parent)
 {
 }

@@ -1,11 +1,9 @@
 #pragma once
 // Firmware update dialog of the single- and two-channel drivers.
 
-#include "firmwaredialog.h"
+#include "firmware/firmwaredialog.h"
 
-// The single- and two-channel bootloader: application from 0x08002800, one
-// poll for the baud-rate replies, boot flag and firmware information by the
-// layout marker of the file's information area.
+// The single- and two-channel bootloader (its facts are in the family table).
 class windowBL86 : public FirmwareUpdateDialog
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
-#include "blprotocol.h"
+#include "firmware/blprotocol.h"
 
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QMutexLocker>
 
@@ -308,6 +308,13 @@ bool toolAnswers(UARTSerial &link)
     constexpr int ToolCheckPolls = 5;
     link.SendFrame(ToolFrame::CMDCheckTool());
     return isGood(link.WaitForAck(ToolCheckPolls));
+}
+
+InfoResult writeInfo(UARTSerial &link, BootloaderKind kind, const QByteArray &info,
+                     const std::function<void()> &written)
+{
+    return bootloaderInfo(kind).layout10Only ? writeInfoR3C(link, info, written)
+                                             : writeInfoR1C2C(link, info, written);
 }
 
 void resetBaudRate(UARTSerial &link)

@@ -2,6 +2,8 @@
 // The driver's bootloader protocol: frames, entering and leaving update mode,
 // erasing and downloading the application, and the firmware information.
 
+#include "common/familytable.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -41,10 +43,9 @@ constexpr int InfoPauseMs = 200;        // before each information write
 constexpr int FillerSettleMs = 100;     // after the filler of an unanswered announcement
 constexpr int FixedWaitMs = 200;        // layout 11 replies: wait, then read once
 
-// Reply read of the baud-rate frames: the three-channel bootloader gets
-// three polls, the single- and two-channel one a single poll.
-constexpr int BaudAckPollsR3C = 3;
-constexpr int BaudAckPollsR1C2C = 1;
+// Reply read of the baud-rate frames, per bootloader (the family table).
+constexpr int BaudAckPollsR3C = ThreeChannelBootloader.baudAckPolls;
+constexpr int BaudAckPollsR1C2C = SingleAndTwoChannelBootloader.baudAckPolls;
 
 // A reply is good when its first byte is 1; nothing else is examined.
 bool isGood(const QByteArray &reply);
@@ -103,6 +104,9 @@ InfoResult writeInfoR3C(UARTSerial &link, const QByteArray &info,
 // be written: the baud rate is reset and the result is Failed.
 InfoResult writeInfoR1C2C(UARTSerial &link, const QByteArray &info,
                           const std::function<void()> &written);
+// The information write of the bootloader `kind`: one of the two above.
+InfoResult writeInfo(UARTSerial &link, BootloaderKind kind, const QByteArray &info,
+                     const std::function<void()> &written);
 // After a failed download.
 void resetBaudRate(UARTSerial &link);
 // Leave update mode: a CMDEnterBL pair, then CMDExit. Nothing is answered.

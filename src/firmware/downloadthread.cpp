@@ -1,6 +1,6 @@
-#include "downloadthread.h"
+#include "firmware/downloadthread.h"
 
-#include "blprotocol.h"
+#include "firmware/blprotocol.h"
 
 ThreadDownloadAppFLash::ThreadDownloadAppFLash(UARTSerial &link, const QByteArray &image,
                                                QObject *parent)

@@ -1,9 +1,9 @@
-#include "firmwaredialog.h"
+#include "firmware/firmwaredialog.h"
 
-#include "downloadthread.h"
-#include "hexreaderthread.h"
-#include "prompts.h"
-#include "uartdrv.h"
+#include "firmware/downloadthread.h"
+#include "firmware/hexreaderthread.h"
+#include "common/prompts.h"
+#include "link/uartdrv.h"
 #include "ui_dlgfirmwareupdate86.h"
 
 #include <QCloseEvent>
@@ -12,12 +12,12 @@ const QByteArray FirmwareUpdateDialog::CMDEnterBL = Bootloader::CMDEnterBL();
 const QByteArray FirmwareUpdateDialog::CMDCheckkMCUMode = Bootloader::CMDCheckkMCUMode();
 
 FirmwareUpdateDialog::FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts,
-                                           const Variant &variant, QWidget *parent)
+                                           BootloaderKind kind, QWidget *parent)
     : QDialog(parent),
       CurrentSerial(link),
       m_prompts(prompts),
       ui(new Ui::dlgFirmwareupdate),
-      m_variant(variant)
+      m_bootloader(bootloaderInfo(kind))
 {
     ui->setupUi(this);
     ui->btnExitBootloader->setText(tr("Exit update mode"));
@@ -34,10 +34,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts,
 FirmwareUpdateDialog::~FirmwareUpdateDialog()
 {
     // The threads report into this dialog; they end before it goes away.
-    if (m_reader) {
-        m_reader->disconnect(this);
-        m_reader->wait();
-    }
+    m_reader.stop();
     if (m_worker) {
         m_worker->disconnect(this);
         m_worker->wait();
@@ -143,16 +140,11 @@ void FirmwareUpdateDialog::slot_ChooseHexFile()
     }
     // The latest choice is the one that counts: a reader still busy with an
     // earlier file ends first, and its result is dropped when it comes.
-    if (m_reader) {
-        m_reader->wait();
-        m_reader->deleteLater();
-    }
-    m_reader = new threadReadHexFile(path, m_variant.appWindowStart, this);
-    connect(m_reader, &threadReadHexFile::sigReadResult, this,
-            &FirmwareUpdateDialog::slot_ChooseHexFileResult, Qt::QueuedConnection);
     m_reading = true;
     refreshButtons();
-    m_reader->start();
+    m_reader.start(new threadReadHexFile(path, m_bootloader.appWindowStart),
+                   &threadReadHexFile::sigReadResult, this,
+                   &FirmwareUpdateDialog::slot_ChooseHexFileResult);
 }
 
 void FirmwareUpdateDialog::dropImage()
@@ -166,11 +158,10 @@ void FirmwareUpdateDialog::dropImage()
 
 void FirmwareUpdateDialog::slot_ChooseHexFileResult(bool ok)
 {
-    // Only the reader of the latest choice reports, and only once.
-    if (!m_reading || !m_reader || sender() != m_reader)
+    // Only the reader of the latest choice reports, and only once; it has
+    // emitted its one result, so its fields no longer change.
+    if (!m_reading || !m_reader.take(sender()))
         return;
-    // It has emitted its one result; its fields no longer change.
-    m_reader->wait();
     m_reading = false;
     if (!ok) {
         tip(tr("Could not load hex file.Pleaes check the format."));
@@ -203,7 +194,7 @@ void FirmwareUpdateDialog::slot_FirmwareUpdate()
         return;
     ui->btnFirmwareUpdate->setEnabled(false);
     ui->btnFirmwareUpdate->setText(tr("Setting baudrate"));
-    Bootloader::prepare(CurrentSerial, m_variant.baudAckPolls);
+    Bootloader::prepare(CurrentSerial, m_bootloader.baudAckPolls);
     ui->btnFirmwareUpdate->setText(tr("Erasing flash"));
     ui->progressBar->setValue(0);
     if (!Bootloader::sizeMatches(ProgramInfo, AppFlashSize)) {
@@ -211,21 +202,16 @@ void FirmwareUpdateDialog::slot_FirmwareUpdate()
         refreshButtons();
         return;
     }
-    if (m_worker) {
-        m_worker->wait();
-        m_worker->deleteLater();
-    }
-    m_worker = new ThreadDownloadAppFLash(CurrentSerial, AppFlash, this);
-    connect(m_worker, &ThreadDownloadAppFLash::sigUpdateState, this,
-            &FirmwareUpdateDialog::FirmwareUpdateResult, Qt::QueuedConnection);
-    connect(m_worker, &ThreadDownloadAppFLash::sigUpdateProcess, this,
-            &FirmwareUpdateDialog::FirmwareUpdateProcess, Qt::QueuedConnection);
     // While the download runs it is the link's only user, and the image it
     // sends must not change: the other buttons wait for its end.
     m_updating = true;
     refreshButtons();
     ui->btnFirmwareUpdate->setText(tr("Updating"));
-    m_worker->start();
+    m_worker.start(new ThreadDownloadAppFLash(CurrentSerial, AppFlash),
+                   &ThreadDownloadAppFLash::sigUpdateState, this,
+                   &FirmwareUpdateDialog::FirmwareUpdateResult,
+                   &ThreadDownloadAppFLash::sigUpdateProcess,
+                   &FirmwareUpdateDialog::FirmwareUpdateProcess);
 }
 
 void FirmwareUpdateDialog::FirmwareUpdateProcess(int percent)
@@ -244,7 +230,7 @@ FirmwareUpdateDialog::Outcome FirmwareUpdateDialog::finishUpdate(bool downloaded
         Bootloader::resetBaudRate(CurrentSerial);
     } else {
         const auto written = [this] { ui->progressBar->setValue(100); };
-        outcome = m_variant.writeInfo(CurrentSerial, ProgramInfo, written)
+        outcome = Bootloader::writeInfo(CurrentSerial, m_bootloader.kind, ProgramInfo, written)
                           == Bootloader::InfoResult::Written
                       ? Outcome::Updated
                       : Outcome::InfoFailed;
@@ -257,7 +243,7 @@ void FirmwareUpdateDialog::FirmwareUpdateResult(bool ok)
 {
     // A report from a worker other than the latest one is stale, and one
     // whose final step has already run needs nothing more.
-    if (sender() && (sender() != m_worker || !m_updating))
+    if (sender() && (!m_worker.isCurrent(sender()) || !m_updating))
         return;
     switch (finishUpdate(ok)) {
     case Outcome::DownloadFailed:

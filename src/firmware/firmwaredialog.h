@@ -1,7 +1,10 @@
 #pragma once
 // The firmware update dialog shared by the two driver bootloaders.
 
-#include "blprotocol.h"
+#include "common/latestworker.h"
+#include "firmware/blprotocol.h"
+#include "firmware/downloadthread.h"
+#include "firmware/hexreaderthread.h"
 
 #include <QDialog>
 
@@ -17,8 +20,8 @@ class dlgFirmwareupdate;
 
 // Puts the driver into update mode, reads a HEX file, runs the update with
 // progress and takes the driver out of update mode again. The subclasses
-// give the bootloader's application window, baud-rate reply polls and
-// firmware-information layout.
+// name their bootloader; its application window, baud-rate reply polls and
+// firmware-information layout come from the family table.
 class FirmwareUpdateDialog : public QDialog
 {
     Q_OBJECT
@@ -63,16 +66,7 @@ public slots:
     void done(int result) override;
 
 protected:
-    // What differs between the bootloaders.
-    struct Variant
-    {
-        quint32 appWindowStart;
-        int baudAckPolls;
-        Bootloader::InfoResult (*writeInfo)(UARTSerial &, const QByteArray &,
-                                            const std::function<void()> &);
-    };
-
-    FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts, const Variant &variant,
+    FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts, BootloaderKind kind,
                          QWidget *parent);
 
     void closeEvent(QCloseEvent *event) override;
@@ -95,9 +89,9 @@ private:
     // good download, the baud-rate reset in every case.
     Outcome finishUpdate(bool downloaded);
 
-    const Variant m_variant;
-    threadReadHexFile *m_reader = nullptr;
-    ThreadDownloadAppFLash *m_worker = nullptr;
+    const BootloaderInfo &m_bootloader;
+    LatestWorker<threadReadHexFile> m_reader;
+    LatestWorker<ThreadDownloadAppFLash> m_worker;
     bool m_reading = false;
     bool m_updating = false;
 };

@@ -1,4 +1,4 @@
-#include "hexfile.h"
+#include "firmware/hexfile.h"
 
 #include <QFile>
 #include <QFileInfo>

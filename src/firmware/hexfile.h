@@ -1,6 +1,8 @@
 #pragma once
 // Intel HEX firmware files: the application image and the information area.
 
+#include "common/familytable.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,8 +11,8 @@ class QIODevice;
 namespace HexFile {
 
 // Flash addresses of the driver's application window and information area.
-constexpr quint32 AppWindowStartR3C = 0x08004000;   // three-channel bootloader
-constexpr quint32 AppWindowStartR1C2C = 0x08002800; // single- and two-channel
+constexpr quint32 AppWindowStartR3C = ThreeChannelBootloader.appWindowStart;
+constexpr quint32 AppWindowStartR1C2C = SingleAndTwoChannelBootloader.appWindowStart;
 constexpr quint32 AppWindowEnd = 0x0800F7FF;        // last application byte
 constexpr quint32 InfoAreaStart = 0x0800F800;
 constexpr int InfoAreaSize = 2048;

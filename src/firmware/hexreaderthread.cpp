@@ -1,4 +1,4 @@
-#include "hexreaderthread.h"
+#include "firmware/hexreaderthread.h"
 
 threadReadHexFile::threadReadHexFile(const QString &path, quint32 windowStart, QObject *parent)
     : QThread(parent), FileAddr(path), m_windowStart(windowStart)

@@ -1,7 +1,7 @@
 #pragma once
 // Reads a HEX firmware file on a worker thread for an update dialog.
 
-#include "hexfile.h"
+#include "firmware/hexfile.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "portcatalogue.h"
+#include "link/portcatalogue.h"
 
 #include <QDir>
 #include <QSerialPortInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // The real transport: a QSerialPort kept in one I/O thread of its own.
 
-#include "transport.h"
+#include "link/transport.h"
 
 #include <QThread>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
-#include "serialtransport.h"
-#include "toolframes.h"
+#include "link/serialtransport.h"
+#include "link/toolframes.h"
 
 #include <QMutexLocker>
 

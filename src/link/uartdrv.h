@@ -3,9 +3,9 @@
 // interface tool, finds the tool, frames every command and reads and writes
 // memory-bank bytes of the driver.
 
-#include "clock.h"
-#include "portcatalogue.h"
-#include "transport.h"
+#include "link/clock.h"
+#include "link/portcatalogue.h"
+#include "link/transport.h"
 
 #include <QMutex>
 #include <QRecursiveMutex>

@@ -1,6 +1,6 @@
-#include "detectthread.h"
+#include "startup/detectthread.h"
 
-#include "driverdetect.h"
+#include "startup/driverdetect.h"
 
 ThreadScalAllDrivers::ThreadScalAllDrivers(UARTSerial &serial, QObject *parent)
     : QThread(parent), CurrentSerial(serial)

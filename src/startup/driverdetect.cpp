@@ -1,14 +1,26 @@
-#include "driverdetect.h"
+#include "startup/driverdetect.h"
 
-#include "settingsmap.h"
-#include "toolframes.h"
-#include "uartdrv.h"
+#include "driverwin/settingsmap.h"
+#include "link/toolframes.h"
+#include "link/uartdrv.h"
 
 #include <QMutexLocker>
 
 namespace DriverDetect {
 
 namespace {
+
+// The outcome that reports each family.
+struct FamilyOutcome
+{
+    DriverFamily family;
+    DetectOutcome outcome;
+};
+const FamilyOutcome kFamilyOutcomes[] = {
+    {DriverFamily::ThreeChannel, DetectOutcome::ThreeChannelFamily},
+    {DriverFamily::TwoChannel, DetectOutcome::TwoChannelFamily},
+    {DriverFamily::SingleChannel, DetectOutcome::SingleChannelFamily},
+};
 
 // One frame and its reply, kept whole under the link's lock so that no other
 // exchange can slip between the frame and the reply poll.
@@ -52,15 +64,21 @@ DetectOutcome familyOutcome(int productIndex)
     DriverFamily family;
     if (!familyFromProductIndex(productIndex, &family))
         return DetectOutcome::UnrecognisedFamily;
-    switch (family) {
-    case DriverFamily::ThreeChannel:
-        return DetectOutcome::ThreeChannelFamily;
-    case DriverFamily::TwoChannel:
-        return DetectOutcome::TwoChannelFamily;
-    case DriverFamily::SingleChannel:
-        return DetectOutcome::SingleChannelFamily;
-    }
+    for (const FamilyOutcome &f : kFamilyOutcomes)
+        if (f.family == family)
+            return f.outcome;
     return DetectOutcome::UnrecognisedFamily;
+}
+
+bool familyOfOutcome(DetectOutcome outcome, DriverFamily *family)
+{
+    for (const FamilyOutcome &f : kFamilyOutcomes) {
+        if (f.outcome == outcome) {
+            *family = f.family;
+            return true;
+        }
+    }
+    return false;
 }
 
 DetectOutcome detect(UARTSerial &link, const std::function<void(DetectOutcome)> &report)

@@ -2,6 +2,8 @@
 // Driver detection as plain code over the tool link: is a driver on the bus,
 // is it in its bootloader, and which family does its product index name.
 
+#include "common/familytable.h"
+
 #include <functional>
 
 class UARTSerial;
@@ -30,6 +32,8 @@ constexpr int ReplyPolls = 2;
 // The family outcome of a product index (the unrecognised one for indexes
 // that are not ours).
 DetectOutcome familyOutcome(int productIndex);
+// The family a family outcome names, or false for every other outcome.
+bool familyOfOutcome(DetectOutcome outcome, DriverFamily *family);
 
 // One detection run: reports each outcome as it is reached and returns the
 // last one.

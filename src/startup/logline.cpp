@@ -1,4 +1,4 @@
-#include "logline.h"
+#include "startup/logline.h"
 
 QString logLine(const QTime &time, const QString &text)
 {

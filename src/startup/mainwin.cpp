@@ -1,10 +1,10 @@
-#include "mainwin.h"
+#include "startup/mainwin.h"
 
-#include "main178DH.h"
-#include "main81.h"
-#include "main86.h"
-#include "scandrivers.h"
-#include "settingsmap.h"
+#include "driverwin/main178DH.h"
+#include "driverwin/main81.h"
+#include "driverwin/main86.h"
+#include "startup/scandrivers.h"
+#include "driverwin/settingsmap.h"
 #include "ui_ScanForDrivers.h"
 
 namespace {
@@ -12,9 +12,21 @@ namespace {
 // poll list the ports before the scan walks them.
 constexpr int StartupPauseMs = 500;
 
-// Family list entries of the detection dialog.
-constexpr int ListTwoChannel = 1;
-constexpr int ListSingleChannel = 2;
+// The main window of a family. With the initial read the single-channel one
+// starts its read while it is built; the others leave that to start-up.
+DriverWindow *openWindow(DriverFamily family, UARTSerial &link, bool initialRead, int commWay,
+                         Prompts &prompts)
+{
+    switch (family) {
+    case DriverFamily::SingleChannel:
+        return new MainWindow86(link, initialRead, commWay, prompts);
+    case DriverFamily::TwoChannel:
+        return new MainWindow178DH(link, initialRead, commWay, prompts);
+    case DriverFamily::ThreeChannel:
+        break;
+    }
+    return new MainWindow81(link, initialRead, commWay, prompts);
+}
 } // namespace
 
 MainWin::MainWin(LinkSeams seams, Prompts &prompts, ProcessEnd end, QWidget *parent)
@@ -71,61 +83,16 @@ void MainWin::ShowMain()
     // A detected family opens with the initial read; otherwise the family list
     // decides and the window opens without it.
     const int listIndex = ScanWindow->ui->ComBoxDriverType->currentIndex();
-    DriverFamily family = listIndex == ListSingleChannel ? DriverFamily::SingleChannel
-                          : listIndex == ListTwoChannel  ? DriverFamily::TwoChannel
-                                                         : DriverFamily::ThreeChannel;
-    bool initialRead = true;
-    switch (ScanWindow->DriverType) {
-    case 1:
-        family = DriverFamily::ThreeChannel;
-        break;
-    case 2:
-        family = DriverFamily::SingleChannel;
-        break;
-    case 3:
-        family = DriverFamily::TwoChannel;
-        break;
-    default:
-        initialRead = false;
-        break;
-    }
+    DriverFamily family = familyOfListIndex(listIndex);
+    const bool initialRead = familyFromDetectCode(ScanWindow->DriverType, &family);
 
-    const ProcessEnd end = [this](int status) { endRun(status); };
-    switch (family) {
-    case DriverFamily::SingleChannel: {
-        auto *window = new MainWindow86(*ToolSerial, initialRead, commWay, m_prompts);
-        MainApp.reset(window);
-        window->setProcessEnd(end);
-        window->setWindowTitle(tr("NELO-R1C Programmming Tool V0.4"));
-        window->show();
-        // With the initial read this window has started its read while it was built.
-        if (!initialRead)
-            window->ReInitializeUI();
-        break;
-    }
-    case DriverFamily::TwoChannel: {
-        auto *window = new MainWindow178DH(*ToolSerial, initialRead, commWay, m_prompts);
-        MainApp.reset(window);
-        window->setProcessEnd(end);
-        window->setWindowTitle(tr("NELO-R2C Programmming Tool V0.4"));
-        window->show();
-        if (initialRead)
-            window->ReadAllInfomation();
-        else
-            window->ReInitializeUI();
-        break;
-    }
-    case DriverFamily::ThreeChannel: {
-        auto *window = new MainWindow81(*ToolSerial, initialRead, commWay, m_prompts);
-        MainApp.reset(window);
-        window->setProcessEnd(end);
-        window->setWindowTitle(tr("NELO-R3C Programmming Tool V0.4"));
-        window->show();
-        if (initialRead)
-            window->ReadAllInfomation();
-        else
-            window->ReInitializeUI();
-        break;
-    }
-    }
+    DriverWindow *window = openWindow(family, *ToolSerial, initialRead, commWay, m_prompts);
+    MainApp.reset(window);
+    window->setProcessEnd([this](int status) { endRun(status); });
+    window->setWindowTitle(tr(familyInfo(family).windowTitle));
+    window->show();
+    if (!initialRead)
+        window->ReInitializeUI();
+    else if (!familyInfo(family).startsOwnReadAll)
+        window->ReadAllInfomation();
 }

@@ -2,8 +2,8 @@
 // The start-up controller: owns the tool link for the whole run, runs the
 // detection phase and opens the main window of the driver family.
 
-#include "processend.h"
-#include "uartdrv.h"
+#include "common/processend.h"
+#include "link/uartdrv.h"
 
 #include <QMainWindow>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "programentry.h"
+#include "startup/programentry.h"
 
-#include "dialogprompts.h"
-#include "mainwin.h"
+#include "common/dialogprompts.h"
+#include "startup/mainwin.h"
 
 #include <QApplication>
 

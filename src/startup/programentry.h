@@ -1,7 +1,7 @@
 #pragma once
 // The program's entry, shared by the real program and the demo.
 
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
 #include <functional>
 

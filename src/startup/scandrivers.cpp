@@ -1,10 +1,10 @@
-#include "scandrivers.h"
+#include "startup/scandrivers.h"
 
-#include "detectthread.h"
-#include "driverdetect.h"
-#include "logline.h"
+#include "startup/detectthread.h"
+#include "startup/driverdetect.h"
+#include "startup/logline.h"
 #include "ui_ScanForDrivers.h"
-#include "uartdrv.h"
+#include "link/uartdrv.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -22,10 +22,7 @@ ScanDriverType::ScanDriverType(UARTSerial &serial, QWidget *parent)
 
 ScanDriverType::~ScanDriverType()
 {
-    // Every run started here is a child; none may be destroyed while it runs.
-    const auto runs = findChildren<ThreadScalAllDrivers *>();
-    for (ThreadScalAllDrivers *run : runs)
-        run->wait();
+    ThreadScan.stop();
     delete ui;
 }
 
@@ -61,17 +58,10 @@ void ScanDriverType::DisplayMsg(const QString &text)
 
 void ScanDriverType::ScanAllDrivers()
 {
-    // The previous run, if any, is let go: it still reports, and deletes
-    // itself once it has finished.
-    if (ThreadScan) {
-        connect(ThreadScan, &QThread::finished, ThreadScan, &QObject::deleteLater);
-        if (ThreadScan->isFinished())
-            ThreadScan->deleteLater();
-    }
-    ThreadScan = new ThreadScalAllDrivers(CurrentSerial, this);
-    connect(ThreadScan, &ThreadScalAllDrivers::SigState, this, &ScanDriverType::slot_ThreadScan,
-            Qt::QueuedConnection);
-    ThreadScan->start();
+    // A run still going when Detect is pressed again ends first; its outcomes
+    // all reach the log, before those of the new run.
+    ThreadScan.start(new ThreadScalAllDrivers(CurrentSerial), &ThreadScalAllDrivers::SigState,
+                     this, &ScanDriverType::slot_ThreadScan);
 }
 
 void ScanDriverType::slot_CheckDriverState()
@@ -135,17 +125,15 @@ void ScanDriverType::slot_ThreadScan(int state)
         offerChoice(-1);
         break;
     case DetectOutcome::ThreeChannelFamily:
-        DisplayMsg(tr("NELO-R3C has been detected."));
-        familyDetected(1, 0);
-        break;
     case DetectOutcome::SingleChannelFamily:
-        DisplayMsg(tr("NELO-R1C has been detected."));
-        familyDetected(2, 2);
+    case DetectOutcome::TwoChannelFamily: {
+        DriverFamily family = DriverFamily::ThreeChannel;
+        DriverDetect::familyOfOutcome(static_cast<DetectOutcome>(state), &family);
+        const FamilyInfo &info = familyInfo(family);
+        DisplayMsg(tr(info.detectedText));
+        familyDetected(info.detectCode, info.listIndex);
         break;
-    case DetectOutcome::TwoChannelFamily:
-        DisplayMsg(tr("NELO-R2C has been detected."));
-        familyDetected(3, 1);
-        break;
+    }
     case DetectOutcome::UnrecognisedFamily:
         DisplayMsg(tr("Could not recognize the driver type."));
         DisplayMsg(tr("Please choose the driver type manually."));

@@ -2,7 +2,9 @@
 // The detection dialog: shows the port scan's log, detects the driver family
 // on the bus, or lets the operator choose the family for broadcast way.
 
-#include "processend.h"
+#include "common/latestworker.h"
+#include "common/processend.h"
+#include "startup/detectthread.h"
 
 #include <QDialog>
 
@@ -33,7 +35,7 @@ public:
     // 0 unrecognised or update mode, 1 three-channel, 2 single-channel,
     // 3 two-channel, 255 no result or broadcast way.
     int DriverType = 255;
-    ThreadScalAllDrivers *ThreadScan = nullptr; // the latest run
+    LatestWorker<ThreadScalAllDrivers> ThreadScan; // the latest run
 
 public slots:
     void DisplayMsg(const QString &text);

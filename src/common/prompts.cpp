@@ -1,3 +1,3 @@
-#include "prompts.h"
+#include "common/prompts.h"
 
 Prompts::~Prompts() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // The operator prompts as the program shows them on screen.
 
-#include "prompts.h"
+#include "common/prompts.h"
 
 // Prompts shown with QMessageBox and QFileDialog.
 class DialogPrompts : public Prompts

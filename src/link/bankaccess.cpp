@@ -1,0 +1,134 @@
+#include "link/bankaccess.h"
+
+#include "link/uartdrv.h"
+
+int BankOutcome::code() const
+{
+    return ok() ? BankAccess::Done : BankAccess::Failed;
+}
+
+namespace BankAccess {
+
+namespace {
+
+bool passes(int answer, int byte, Check check)
+{
+    switch (check) {
+    case Check::Echo:
+        return answer == byte;
+    case Check::Answer:
+        return answer != UARTSerial::ReadFailed;
+    case Check::None:
+        break;
+    }
+    return true;
+}
+
+void pause(UARTSerial &link, int ms)
+{
+    if (ms > 0)
+        link.clock().sleep(ms);
+}
+
+} // namespace
+
+bool stopped(const StopFn &stop)
+{
+    return stop && stop();
+}
+
+BankOutcome unlock(UARTSerial &link, int bank, Check check)
+{
+    return writeChecked(link, bank, LockLocation, UnlockKey, check);
+}
+
+BankOutcome writeChecked(UARTSerial &link, int bank, int location, int byte, Check check)
+{
+    const int answer = link.WriteMemBank(bank, location, byte);
+    return passes(answer, byte, check) ? BankOutcome::done() : BankOutcome::failedAt(location);
+}
+
+BankWrites runAt(int first, const QVector<int> &bytes)
+{
+    BankWrites writes;
+    writes.reserve(bytes.size());
+    for (int i = 0; i < bytes.size(); ++i)
+        writes.append({first + i, bytes.at(i)});
+    return writes;
+}
+
+BankOutcome writeRun(UARTSerial &link, int bank, const BankWrites &writes, const StopFn &stop,
+                     const WriteRules &rules)
+{
+    if (stopped(stop))
+        return BankOutcome::stopped();
+    const BankOutcome unlocked = unlock(link, bank, rules.unlockCheck);
+    if (!unlocked.ok())
+        return unlocked;
+    pause(link, rules.pauseAfterUnlockMs);
+    for (const auto &w : writes) {
+        pause(link, rules.pauseBeforeEachMs);
+        if (stopped(stop))
+            return BankOutcome::stopped();
+        const BankOutcome written = writeChecked(link, bank, w.first, w.second, rules.writeCheck);
+        if (!written.ok())
+            return written;
+    }
+    return BankOutcome::done();
+}
+
+int readByte(UARTSerial &link, int bank, int location)
+{
+    return link.ReadMemBank(bank, location);
+}
+
+BankOutcome readEach(UARTSerial &link, int bank, const QVector<int> &locations,
+                     const ByteFn &onByte, const StopFn &stop, int pauseBeforeEachMs)
+{
+    for (int i = 0; i < locations.size(); ++i) {
+        pause(link, pauseBeforeEachMs);
+        if (stopped(stop))
+            return BankOutcome::stopped();
+        const int byte = link.ReadMemBank(bank, locations.at(i));
+        if (byte == UARTSerial::ReadFailed)
+            return BankOutcome::failedAt(locations.at(i));
+        if (onByte && !onByte(i, byte))
+            return BankOutcome::stopped();
+    }
+    return BankOutcome::done();
+}
+
+BankOutcome readRun(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
+                    const StopFn &stop, int pauseBeforeEachMs)
+{
+    QVector<int> locations;
+    locations.reserve(count);
+    for (int i = 0; i < count; ++i)
+        locations.append(first + i);
+    bytes->clear();
+    return readEach(
+        link, bank, locations,
+        [bytes](int, int byte) {
+            bytes->append(byte);
+            return true;
+        },
+        stop, pauseBeforeEachMs);
+}
+
+void readReporting(UARTSerial &link, int bank, const QVector<int> &locations,
+                   const StopFn &stop, const StepReport &report, int pauseBeforeEachMs)
+{
+    const BankOutcome outcome = readEach(
+        link, bank, locations,
+        [&](int code, int value) {
+            if (stopped(stop))
+                return false;
+            report(code, value);
+            return true;
+        },
+        stop, pauseBeforeEachMs);
+    if (outcome.kind == BankOutcome::Failed && !stopped(stop))
+        report(outcome.code(), UARTSerial::ReadFailed);
+}
+
+} // namespace BankAccess

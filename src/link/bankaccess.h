@@ -1,0 +1,97 @@
+#pragma once
+// Memory-bank access over the tool link: the DALI unlock, checked writes,
+// runs of reads and writes, the stop check between two accesses, and the one
+// outcome every such exchange ends in. Workers turn the outcome into their
+// result codes when they report.
+
+#include <QPair>
+#include <QVector>
+
+#include <functional>
+
+class UARTSerial;
+
+// How a memory-bank exchange ended: done, failed at a location, or stopped
+// before an access.
+struct BankOutcome
+{
+    enum Kind { Done, Failed, Stopped };
+    Kind kind = Done;
+    int location = -1; // the location whose access failed
+
+    bool ok() const { return kind == Done; }
+    // The workers' report: 0 done, 255 failed; a stopped exchange fails.
+    int code() const;
+
+    static BankOutcome done() { return {}; }
+    static BankOutcome failedAt(int location) { return {Failed, location}; }
+    static BankOutcome stopped() { return {Stopped, -1}; }
+};
+
+namespace BankAccess {
+
+// The result codes the memory-bank workers report.
+constexpr int Done = 0;
+constexpr int Failed = 255;
+
+// DALI lock byte: the unlock key at location 2 opens a bank's lockable bytes
+// for writing until the next command other than a DTR load or a bank write.
+constexpr int LockLocation = 2;
+constexpr int UnlockKey = 0x55;
+
+// Asked before every byte access; true ends the exchange as stopped.
+using StopFn = std::function<bool()>;
+bool stopped(const StopFn &stop);
+
+// How the driver's answer to a write is judged.
+enum class Check {
+    Echo,   // it must repeat the byte written
+    Answer, // any answer will do; only silence fails
+    None,   // broadcast: nothing is judged
+};
+
+// Writes the unlock key.
+BankOutcome unlock(UARTSerial &link, int bank, Check check = Check::Echo);
+// One write, judged by `check`.
+BankOutcome writeChecked(UARTSerial &link, int bank, int location, int byte,
+                         Check check = Check::Echo);
+
+// (location, byte) in the order they are written.
+using BankWrites = QVector<QPair<int, int>>;
+// Consecutive bytes from `first`, ascending.
+BankWrites runAt(int first, const QVector<int> &bytes);
+
+// The rules of one unlocked run of writes.
+struct WriteRules
+{
+    Check unlockCheck = Check::Echo;
+    Check writeCheck = Check::Echo;
+    int pauseAfterUnlockMs = 0; // once, after the unlock
+    int pauseBeforeEachMs = 0;  // before every write, ahead of its stop check
+};
+// Asks `stop`, unlocks, then writes in order, asking `stop` before every
+// write. Ends at the first write that fails its check; earlier bytes stay
+// written.
+BankOutcome writeRun(UARTSerial &link, int bank, const BankWrites &writes,
+                     const StopFn &stop = {}, const WriteRules &rules = {});
+
+// One byte, or UARTSerial::ReadFailed.
+int readByte(UARTSerial &link, int bank, int location);
+// Called with each byte read and its index in the run; false stops the run.
+using ByteFn = std::function<bool(int index, int byte)>;
+// Reads the locations in order: a pause (when given), the stop check, the
+// read. Ends at the first read that is not answered.
+BankOutcome readEach(UARTSerial &link, int bank, const QVector<int> &locations,
+                     const ByteFn &onByte, const StopFn &stop = {}, int pauseBeforeEachMs = 0);
+// count bytes from `first`, ascending, into *bytes (what was read before a
+// failure stays there).
+BankOutcome readRun(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
+                    const StopFn &stop = {}, int pauseBeforeEachMs = 0);
+// Reads the locations in order and reports each byte with its index; at the
+// first read that is not answered it reports (Failed, ReadFailed) and ends. A
+// stop, asked before and after every read, ends the run without a report.
+using StepReport = std::function<void(int code, int value)>;
+void readReporting(UARTSerial &link, int bank, const QVector<int> &locations,
+                   const StopFn &stop, const StepReport &report, int pauseBeforeEachMs = 0);
+
+} // namespace BankAccess

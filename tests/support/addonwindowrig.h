@@ -1,0 +1,36 @@
+#pragma once
+
+#include "addon/addonfunctions.h"
+#include "support/gearrig.h"
+#include "support/queuedprompts.h"
+
+#include <QString>
+
+// The add-on window on a GearRig, once openWindow() has run, with queued
+// prompts and the helpers its pages' tests share.
+struct AddonWindowRig : GearRig
+{
+    QueuedPrompts prompts;
+    std::unique_ptr<windowaddonfunctions> window;
+
+    explicit AddonWindowRig(sim::Family family = sim::Family::ThreeChannel,
+                            std::shared_ptr<VirtualClock> onClock = nullptr);
+    ~AddonWindowRig();
+
+    // Opens the window as a main window does.
+    void openWindow(int guiType = 81, int commState = 0);
+
+    template<class T> T *w(const QString &name) const
+    {
+        T *child = window->template findChild<T *>(name);
+        if (!child)
+            qFatal("no widget %s", qPrintable(name));
+        return child;
+    }
+    QString status() const;
+    void click(const QString &button) const;
+    // Clicks `button`, holds its worker's first frame on its way until the
+    // window asks the worker to stop, and closes the window in the middle of
+    // that exchange.
+    void clickAndCloseMidExchange(const QString &button);
+};

@@ -1,0 +1,14 @@
+#pragma once
+// Ready-made misbehaviour for the simulated tool and gear.
+
+#include "sim/simdevice.h"
+
+namespace gearfaults {
+
+// The gear answers `answer` to a WRITE MEMORY LOCATION to bank:location and
+// stores nothing there.
+sim::Faults wrongWrite(int bank, int location, int answer = 0);
+// The interface tool answers nothing and passes nothing on.
+sim::Faults silentTool();
+
+} // namespace gearfaults

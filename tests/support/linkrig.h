@@ -1,0 +1,30 @@
+#pragma once
+
+#include "link/clock.h"
+#include "link/uartdrv.h"
+#include "sim/simpeer.h"
+#include "sim/simtransport.h"
+
+#include <memory>
+
+// A tool link on virtual time whose ports are simulated.
+struct LinkRig
+{
+    std::shared_ptr<VirtualClock> clock;
+    std::shared_ptr<sim::SimTransport> transport;
+    std::shared_ptr<sim::ListPortCatalogue> ports;
+    std::unique_ptr<UARTSerial> link;
+
+    // On a fresh virtual clock unless the test brings one of its own kind.
+    explicit LinkRig(std::shared_ptr<VirtualClock> onClock = nullptr);
+
+    // The seams as the link under test gets them.
+    LinkSeams seams() const;
+    // The same wiring for a test that builds its own link, or a whole program.
+    static LinkSeams simulatedSeams(std::shared_ptr<VirtualClock> clock,
+                                    std::shared_ptr<sim::SimTransport> transport,
+                                    std::shared_ptr<sim::ListPortCatalogue> ports);
+    void addPort(const QString &name, std::shared_ptr<sim::SimPeer> peer, bool openFails = false);
+    // Opens `name` as the tool's port without a scan.
+    void connectTo(const QString &name);
+};
