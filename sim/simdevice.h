@@ -107,7 +107,7 @@ private:
     // both reach the device, and the parts never lock on their own.
     mutable QMutex m_mutex;
     const Family m_family;
-    Faults m_faults;
+    Faults m_faults; // the parts read the faults from here as they act
     SimGear m_gear;
     SimBootloader m_boot;
     SimTool m_tool;
