@@ -21,8 +21,8 @@ using BankItems::text;
 
 CloPage::CloPage(Ui::Form *ui, UARTSerial &link, windowaddonfunctions *window,
                  Prompts &prompts, StatusLine status, int family, bool broadcast)
-    : QObject(window), ui(ui), link(link), m_window(window), m_prompts(prompts),
-      showStatus(std::move(status)), m_family(family), m_broadcast(broadcast)
+    : AddonPage(ui, link, window, std::move(status)), m_prompts(prompts),
+      m_family(family), m_broadcast(broadcast)
 {
 }
 

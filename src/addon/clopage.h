@@ -2,40 +2,28 @@
 // The add-on window's constant lumen output page: the eight profile steps and
 // their chart, the channels' current times and the CLO switch.
 
+#include "addon/addonpage.h"
 #include "addon/threadreadclocurretntime.h"
 #include "addon/threadreadcloinfo.h"
 #include "addon/threadwritecloinfo.h"
 #include "addon/threadwriteclotime.h"
 #include "common/latestworker.h"
 
-#include <QObject>
 #include <QtCharts/QChartGlobal>
-
-#include <functional>
 
 class QLineEdit;
 class QSpinBox;
 class Prompts;
-class UARTSerial;
-class windowaddonfunctions;
 
 QT_CHARTS_BEGIN_NAMESPACE
 class QLineSeries;
 QT_CHARTS_END_NAMESPACE
 
-namespace Ui {
-class Form;
-}
-
 // Runs the constant lumen output page of the add-on window's form.
-class CloPage : public QObject
+class CloPage : public AddonPage
 {
     Q_OBJECT
 public:
-    using StatusLine = std::function<void(const QString &)>;
-    // Workers report to the window's slots, which hand the report back here.
-    using Report = void (windowaddonfunctions::*)(int);
-    using CodeReport = void (windowaddonfunctions::*)(int, int);
     using TimeReport = void (windowaddonfunctions::*)(int, quint32);
 
     CloPage(Ui::Form *ui, UARTSerial &link, windowaddonfunctions *window, Prompts &prompts,
@@ -71,11 +59,7 @@ private:
     QList<QSpinBox *> percentBoxes() const;
     QLineEdit *timeField(int block) const;
 
-    Ui::Form *ui;
-    UARTSerial &link;
-    windowaddonfunctions *m_window;
     Prompts &m_prompts;
-    StatusLine showStatus;
     int m_family;
     bool m_broadcast;
 

@@ -11,7 +11,7 @@ using BankItems::text;
 
 DaliConfigPage::DaliConfigPage(Ui::Form *ui, UARTSerial &link, windowaddonfunctions *window,
                                StatusLine status)
-    : QObject(window), ui(ui), link(link), m_window(window), showStatus(std::move(status))
+    : AddonPage(ui, link, window, std::move(status))
 {
 }
 
@@ -215,57 +215,58 @@ void DaliConfigPage::refreshBank0Buttons()
     ui->btnReadID->setEnabled(!m_threadID && idShown);
 }
 
+template<class T>
+void DaliConfigPage::readBank0(LatestWorker<T> &worker, QPushButton *button,
+                               const QString &progress, Report report)
+{
+    showStatus(progress);
+    button->setEnabled(false);
+    // A read still running answers this press as well.
+    if (worker)
+        return;
+    worker.start(new T(link), &T::SigReadResult, m_window, report);
+}
+
+template<class T>
+void DaliConfigPage::showBank0(LatestWorker<T> &worker, const QObject *sender, int result,
+                               QLineEdit *field, const QString &failure,
+                               const QString &success)
+{
+    T *thread = worker.take(sender);
+    if (!thread)
+        return;
+    if (result == UARTSerial::ReadFailed) {
+        showStatus(failure);
+    } else {
+        const quint64 value = thread->result();
+        field->setText(QString::number(value));
+        showStatus(success.arg(value, 0, 16));
+    }
+    // The read is over: its worker goes, and the next press starts a new one.
+    worker.stop();
+    refreshBank0Buttons();
+}
+
 void DaliConfigPage::readGtin(Report report)
 {
-    showStatus(text("Reading GTIN..."));
-    ui->btnReadGTIN->setEnabled(false);
-    // A read still running answers this press as well.
-    if (m_threadGTIN)
-        return;
-    m_threadGTIN.start(new ThreadReadGTIN(link), &ThreadReadGTIN::SigReadResult, m_window,
-                       report);
+    readBank0(m_threadGTIN, ui->btnReadGTIN, text("Reading GTIN..."), report);
 }
 
 void DaliConfigPage::showGtin(const QObject *worker, int result)
 {
-    ThreadReadGTIN *thread = m_threadGTIN.take(worker);
-    if (!thread)
-        return;
-    if (result == UARTSerial::ReadFailed) {
-        showStatus(text("Read GTIN failed."));
-    } else {
-        const quint64 gtin = thread->result();
-        ui->lineEditGTIN->setText(QString::number(gtin));
-        showStatus(text("Read GTIN 0x%1 successfully.").arg(gtin, 0, 16));
-    }
-    // The read is over: its worker goes, and the next press starts a new one.
-    m_threadGTIN.stop();
-    refreshBank0Buttons();
+    showBank0(m_threadGTIN, worker, result, ui->lineEditGTIN, text("Read GTIN failed."),
+              text("Read GTIN 0x%1 successfully."));
 }
 
 void DaliConfigPage::readId(Report report)
 {
-    showStatus(text("Reading ID..."));
-    ui->btnReadID->setEnabled(false);
-    if (m_threadID)
-        return;
-    m_threadID.start(new ThreadReadID(link), &ThreadReadID::SigReadResult, m_window, report);
+    readBank0(m_threadID, ui->btnReadID, text("Reading ID..."), report);
 }
 
 void DaliConfigPage::showId(const QObject *worker, int result)
 {
-    ThreadReadID *thread = m_threadID.take(worker);
-    if (!thread)
-        return;
-    if (result == UARTSerial::ReadFailed) {
-        showStatus(text("Read ID failed."));
-    } else {
-        const quint64 id = thread->result();
-        ui->lineEditID->setText(QString::number(id));
-        showStatus(text("Read ID 0x%1 successfully.").arg(id, 0, 16));
-    }
-    m_threadID.stop();
-    refreshBank0Buttons();
+    showBank0(m_threadID, worker, result, ui->lineEditID, text("Read ID failed."),
+              text("Read ID 0x%1 successfully."));
 }
 
 // ---------------------------------------------------------------- all-tab read

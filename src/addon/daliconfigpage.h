@@ -2,38 +2,26 @@
 // The add-on window's DALI configuration page: settings, status flags, direct
 // commands, the GTIN and ID reads and the all-tab read.
 
+#include "addon/addonpage.h"
 #include "addon/threadreadalltabdaliconfig.h"
 #include "addon/threadreadgtin.h"
 #include "addon/threadreadid.h"
 #include "common/latestworker.h"
 
-#include <QObject>
-
-#include <functional>
-
 class QComboBox;
+class QLineEdit;
 class QPushButton;
 class QWidget;
-class UARTSerial;
-class windowaddonfunctions;
 
 namespace DaliConfig {
 enum class Setting;
 }
 
-namespace Ui {
-class Form;
-}
-
 // Runs the DALI configuration page of the add-on window's form.
-class DaliConfigPage : public QObject
+class DaliConfigPage : public AddonPage
 {
     Q_OBJECT
 public:
-    using StatusLine = std::function<void(const QString &)>;
-    // Workers report to the window's slots, which hand the report back here.
-    using Report = void (windowaddonfunctions::*)(int);
-    using CodeReport = void (windowaddonfunctions::*)(int, int);
 
     DaliConfigPage(Ui::Form *ui, UARTSerial &link, windowaddonfunctions *window,
                    StatusLine status);
@@ -79,12 +67,14 @@ private:
     // The GTIN and ID buttons follow both their own worker and the all-tab
     // read, which enables them only once it has shown their step.
     void refreshBank0Buttons();
+    // The GTIN and ID reads differ only in their worker, widgets and texts.
+    template<class T>
+    void readBank0(LatestWorker<T> &worker, QPushButton *button, const QString &progress,
+                   Report report);
+    template<class T>
+    void showBank0(LatestWorker<T> &worker, const QObject *sender, int result,
+                   QLineEdit *field, const QString &failure, const QString &success);
     void endAllTab(bool enableConfig);
-
-    Ui::Form *ui;
-    UARTSerial &link;
-    windowaddonfunctions *m_window;
-    StatusLine showStatus;
 
     LatestWorker<ThreadReadGTIN> m_threadGTIN;
     LatestWorker<ThreadReadID> m_threadID;

@@ -32,7 +32,7 @@ QDateTime dayStart(int modeIndex)
 
 StdPage::StdPage(Ui::Form *ui, UARTSerial &link, windowaddonfunctions *window,
                  StatusLine status, bool broadcast)
-    : QObject(window), ui(ui), link(link), m_window(window), showStatus(std::move(status)),
+    : AddonPage(ui, link, window, std::move(status)),
       m_broadcast(broadcast)
 {
 }

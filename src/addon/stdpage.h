@@ -2,37 +2,25 @@
 // The add-on window's smart timer dim page: the mode with its midnight shift,
 // the five steps and their chart.
 
+#include "addon/addonpage.h"
 #include "addon/threadreadstdparameters.h"
 #include "addon/threadwritestddata.h"
 #include "common/latestworker.h"
 
-#include <QObject>
 #include <QtCharts/QChartGlobal>
-
-#include <functional>
 
 class QSpinBox;
 class QTimeEdit;
-class UARTSerial;
-class windowaddonfunctions;
 
 QT_CHARTS_BEGIN_NAMESPACE
 class QLineSeries;
 QT_CHARTS_END_NAMESPACE
 
-namespace Ui {
-class Form;
-}
-
 // Runs the smart timer dim page of the add-on window's form.
-class StdPage : public QObject
+class StdPage : public AddonPage
 {
     Q_OBJECT
 public:
-    using StatusLine = std::function<void(const QString &)>;
-    // Workers report to the window's slots, which hand the report back here.
-    using Report = void (windowaddonfunctions::*)(int);
-    using CodeReport = void (windowaddonfunctions::*)(int, int);
 
     StdPage(Ui::Form *ui, UARTSerial &link, windowaddonfunctions *window, StatusLine status,
             bool broadcast);
@@ -60,10 +48,6 @@ private:
     QList<QSpinBox *> percentBoxes() const;
     QList<QSpinBox *> fadeBoxes() const;
 
-    Ui::Form *ui;
-    UARTSerial &link;
-    windowaddonfunctions *m_window;
-    StatusLine showStatus;
     bool m_broadcast;
 
     LatestWorker<ThreadReadSTDParameters> m_threadReadSTD;
