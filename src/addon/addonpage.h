@@ -27,6 +27,12 @@ public:
 protected:
     AddonPage(Ui::Form *ui, UARTSerial &link, windowaddonfunctions *window, StatusLine status);
 
+    // Whether a step report of a run of codes is one to show: not when it
+    // comes from a replaced worker, and not when it is the failure, which
+    // ends the run with its text and gives the buttons back.
+    bool stepToShow(bool current, int code, const QString &failure,
+                    const std::function<void()> &buttonsBack);
+
     Ui::Form *ui;
     UARTSerial &link;
     windowaddonfunctions *m_window;

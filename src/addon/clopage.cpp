@@ -175,13 +175,9 @@ void CloPage::readSteps(CodeReport report)
 
 void CloPage::showStep(const QObject *worker, int code, int value)
 {
-    if (!m_threadReadCLO.isCurrent(worker))
+    if (!stepToShow(m_threadReadCLO.isCurrent(worker), code,
+                    text("Read CLO information failed."), [this] { setInfoButtons(true); }))
         return;
-    if (code == BankAccess::Failed) {
-        showStatus(text("Read CLO information failed."));
-        setInfoButtons(true);
-        return;
-    }
     const int step = CloBank::stepOfCode(code);
     if (code == 0) {
         // Step 1 always starts at 0 here; a driver that says otherwise is
@@ -244,13 +240,9 @@ void CloPage::readCurrentTimes(TimeReport report)
 
 void CloPage::showCurrentTime(const QObject *worker, int code, quint32 seconds)
 {
-    if (!m_threadReadCLOTime.isCurrent(worker))
+    if (!stepToShow(m_threadReadCLOTime.isCurrent(worker), code,
+                    text("Reading CLO current time failed."), [this] { setTimeButtons(true); }))
         return;
-    if (code == BankAccess::Failed) {
-        showStatus(text("Reading CLO current time failed."));
-        setTimeButtons(true);
-        return;
-    }
     const int block = code + 1;
     timeField(block)->setText(CloBank::hoursText(seconds));
     if (block == CloBank::currentTimeBlocks(m_family).last()) {

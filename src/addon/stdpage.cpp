@@ -170,13 +170,9 @@ void StdPage::readSteps(CodeReport report)
 
 void StdPage::showStep(const QObject *worker, int code, int value)
 {
-    if (!m_threadReadSTD.isCurrent(worker))
+    if (!stepToShow(m_threadReadSTD.isCurrent(worker), code, text("Read STD parameters failed."),
+                    [this] { setStepState(true); }))
         return;
-    if (code == BankAccess::Failed) {
-        showStatus(text("Read STD parameters failed."));
-        setStepState(true);
-        return;
-    }
     const int step = StdBank::stepOfCode(code);
     switch (StdBank::fieldOfCode(code)) {
     case StdBank::Field::Time:
