@@ -1,11 +1,10 @@
 #include "addon/addonfunctions.h"
 #include "ui_ExtraFunctions.h"
 
-#include "addon/clobank.h"
 #include "addon/daliconfig.h"
-#include "addon/threadreadalltabdaliconfig.h"
-#include "addon/threadreadgtin.h"
-#include "addon/threadreadid.h"
+#include "addon/clopage.h"
+#include "addon/daliconfigpage.h"
+#include "addon/stdpage.h"
 #include "link/uartdrv.h"
 
 using W = windowaddonfunctions;
@@ -24,6 +23,10 @@ windowaddonfunctions::windowaddonfunctions(UARTSerial &link, int guiType, int co
     : QDialog(parent), ui(new Ui::Form), link(link), m_prompts(prompts)
 {
     ui->setupUi(this);
+    const auto status = [this](const QString &text) { showStatus(text); };
+    m_daliConfig = new DaliConfigPage(ui, link, this, status);
+    m_cloPage = new CloPage(ui, link, this, prompts, status, guiType, commState != 0);
+    m_stdPage = new StdPage(ui, link, this, status, commState != 0);
 
     // Every push button starts its operation on release, once.
     const QVector<QPair<QPushButton *, void (W::*)()>> buttons = {
@@ -180,7 +183,7 @@ windowaddonfunctions::windowaddonfunctions(UARTSerial &link, int guiType, int co
     // A profile step below half the light output is not allowed.
     for (int i = 8; i < cloBoxes.size(); ++i)
         cloBoxes[i]->setMinimum(CloPercentMinimum);
-    adaptCloInformation();
+    m_cloPage->adaptToFamily();
 
     CommState = commState == 0 ? 0 : 1;
     if (CommState)
@@ -203,26 +206,7 @@ void windowaddonfunctions::stopWorkers()
 {
     stopProfileWorkers();
     stopBankWorkers();
-    const QList<QThread *> workers = {m_threadGTIN, m_threadID, m_threadQueryDALIConfig};
-    for (QThread *t : workers) {
-        if (!t)
-            continue;
-        disconnect(t, nullptr, this, nullptr);
-        t->requestInterruption();
-    }
-    for (QThread *t : workers) {
-        if (!t)
-            continue;
-        t->wait();
-        delete t;
-    }
-    // A window opened again starts with its buttons usable.
-    if (m_allTabRunning) {
-        m_allTabRunning = false;
-        QuerConfigInfoInit(true);
-        ui->btnQueryDALIConfig->setEnabled(true);
-    }
-    refreshBank0Buttons();
+    m_daliConfig->stop();
 }
 
 void windowaddonfunctions::showStatus(const QString &text)
@@ -231,49 +215,6 @@ void windowaddonfunctions::showStatus(const QString &text)
     // The settings block the GUI thread for up to a second; paint the
     // progress text before they start.
     ui->LabelStatus->repaint();
-}
-
-void windowaddonfunctions::readCloEnableState()
-{
-    const int enable = CloBank::readEnable(link);
-    if (enable == UARTSerial::ReadFailed) {
-        showStatus(tr("Initialize CLO module failed."));
-        return;
-    }
-    ui->btnCLOEnable->setEnabled(enable == 0);
-    ui->btnCLODisable->setEnabled(enable != 0);
-}
-
-void windowaddonfunctions::adaptCloInformation()
-{
-    const QString names[] = {tr("CH1 start time"), tr("CH2 start time"), tr("CH3 start time")};
-    // One row per current-time block: its name, its field and its "hours".
-    struct Row
-    {
-        QLabel *name;
-        QWidget *field;
-        QLabel *unit;
-    };
-    const Row rows[] = {
-        {ui->label_69, ui->lineEditCLOCurrentTimes1, ui->label_51},
-        {ui->label_71, ui->lineEditCLOCurrentTimes2, ui->label_75},
-        {ui->label_73, ui->lineEditCLOCurrentTimes3, ui->label_78},
-    };
-    // The family's blocks are its channels in order; a block it does not keep
-    // is hidden. The two-channel driver keeps its CH2 in the third row.
-    const QList<int> blocks = CloBank::currentTimeBlocks(GUIType);
-    for (int row = 0; row < CloBank::Blocks; ++row) {
-        const Row &r = rows[row];
-        r.name->setText(names[row]);
-        const int channel = blocks.indexOf(row + 1);
-        if (channel < 0) {
-            r.name->hide();
-            r.field->hide();
-            r.unit->hide();
-        } else {
-            r.name->setText(names[channel]);
-        }
-    }
 }
 
 void windowaddonfunctions::enterBroadcastWay()
@@ -289,386 +230,46 @@ void windowaddonfunctions::enterBroadcastWay()
 
 void windowaddonfunctions::QuerConfigInfoInit(bool enable)
 {
-    const QList<QPushButton *> buttons = {
-        ui->btnSetPoweronLevel, ui->btnSetSysFailLevel, ui->btnDimCurve,
-        ui->btnFadeTime,        ui->btnExFadeTime,      ui->btnSetFadeRate,
-        ui->btnReadGTIN,        ui->btnReadID,
-    };
-    for (QPushButton *b : buttons)
-        b->setEnabled(enable);
-    for (int bit = 0; bit < 8; ++bit)
-        statusButton(bit)->setEnabled(enable);
+    m_daliConfig->enableConfigButtons(enable);
 }
 
-// ---------------------------------------------------------------- settings
+// The DALI configuration page runs in DaliConfigPage; its buttons and
+// workers come through these slots.
 
-void windowaddonfunctions::runSetting(DaliConfig::Setting setting, QPushButton *button,
-                                      const QList<QWidget *> &inputs, int dtr0,
-                                      const QString &progress, const QString &failure,
-                                      const QString &success)
+void W::slot_SetPowerOnLevel() { m_daliConfig->setPowerOnLevel(); }
+void W::slot_SetSysFailLevel() { m_daliConfig->setSystemFailureLevel(); }
+void W::slot_SetDimCurve() { m_daliConfig->setDimCurve(); }
+void W::slot_SetFadeTime() { m_daliConfig->setFadeTime(); }
+void W::slot_SetExFadeTime() { m_daliConfig->setExtendedFadeTime(); }
+void W::slot_SetFadeRate() { m_daliConfig->setFadeRate(); }
+
+void W::slot_ReadControlGearFailure()
 {
-    button->setEnabled(false);
-    for (QWidget *w : inputs)
-        w->setEnabled(false);
-    showStatus(progress);
-    const DaliConfig::SettingResult result = DaliConfig::applySetting(link, setting, dtr0);
-    showStatus(result.ok ? success : failure);
-    button->setEnabled(true);
-    for (QWidget *w : inputs)
-        w->setEnabled(true);
+    m_daliConfig->readStatusFlag(DaliConfig::ControlGearFailure);
 }
 
-void windowaddonfunctions::slot_SetPowerOnLevel()
+void W::slot_ReadLampFailure() { m_daliConfig->readStatusFlag(DaliConfig::LampFailure); }
+void W::slot_ReadLampOn() { m_daliConfig->readStatusFlag(DaliConfig::LampOn); }
+void W::slot_LimitError() { m_daliConfig->readStatusFlag(DaliConfig::LimitError); }
+void W::slot_ReadFadeRunning() { m_daliConfig->readStatusFlag(DaliConfig::FadeRunning); }
+void W::slot_ReadResetState() { m_daliConfig->readStatusFlag(DaliConfig::ResetState); }
+void W::slot_ReadMissShortAddr() { m_daliConfig->readStatusFlag(DaliConfig::ShortAddressMissing); }
+void W::slot_ReadPowerCycleSeen() { m_daliConfig->readStatusFlag(DaliConfig::PowerCycleSeen); }
+
+void W::slot_DAPC() { m_daliConfig->sendDapc(); }
+void W::slot_Off() { m_daliConfig->sendOff(); }
+void W::slot_RecallMaxLevel() { m_daliConfig->recallMaxLevel(); }
+void W::slot_RecallMinLevel() { m_daliConfig->recallMinLevel(); }
+void W::slot_Down() { m_daliConfig->stepDown(); }
+void W::slot_Up() { m_daliConfig->stepUp(); }
+
+void W::slot_ReadGTIN() { m_daliConfig->readGtin(&W::slot_ThreadGTIN); }
+void W::slot_ThreadGTIN(int result) { m_daliConfig->showGtin(sender(), result); }
+void W::slot_ReadID() { m_daliConfig->readId(&W::slot_ThreadID); }
+void W::slot_ThreadID(int result) { m_daliConfig->showId(sender(), result); }
+void W::slot_QueryDALIConfig() { m_daliConfig->readAll(&W::slot_ThreadQueryDALIConfig); }
+
+void W::slot_ThreadQueryDALIConfig(int code, int value)
 {
-    const int level = ui->spinBoxPoweronLevel->value();
-    runSetting(DaliConfig::Setting::PowerOnLevel, ui->btnSetPoweronLevel,
-               {ui->spinBoxPoweronLevel}, level, tr("Set power on level to level %1").arg(level),
-               tr("Set power on level failed."),
-               tr("Set power on level to level %1 successfully.").arg(level));
-}
-
-void windowaddonfunctions::slot_SetSysFailLevel()
-{
-    const int level = ui->spinBoxSysFailLevel->value();
-    runSetting(DaliConfig::Setting::SystemFailureLevel, ui->btnSetSysFailLevel,
-               {ui->spinBoxSysFailLevel}, level, tr("Set system failure level."),
-               tr("Set system failure level failed."),
-               tr("Set system failure level to level %1 successfully.").arg(level));
-}
-
-void windowaddonfunctions::slot_SetDimCurve()
-{
-    const int index = ui->comboBoxDimCurve->currentIndex();
-    if (index < 0) {
-        showStatus(tr("Select a dimming curve first."));
-        return;
-    }
-    runSetting(DaliConfig::Setting::DimmingCurve, ui->btnDimCurve, {ui->comboBoxDimCurve}, index,
-               tr("Select dimming curve"), tr("Select dim curve failed."),
-               index == 0 ? tr("Select dim curve to LOG successfully.")
-                          : tr("Select dim curve to Linear successfully."));
-}
-
-void windowaddonfunctions::slot_SetFadeTime()
-{
-    const int index = ui->comboBoxFadeTime->currentIndex();
-    runSetting(DaliConfig::Setting::FadeTime, ui->btnFadeTime, {ui->comboBoxFadeTime}, index,
-               tr("Set fade time."), tr("Set fade time failed."),
-               tr("Set fade time successfully."));
-}
-
-void windowaddonfunctions::slot_SetExFadeTime()
-{
-    const int base = ui->comboBoxExFadeTimeBase->currentIndex();
-    const int multiplier = ui->comboBoxExFadeTimeMultiplier->currentIndex();
-    // A multiplier read from the driver that has no item leaves the box empty.
-    if (multiplier < 0) {
-        showStatus(tr("Select an extended fade time multiplier first."));
-        return;
-    }
-    runSetting(DaliConfig::Setting::ExtendedFadeTime, ui->btnExFadeTime,
-               {ui->comboBoxExFadeTimeBase, ui->comboBoxExFadeTimeMultiplier},
-               DaliConfig::extendedFadeTimeValue(base, multiplier),
-               tr("Set extended fade time."), tr("Set extended fade time failed."),
-               tr("Set extended fade time succesfully."));
-}
-
-void windowaddonfunctions::slot_SetFadeRate()
-{
-    const int index = ui->comboBoxFadeRateStep->currentIndex();
-    // A driver that reported fade rate 0 leaves the box empty.
-    if (index < 0) {
-        showStatus(tr("Select a fade rate first."));
-        return;
-    }
-    runSetting(DaliConfig::Setting::FadeRate, ui->btnSetFadeRate, {ui->comboBoxFadeRateStep},
-               DaliConfig::fadeRateValue(index), tr("Set fade rate."),
-               tr("Set fade rate failed."), tr("Set fade rate successfully."));
-}
-
-// ---------------------------------------------------------------- status flags
-
-QComboBox *windowaddonfunctions::statusCombo(int bit) const
-{
-    QComboBox *const combos[] = {
-        ui->comboBoxCtrlGearFailure, ui->comboBoxLampFailure, ui->comboBoxLampOn,
-        ui->comboBoxLimitError,      ui->comboBoxFadeRunning, ui->comboBoxResetState,
-        ui->comboBoxShortAddr,       ui->comboBoxPowerCycleSeen,
-    };
-    return combos[bit];
-}
-
-QPushButton *windowaddonfunctions::statusButton(int bit) const
-{
-    QPushButton *const buttons[] = {
-        ui->btnControgearFailure, ui->btnReadLampFailure, ui->btnReadLampOn,
-        ui->btnReadLimitError,    ui->btnReadFadeRunning, ui->btnReadResetState,
-        ui->btnReadShortAddr,     ui->btnReadPowerCycleSeen,
-    };
-    return buttons[bit];
-}
-
-void windowaddonfunctions::readStatusFlag(int bit)
-{
-    const int status = DaliConfig::readStatus(link);
-    if (status == UARTSerial::ReadFailed) {
-        showStatus(tr("Read status failed."));
-        return;
-    }
-    showStatus(tr("Read status 0x%1 successfully.").arg(status, 0, 16));
-    statusCombo(bit)->setCurrentIndex(DaliConfig::statusFlag(status, DaliConfig::StatusBit(bit)));
-}
-
-void windowaddonfunctions::slot_ReadControlGearFailure()
-{
-    readStatusFlag(DaliConfig::ControlGearFailure);
-}
-
-void windowaddonfunctions::slot_ReadLampFailure()
-{
-    readStatusFlag(DaliConfig::LampFailure);
-}
-
-void windowaddonfunctions::slot_ReadLampOn()
-{
-    readStatusFlag(DaliConfig::LampOn);
-}
-
-void windowaddonfunctions::slot_LimitError()
-{
-    readStatusFlag(DaliConfig::LimitError);
-}
-
-void windowaddonfunctions::slot_ReadFadeRunning()
-{
-    readStatusFlag(DaliConfig::FadeRunning);
-}
-
-void windowaddonfunctions::slot_ReadResetState()
-{
-    readStatusFlag(DaliConfig::ResetState);
-}
-
-void windowaddonfunctions::slot_ReadMissShortAddr()
-{
-    readStatusFlag(DaliConfig::ShortAddressMissing);
-}
-
-void windowaddonfunctions::slot_ReadPowerCycleSeen()
-{
-    readStatusFlag(DaliConfig::PowerCycleSeen);
-}
-
-// ---------------------------------------------------------------- direct commands
-
-void windowaddonfunctions::sendDirect(const QByteArray &frame, const QString &text,
-                                      const QString &failure)
-{
-    showStatus(text);
-    // Nothing comes back from a direct command; only a tool that is gone or a
-    // port that refuses the frame is noticed.
-    if (!DaliConfig::sendDirect(link, frame))
-        showStatus(failure);
-}
-
-void windowaddonfunctions::slot_DAPC()
-{
-    const int level = ui->spinBoxDAPCLevel->value();
-    sendDirect(DaliConfig::CMDDAPC(quint8(level)), tr("DAPC to level %1").arg(level),
-               tr("DAPC to level %1 failed.").arg(level));
-}
-
-void windowaddonfunctions::slot_Off()
-{
-    sendDirect(DaliConfig::CMDOff(), tr("Turn off the LED"), tr("Turn off the LED failed."));
-}
-
-void windowaddonfunctions::slot_RecallMaxLevel()
-{
-    sendDirect(DaliConfig::CMDRecallMaxLevel(), tr("Recall max level"),
-               tr("Recall max level failed."));
-}
-
-void windowaddonfunctions::slot_RecallMinLevel()
-{
-    sendDirect(DaliConfig::CMDRecallMinLevel(), tr("Recall min level"),
-               tr("Recall min level failed."));
-}
-
-void windowaddonfunctions::slot_Down()
-{
-    sendDirect(DaliConfig::CMDDown(), tr("Down"), tr("Down failed."));
-}
-
-void windowaddonfunctions::slot_Up()
-{
-    sendDirect(DaliConfig::CMDUp(), tr("Up"), tr("Up failed."));
-}
-
-// ---------------------------------------------------------------- GTIN and ID
-
-void windowaddonfunctions::refreshBank0Buttons()
-{
-    const bool gtinShown = !m_allTabRunning || m_allTabShown >= DaliConfig::AllGtinLast;
-    const bool idShown = !m_allTabRunning || m_allTabShown >= DaliConfig::AllIdLast;
-    ui->btnReadGTIN->setEnabled(!m_threadGTIN && gtinShown);
-    ui->btnReadID->setEnabled(!m_threadID && idShown);
-}
-
-void windowaddonfunctions::slot_ReadGTIN()
-{
-    showStatus(tr("Reading GTIN..."));
-    ui->btnReadGTIN->setEnabled(false);
-    // A read still running answers this press as well.
-    if (m_threadGTIN)
-        return;
-    m_threadGTIN = new ThreadReadGTIN(link, this);
-    connect(m_threadGTIN, &ThreadReadGTIN::SigReadResult, this, &W::slot_ThreadGTIN,
-            Qt::QueuedConnection);
-    m_threadGTIN->start();
-}
-
-void windowaddonfunctions::slot_ThreadGTIN(int result)
-{
-    ThreadReadGTIN *thread = m_threadGTIN;
-    if (!thread || sender() != thread)
-        return;
-    thread->wait();
-    if (result == UARTSerial::ReadFailed) {
-        showStatus(tr("Read GTIN failed."));
-    } else {
-        const quint64 gtin = thread->result();
-        ui->lineEditGTIN->setText(QString::number(gtin));
-        showStatus(tr("Read GTIN 0x%1 successfully.").arg(gtin, 0, 16));
-    }
-    m_threadGTIN = nullptr;
-    thread->deleteLater();
-    refreshBank0Buttons();
-}
-
-void windowaddonfunctions::slot_ReadID()
-{
-    showStatus(tr("Reading ID..."));
-    ui->btnReadID->setEnabled(false);
-    if (m_threadID)
-        return;
-    m_threadID = new ThreadReadID(link, this);
-    connect(m_threadID, &ThreadReadID::SigReadResult, this, &W::slot_ThreadID,
-            Qt::QueuedConnection);
-    m_threadID->start();
-}
-
-void windowaddonfunctions::slot_ThreadID(int result)
-{
-    ThreadReadID *thread = m_threadID;
-    if (!thread || sender() != thread)
-        return;
-    thread->wait();
-    if (result == UARTSerial::ReadFailed) {
-        showStatus(tr("Read ID failed."));
-    } else {
-        const quint64 id = thread->result();
-        ui->lineEditID->setText(QString::number(id));
-        showStatus(tr("Read ID 0x%1 successfully.").arg(id, 0, 16));
-    }
-    m_threadID = nullptr;
-    thread->deleteLater();
-    refreshBank0Buttons();
-}
-
-// ---------------------------------------------------------------- all-tab read
-
-void windowaddonfunctions::slot_QueryDALIConfig()
-{
-    showStatus(tr("Reading all DALI config parameters. Please wait some seconds."));
-    QuerConfigInfoInit(false);
-    ui->btnQueryDALIConfig->setEnabled(false);
-    if (m_threadQueryDALIConfig) {
-        // The previous run has reported its last code; let it leave run().
-        m_threadQueryDALIConfig->wait();
-        delete m_threadQueryDALIConfig;
-    }
-    m_allTabRunning = true;
-    m_allTabShown = -1;
-    m_threadQueryDALIConfig = new ThreadReadAllTabDALIConfig(link, this);
-    connect(m_threadQueryDALIConfig, &ThreadReadAllTabDALIConfig::SigReadResultType, this,
-            &W::slot_ThreadQueryDALIConfig, Qt::QueuedConnection);
-    m_threadQueryDALIConfig->start();
-}
-
-void windowaddonfunctions::slot_ThreadQueryDALIConfig(int code, int value)
-{
-    using namespace DaliConfig;
-    if (!m_threadQueryDALIConfig || sender() != m_threadQueryDALIConfig)
-        return;
-    m_allTabShown = code;
-    switch (code) {
-    case AllFailed:
-        showStatus(tr("Read parameters failed."));
-        m_allTabRunning = false;
-        QuerConfigInfoInit(true);
-        refreshBank0Buttons();
-        ui->btnQueryDALIConfig->setEnabled(true);
-        return;
-    case AllPowerOnLevel:
-        ui->btnSetPoweronLevel->setEnabled(true);
-        ui->spinBoxPoweronLevel->setValue(value);
-        showStatus(tr("Read power on level successfully."));
-        return;
-    case AllSystemFailureLevel:
-        ui->btnSetSysFailLevel->setEnabled(true);
-        ui->spinBoxSysFailLevel->setValue(value);
-        showStatus(tr("Read system failure level successfully."));
-        return;
-    case AllDimmingCurve:
-        ui->btnDimCurve->setEnabled(true);
-        ui->comboBoxDimCurve->setCurrentIndex(dimCurveIndex(value));
-        showStatus(tr("Read dim curve successfully."));
-        return;
-    case AllFadeTimeFadeRate:
-        ui->comboBoxFadeTime->setCurrentIndex(fadeTimeIndex(value));
-        ui->comboBoxFadeRateStep->setCurrentIndex(fadeRateIndex(value));
-        ui->btnFadeTime->setEnabled(true);
-        ui->btnSetFadeRate->setEnabled(true);
-        showStatus(tr("Read fade time/fade rate successfully."));
-        return;
-    case AllExtendedFadeTime:
-        ui->comboBoxExFadeTimeBase->setCurrentIndex(extendedFadeBaseIndex(value));
-        ui->comboBoxExFadeTimeMultiplier->setCurrentIndex(extendedFadeMultiplierIndex(value));
-        ui->btnExFadeTime->setEnabled(true);
-        showStatus(tr("Read extended fade time successfully."));
-        return;
-    case AllStatus:
-        showStatus(tr("Read status successfully."));
-        for (int bit = 0; bit < 8; ++bit) {
-            statusCombo(bit)->setCurrentIndex(statusFlag(value, StatusBit(bit)));
-            statusButton(bit)->setEnabled(true);
-        }
-        m_allTabRunning = false;
-        refreshBank0Buttons();
-        ui->btnQueryDALIConfig->setEnabled(true);
-        return;
-    default:
-        break;
-    }
-    if (code == AllGtinFirst) {
-        showStatus(tr("Reading GTIN..."));
-        m_allTabGtin = quint64(value);
-    } else if (code > AllGtinFirst && code <= AllGtinLast) {
-        m_allTabGtin = appendByte(m_allTabGtin, value);
-        if (code == AllGtinLast) {
-            ui->lineEditGTIN->setText(QString::number(m_allTabGtin));
-            refreshBank0Buttons();
-        }
-    } else if (code == AllIdFirst) {
-        m_allTabId = quint64(value);
-        showStatus(tr("Reading ID..."));
-    } else if (code > AllIdFirst && code <= AllIdLast) {
-        m_allTabId = appendByte(m_allTabId, value);
-        if (code == AllIdLast) {
-            ui->lineEditID->setText(QString::number(m_allTabId));
-            showStatus(tr("Reading ID successfully."));
-            refreshBank0Buttons();
-        }
-    }
+    m_daliConfig->showAllStep(sender(), code, value);
 }

@@ -7,12 +7,9 @@
 
 #include <functional>
 
-class QComboBox;
+class DaliConfigPage;
 class QPushButton;
 class Prompts;
-class ThreadReadAllTabDALIConfig;
-class ThreadReadGTIN;
-class ThreadReadID;
 class UARTSerial;
 
 // The memory-bank pages (addonbanks.cpp).
@@ -24,21 +21,10 @@ struct TextBlock;
 }
 
 // The lighting-profile pages (addonprofiles.cpp).
-class QLineEdit;
-class QSpinBox;
-class QTimeEdit;
-class ThreadReadCLOCurretnTime;
-class ThreadReadCLOInfo;
-class ThreadReadSTDParameters;
-class ThreadWriteCLOInfo;
-class ThreadWriteCLOTime;
-class ThreadWriteSTDData;
+class CloPage;
+class StdPage;
 namespace QtCharts {
 class QLineSeries;
-}
-
-namespace DaliConfig {
-enum class Setting;
 }
 
 namespace Ui {
@@ -188,22 +174,8 @@ private slots:
     void slot_WriteSTDPara();
 
 private:
-    void readCloEnableState();
-    void adaptCloInformation();
     void enterBroadcastWay();
-
-    void runSetting(DaliConfig::Setting setting, QPushButton *button,
-                    const QList<QWidget *> &inputs, int dtr0, const QString &progress,
-                    const QString &failure, const QString &success);
-    void readStatusFlag(int bit);
-    QComboBox *statusCombo(int bit) const;
-    QPushButton *statusButton(int bit) const;
-    void sendDirect(const QByteArray &frame, const QString &text, const QString &failure);
     void showStatus(const QString &text);
-
-    // The GTIN and ID buttons follow both their own worker and the all-tab
-    // read, which enables them only once it has shown their step.
-    void refreshBank0Buttons();
     // Stops every worker between two exchanges and waits for it, so that none
     // reports into a closed window or uses the link after it.
     void stopWorkers();
@@ -214,15 +186,7 @@ private:
     int GUIType = 0;
     int CommState = 0;
 
-    QPointer<ThreadReadGTIN> m_threadGTIN;
-    QPointer<ThreadReadID> m_threadID;
-    QPointer<ThreadReadAllTabDALIConfig> m_threadQueryDALIConfig;
-    // The all-tab read and the last step it has shown.
-    bool m_allTabRunning = false;
-    int m_allTabShown = -1;
-    // Scratch numbers of the all-tab read.
-    quint64 m_allTabGtin = 0;
-    quint64 m_allTabId = 0;
+    DaliConfigPage *m_daliConfig = nullptr;
 
     // ---- Luminaire information, energy and diagnostics pages (addonbanks.cpp)
 private slots:
@@ -361,23 +325,8 @@ private:
     void STDDrawChart(QtCharts::QLineSeries *series) const;
     // The fifteen STD parameter fields and the two parameter buttons.
     void SetSTDParaState(bool enable);
-    void setCloInfoButtons(bool enable);
-    void setCloTimeButtons(bool enable);
-    void enableReadButton(QPushButton *button, bool enable);
     void stopProfileWorkers();
-    QList<QSpinBox *> cloHourBoxes() const;
-    QList<QSpinBox *> cloPercentBoxes() const;
-    QLineEdit *cloTimeField(int block) const;
-    QList<QTimeEdit *> stdTimeEdits() const;
-    QList<QSpinBox *> stdPercentBoxes() const;
-    QList<QSpinBox *> stdFadeBoxes() const;
 
-    QPointer<ThreadReadCLOInfo> m_threadReadCLO;
-    QPointer<ThreadWriteCLOInfo> m_threadWriteCLO;
-    QPointer<ThreadReadCLOCurretnTime> m_threadReadCLOTime;
-    QPointer<ThreadWriteCLOTime> m_threadWriteCLOTime;
-    QPointer<ThreadReadSTDParameters> m_threadReadSTD;
-    QPointer<ThreadWriteSTDData> m_threadWriteSTD;
-    bool m_cloEditing = false; // a CLO step edit is being applied
-    int m_stdReadMode = 0;     // the mode whose time base the running STD read uses
+    CloPage *m_cloPage = nullptr;
+    StdPage *m_stdPage = nullptr;
 };
