@@ -24,6 +24,7 @@ windowaddonfunctions::windowaddonfunctions(UARTSerial &link, int guiType, int co
     : QDialog(parent), ui(new Ui::Form), link(link), m_prompts(prompts)
 {
     ui->setupUi(this);
+    buildBankPages();
 
     // Every push button starts its operation on release, once.
     const QVector<QPair<QPushButton *, void (W::*)()>> buttons = {
