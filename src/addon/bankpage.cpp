@@ -122,6 +122,13 @@ bool BankPage::busy(const Job &job, const char *progress)
     return true;
 }
 
+void BankPage::begin(const Row &row, const char *progress)
+{
+    if (progress)
+        showStatus(text(progress));
+    setButtons(row, false);
+}
+
 void BankPage::launch(Job &job, BankThread *fresh)
 {
     job.awaited = true;
@@ -155,17 +162,14 @@ void BankPage::read(int bank, const char *key)
     }
     if (busy(r.read, r.item.read.progress))
         return;
-    showStatus(text(r.item.read.progress));
-    setButtons(r, false);
+    begin(r, r.item.read.progress);
     launch(r.read, r.makeReader());
 }
 
 void BankPage::readByte(Row &row)
 {
     const BankTexts &texts = row.item.read;
-    if (texts.progress)
-        showStatus(text(texts.progress));
-    setButtons(row, false);
+    begin(row, texts.progress);
     const int byte = MemBankIO::readByte(m_frame.link, row.item.bank, row.item.location);
     if (byte == UARTSerial::ReadFailed) {
         showStatus(text(texts.failure));
@@ -234,12 +238,9 @@ void BankPage::write(int bank, const char *key)
 
 void BankPage::writeNumber(Row &row)
 {
-    const char *progress = row.item.write.progress;
-    if (busy(row.write, progress))
+    if (busy(row.write, row.item.write.progress))
         return;
-    if (progress)
-        showStatus(text(progress));
-    setButtons(row, false);
+    begin(row, row.item.write.progress);
     quint64 value = 0;
     if (!takeNumber(row, &value)) {
         setButtons(row, true);
@@ -250,12 +251,9 @@ void BankPage::writeNumber(Row &row)
 
 void BankPage::writeText(Row &row)
 {
-    const char *progress = row.item.write.progress;
-    if (busy(row.write, progress))
+    if (busy(row.write, row.item.write.progress))
         return;
-    if (progress)
-        showStatus(text(progress));
-    setButtons(row, false);
+    begin(row, row.item.write.progress);
     const QString entered = static_cast<QTextEdit *>(row.field)->toPlainText();
     switch (LuminaireBank::checkText(entered, textBlock(row.item))) {
     case LuminaireBank::TextFit::NotAscii:
@@ -277,9 +275,7 @@ void BankPage::writeText(Row &row)
 void BankPage::writeByte(Row &row)
 {
     const BankItem &item = row.item;
-    if (item.write.progress)
-        showStatus(text(item.write.progress));
-    setButtons(row, false);
+    begin(row, item.write.progress);
     quint64 value = 0;
     if (!takeNumber(row, &value)) {
         setButtons(row, true);

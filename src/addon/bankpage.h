@@ -110,6 +110,8 @@ private:
     void setButtons(const Row &row, bool enable);
     // True while the job's report is still to come; the press is answered by the job under way.
     bool busy(const Job &job, const char *progress);
+    // Shows the progress text, if the item has one, and disables the row's buttons.
+    void begin(const Row &row, const char *progress);
     void launch(Job &job, BankThread *fresh);
     bool takeNumber(const Row &row, quint64 *value);
 
