@@ -27,6 +27,7 @@ windowaddonfunctions::windowaddonfunctions(UARTSerial &link, int guiType, int co
     m_daliConfig = new DaliConfigPage(ui, link, this, status);
     m_cloPage = new CloPage(ui, link, this, prompts, status, guiType, commState != 0);
     m_stdPage = new StdPage(ui, link, this, status, commState != 0);
+    buildBankPages();
 
     // Every push button starts its operation on release, once.
     const QVector<QPair<QPushButton *, void (W::*)()>> buttons = {

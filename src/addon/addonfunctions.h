@@ -13,12 +13,9 @@ class Prompts;
 class UARTSerial;
 
 // The memory-bank pages (addonbanks.cpp).
-class BankThread;
-class QLineEdit;
-class QTextEdit;
-namespace LuminaireBank {
-struct TextBlock;
-}
+class DiagnosticsPage;
+class EnergyPage;
+class LuminairePage;
 
 // The lighting-profile pages (addonprofiles.cpp).
 class CloPage;
@@ -231,82 +228,19 @@ private slots:
     void slot_ThreadWriteRatedUsefulLSRCStarts(int result);
 
 private:
-    // An operation's widgets and texts, and how a refused entry is told.
-    struct BankRow;
-    struct BankEntry;
-    using BankHandler = void (windowaddonfunctions::*)(int);
+    // The pages name these slots as their workers' report receivers.
+    friend class DiagnosticsPage;
+    friend class EnergyPage;
+    friend class LuminairePage;
 
-    static BankRow withTexts(BankRow row, const QString &progress, const QString &failure,
-                             const QString &success);
-    void setBankButtons(const QList<QPushButton *> &buttons, bool enable);
-    void bankNotice(const QString &text, bool inBox);
-    bool takeBankNumber(const QString &text, const BankEntry &entry, quint64 *value);
-    // True while the worker's report is still to come.
-    bool bankBusy(const QPointer<BankThread> &worker, const BankRow &row);
-    void launchBankWorker(QPointer<BankThread> &worker, BankThread *fresh, BankHandler handler);
-    // The worker behind the report being handled, once; null for a stale one.
-    BankThread *takeBankReport(QPointer<BankThread> &worker);
-    void startBankRead(QPointer<BankThread> &worker, const BankRow &row,
-                       const std::function<BankThread *()> &make, BankHandler handler);
-    void startNumberWrite(QPointer<BankThread> &worker, const BankRow &row,
-                          const BankEntry &entry,
-                          const std::function<BankThread *(quint64)> &make, BankHandler handler);
-    void startTextWrite(QPointer<BankThread> &worker, const BankRow &row, const QString &text,
-                        const LuminaireBank::TextBlock &block, const QString &tooLong,
-                        const QString &notAscii,
-                        const std::function<BankThread *(QByteArray)> &make,
-                        BankHandler handler);
-    void showNumberRead(QPointer<BankThread> &worker, int result, const BankRow &row,
-                        QString (*format)(quint64));
-    void showWriteResult(QPointer<BankThread> &worker, int result, const BankRow &row);
-    void showTextRead(QPointer<BankThread> &worker, int result, const BankRow &row,
-                      QTextEdit *edit);
-    void showEnergyRead(QPointer<BankThread> &worker, int result, const BankRow &row);
-    // The single-byte items, in the window's own thread.
-    void readBankByte(int bank, int location, const BankRow &row, QString (*format)(int));
-    void readDiagnosticByte(int bank, int location, QLineEdit *field, const QString &failure,
-                            const QString &success, QString (*format)(int));
-    void writeLuminaireByte(int location, const BankRow &row, const BankEntry &entry,
-                            int lowest, int highest, const QString &advice);
+    // Builds the three bank pages over the form; the window owns them.
+    void buildBankPages();
+    // Stops every worker of the bank pages and makes their buttons usable.
     void stopBankWorkers();
 
-    BankRow gtinRow() const;
-    BankRow idRow() const;
-    BankRow contentIdRow() const;
-    BankRow inputPowerRow() const;
-    BankRow minDimPowerRow() const;
-    BankRow acMinRow() const;
-    BankRow acMaxRow() const;
-    BankRow lightOutputRow() const;
-    BankRow cctRow() const;
-    BankRow colourRow() const;
-    BankRow idStringRow() const;
-    BankRow startCounterResettableRow() const;
-    BankRow onTimeResettableRow() const;
-    BankRow ratedStartsRow() const;
-
-    // The latest worker of each kind, kept until the same operation starts again.
-    QPointer<BankThread> m_threadReadLGTIN, m_threadWriteLGTIN;
-    QPointer<BankThread> m_threadReadLID, m_threadWriteLID;
-    QPointer<BankThread> m_threadReadContentID, m_threadWriteContentID;
-    QPointer<BankThread> m_threadReadInputPower, m_threadWriteInputPower;
-    QPointer<BankThread> m_threadReadMinDimPower, m_threadWriteMinDimPower;
-    QPointer<BankThread> m_threadReadACMin, m_threadWriteACMin;
-    QPointer<BankThread> m_threadReadACMax, m_threadWriteACMax;
-    QPointer<BankThread> m_threadReadLightOutput, m_threadWriteLightOutput;
-    QPointer<BankThread> m_threadReadCCT, m_threadWriteCCT;
-    QPointer<BankThread> m_threadReadColour, m_threadWriteColour;
-    QPointer<BankThread> m_threadReadIdString, m_threadWriteIdString;
-    QPointer<BankThread> ThreadActiveEnergy, ThreadActivePower;
-    QPointer<BankThread> ThreadApparentEnergy, ThreadApparentPower;
-    QPointer<BankThread> m_threadSupplyVoltage, m_threadGearOperatingTime;
-    QPointer<BankThread> m_threadGearStartCounter;
-    QPointer<BankThread> m_threadReadStartCounterResettable;
-    QPointer<BankThread> m_threadWriteStartCounterResettable;
-    QPointer<BankThread> m_threadReadOnTimeResettable, m_threadWriteOnTimeResettable;
-    QPointer<BankThread> m_threadReadOnTime, m_threadReadStartCounter;
-    QPointer<BankThread> m_threadReadSourceVoltage, m_threadReadSourceCurrent;
-    QPointer<BankThread> m_threadReadRatedStarts, m_threadWriteRatedStarts;
+    LuminairePage *m_luminairePage = nullptr;
+    EnergyPage *m_energyPage = nullptr;
+    DiagnosticsPage *m_diagnosticsPage = nullptr;
 
     // ---- Constant lumen output and smart timer dim pages (addonprofiles.cpp)
 private slots:

@@ -11,11 +11,6 @@ class UARTSerial;
 class BankThread : public QThread
 {
     Q_OBJECT
-public:
-    // Whether the window has taken the report; used by the window's thread only.
-    bool handled() const { return m_handled; }
-    void markHandled() { m_handled = true; }
-
 signals:
     // BankAccess::Done or BankAccess::Failed.
     void SigReadResultType(int result);
@@ -30,7 +25,4 @@ protected:
     BankAccess::StopFn stopFn();
 
     UARTSerial &CurrentSerial;
-
-private:
-    bool m_handled = false;
 };

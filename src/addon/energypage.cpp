@@ -1,0 +1,23 @@
+#include "addon/energypage.h"
+#include "ui_ExtraFunctions.h"
+
+#include "addon/addonfunctions.h"
+#include "addon/threadreadactiveenergy.h"
+#include "addon/threadreadactivepower.h"
+#include "addon/threadreadapparentenergy.h"
+#include "addon/threadreadapparentpower.h"
+
+using W = windowaddonfunctions;
+
+EnergyPage::EnergyPage(W &window, Ui::Form &ui, UARTSerial &link, Prompts &prompts)
+    : BankPage({window, ui.tab_4, ui.LabelStatus, link, prompts})
+{
+    add<ThreadReadActiveEnergy>(202, "activeEnergy", ui.lineEditActiveEnergy,
+                                {ui.btnReadActiveEnergy}, &W::slot_ThreadActiveEnergy);
+    add<ThreadReadActivePower>(202, "activePower", ui.lineEditActivePower,
+                               {ui.btnReadActivePower}, &W::slot_ThreadReadActivePower);
+    add<ThreadReadApparentEnergy>(203, "apparentEnergy", ui.lineEditApparentEnergy,
+                                  {ui.btnReadApparentEnergy}, &W::slot_ThreadReadApparentEnergy);
+    add<ThreadReadApparentPower>(203, "apparentPower", ui.lineEditApparentPower_2,
+                                 {ui.btnReadApparentPower}, &W::slot_ThreadReadApparentPower);
+}

@@ -1,0 +1,81 @@
+#include "addon/luminairepage.h"
+#include "ui_ExtraFunctions.h"
+
+#include "addon/addonfunctions.h"
+#include "addon/threadreadcct.h"
+#include "addon/threadreadcontentformatid.h"
+#include "addon/threadreadlgtin.h"
+#include "addon/threadreadlid.h"
+#include "addon/threadreadlmidstring.h"
+#include "addon/threadreadluminairecolor.h"
+#include "addon/threadreadmindimpower.h"
+#include "addon/threadreadnoimalinputpower.h"
+#include "addon/threadreadnominalacmin.h"
+#include "addon/threadreadnominallightoutout.h"
+#include "addon/threadreadnominalmaxac.h"
+#include "addon/threadwritecct.h"
+#include "addon/threadwritecontentformatid.h"
+#include "addon/threadwritelgtin.h"
+#include "addon/threadwritelid.h"
+#include "addon/threadwriteluminairecolor.h"
+#include "addon/threadwriteluminaireidstring.h"
+#include "addon/threadwritemindimpower.h"
+#include "addon/threadwritenoimalinputpower.h"
+#include "addon/threadwritenominalacmin.h"
+#include "addon/threadwritenominallightoutput.h"
+#include "addon/threadwritenominalmaxac.h"
+
+using W = windowaddonfunctions;
+
+LuminairePage::LuminairePage(W &window, Ui::Form &ui, UARTSerial &link, Prompts &prompts)
+    : BankPage({window, ui.tab, ui.LabelStatus, link, prompts})
+{
+    const int bank = LuminaireBank::Bank;
+    add<ThreadReadLGTIN, ThreadWriteLGTIN>(bank, "gtin", ui.lineEditLMGTIN,
+                                           {ui.btnReadLGIN, ui.btnWriteLGTIN},
+                                           &W::slot_ThreadReadLGTIN, &W::slot_ThreadWriteLGTIN);
+    add<ThreadReadLID, ThreadWriteLID>(bank, "identification", ui.lineEditLMID,
+                                       {ui.btnReadLID, ui.btnWriteLID}, &W::slot_ThreadReadLID,
+                                       &W::slot_ThreadWriteLID);
+    add<ThreadReadContentFormatID, ThreadWriteContentFormatID>(
+        bank, "contentFormatId", ui.lineEditContentFormatID,
+        {ui.btnReadContentFormatID, ui.btnWriteContentFormatID}, &W::slot_ThreadReadContentID,
+        &W::slot_ThreadWriteContentID);
+    add<ThreadReadNoimalInputPower, ThreadWriteNoimalInputPower>(
+        bank, "nominalInputPowerW", ui.lineEditNominalInputPower,
+        {ui.btnReadNominalInputPower, ui.btnWriteNominalInputPower},
+        &W::slot_ThreadReadNoimalInputPower, &W::slot_ThreadWriteNoimalInputPower);
+    add<ThreadReadMinDimPower, ThreadWriteMinDimPower>(
+        bank, "minimumDimPowerW", ui.lineEditPowerMinLevel,
+        {ui.btnReadMinPower, ui.btnWriteMinPower}, &W::slot_ThreadReadMinDimPower,
+        &W::slot_ThreadWriteMinDimPower);
+    add<ThreadReadNominalACMin, ThreadWriteNominalACMin>(
+        bank, "nominalMinAcMainsV", ui.lineEditMinACMains,
+        {ui.btnReadNominalMinAC, ui.btnWriteNominalMinAC}, &W::slot_ThreadReadACMin,
+        &W::slot_ThreadWriteACMin);
+    add<ThreadReadNominalMaxAC, ThreadWriteNominalMaxAC>(
+        bank, "nominalMaxAcMainsV", ui.lineEditMaxACMains,
+        {ui.btnReadNominalMaxAC, ui.btnWriteNominalMaxAC}, &W::slot_ThreadReadACMax,
+        &W::slot_ThreadWriteACMax);
+    add<ThreadReadNominalLightOutout, ThreadWriteNominalLightOutput>(
+        bank, "nominalLightOutputLm", ui.lineEditNominalLightOutput,
+        {ui.btnReadNominalLightoutput, ui.btnWriteNominalLightOutput},
+        &W::slot_ThreadReadLightOutput, &W::slot_ThreadWriteLightOutput);
+    add<ThreadReadCCT, ThreadWriteCCT>(bank, "cctK", ui.lineEditCCT,
+                                       {ui.btnReadLCCT, ui.btnWriteLCCT}, &W::slot_ThreadReadCCT,
+                                       &W::slot_ThreadWriteCCT);
+    add<ThreadReadLuminaireColor, ThreadWriteLuminaireColor>(
+        bank, "luminaireColour", ui.textEditLMColor, {ui.btnReadLColour, ui.btnWriteLColour},
+        &W::slot_ThreadReadLuminaireColor, &W::slot_ThreadWriteLuminaireColor);
+    add<ThreadReadLMIDString, ThreadWriteLuminaireIDString>(
+        bank, "luminaireIdentification", ui.textEditIDString,
+        {ui.btnReadLIDString, ui.btnWriteLIDString}, &W::slot_ThreadReadLMIDString,
+        &W::slot_ThreadWriteLMIDString);
+
+    // The single bytes, in the window's thread; the CRI and distribution type
+    // buttons stay usable meanwhile.
+    add(bank, "yearOfManufacture", ui.lineEditLMYear, {ui.btnReadLYear, ui.btnWriteLYear});
+    add(bank, "weekOfManufacture", ui.lineEditLMWeek, {ui.btnReadLWeek, ui.btnWriteLWeek});
+    add(bank, "cri", ui.lineEditCRI, {});
+    add(bank, "lightDistributionType", ui.lineEditLightDisType, {});
+}
