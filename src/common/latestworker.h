@@ -22,8 +22,9 @@ public:
     LatestWorker &operator=(const LatestWorker &) = delete;
     ~LatestWorker() { stop(); }
 
-    // Takes `fresh` (made without a parent) as the latest worker, connects
-    // each of its report signals to the receiver's slot queued, and starts it.
+    // Takes `fresh` as the latest worker (made without a parent, or with one
+    // that outlives this holder: the holder deletes it), connects each of its
+    // report signals to the receiver's slot queued, and starts it.
     template<class Signal, class Receiver, class Slot, class... More>
     T *start(T *fresh, Signal signal, Receiver *receiver, Slot slot, More... more)
     {
