@@ -1,10 +1,11 @@
 #include "addon/bankbytesreadthread.h"
 
+#include "addon/bankitems.h"
 #include "addon/membankio.h"
 
-BankBytesReadThread::BankBytesReadThread(UARTSerial &link, int bank, int first, int count,
+BankBytesReadThread::BankBytesReadThread(UARTSerial &link, const BankItem &item,
                                          QObject *parent)
-    : BankThread(link, parent), m_bank(bank), m_first(first), m_count(count)
+    : BankThread(link, parent), m_bank(item.bank), m_first(item.location), m_count(item.width)
 {
 }
 

@@ -5,6 +5,8 @@
 
 #include <QVector>
 
+struct BankItem;
+
 // Reads a run of bytes in ascending order; the text-block and energy workers derive from it.
 class BankBytesReadThread : public BankThread
 {
@@ -14,7 +16,8 @@ public:
     QVector<int> readResult() const { return ReadResult; }
 
 protected:
-    BankBytesReadThread(UARTSerial &link, int bank, int first, int count, QObject *parent);
+    // Reads the item's whole width from its location.
+    BankBytesReadThread(UARTSerial &link, const BankItem &item, QObject *parent);
     BankOutcome exchange() override;
 
 private:

@@ -1,10 +1,11 @@
 #include "addon/bankbyteswritethread.h"
 
+#include "addon/bankitems.h"
 #include "addon/membankio.h"
 
-BankBytesWriteThread::BankBytesWriteThread(UARTSerial &link, int bank, int first,
+BankBytesWriteThread::BankBytesWriteThread(UARTSerial &link, const BankItem &item,
                                            const QByteArray &bytes, QObject *parent)
-    : BankThread(link, parent), m_bank(bank), m_first(first), WriteData(bytes)
+    : BankThread(link, parent), m_bank(item.bank), m_first(item.location), WriteData(bytes)
 {
 }
 

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+struct BankItem;
+
 // Unlocks the bank and writes a run of bytes in ascending order.
 class BankBytesWriteThread : public BankThread
 {
@@ -13,7 +15,8 @@ public:
     QByteArray writeData() const { return WriteData; }
 
 protected:
-    BankBytesWriteThread(UARTSerial &link, int bank, int first, const QByteArray &bytes,
+    // Writes the bytes from the item's location on.
+    BankBytesWriteThread(UARTSerial &link, const BankItem &item, const QByteArray &bytes,
                          QObject *parent);
     BankOutcome exchange() override;
 

@@ -382,6 +382,24 @@ const BankItem *find(int bank, const char *key)
     return nullptr;
 }
 
+const BankItem &item(int bank, const char *key)
+{
+    const BankItem *found = find(bank, key);
+    if (!found)
+        qFatal("No memory-bank item %s in bank %d", key, bank);
+    return *found;
+}
+
+MemBankIO::BankNumber number(int bank, const char *key)
+{
+    const BankItem &it = item(bank, key);
+    return {it.bank, it.location, it.width, it.pauseMs, it.lowFirst};
+}
+
+MemBankIO::TextBlock textBlock(const BankItem &item) { return {item.location, item.width}; }
+
+MemBankIO::TextBlock textBlock(int bank, const char *key) { return textBlock(item(bank, key)); }
+
 QString text(const char *source)
 {
     return source ? QCoreApplication::translate("windowaddonfunctions", source) : QString();

@@ -2,7 +2,10 @@
 // The memory-bank items of the add-on window and of the command-line report,
 // one row per item: where it lives, how it is shown, how an entry is taken,
 // and the texts of its reads and writes. The window's pages and `nelo-cli
-// read --all` both read this table.
+// read --all` both read this table, and so do the item workers: the table is
+// the one place where an item's location is written.
+
+#include "addon/membankio.h"
 
 #include <QString>
 #include <QVector>
@@ -69,6 +72,15 @@ const QVector<BankItem> &all();
 QVector<BankItem> ofBank(int bank);
 // The item of a bank by its key; null when there is none.
 const BankItem *find(int bank, const char *key);
+// The item of a bank by its key, for code that names an item of the table;
+// a key the table lacks is a programming error and stops the program.
+const BankItem &item(int bank, const char *key);
+// Where a number item lives, with its pacing and byte order: the place its
+// read and write workers use.
+MemBankIO::BankNumber number(int bank, const char *key);
+// The block of a text item.
+MemBankIO::TextBlock textBlock(const BankItem &item);
+MemBankIO::TextBlock textBlock(int bank, const char *key);
 
 // A catalogue text in the program's language.
 QString text(const char *source);

@@ -58,11 +58,6 @@ quint64 storedByte(const BankItem &item, quint64 entered)
     }
 }
 
-LuminaireBank::TextBlock textBlock(const BankItem &item)
-{
-    return {item.location, item.width};
-}
-
 QString text(const char *source) { return BankItems::text(source); }
 
 } // namespace
@@ -255,7 +250,8 @@ void BankPage::writeText(Row &row)
         return;
     begin(row, row.item.write.progress);
     const QString entered = static_cast<QTextEdit *>(row.field)->toPlainText();
-    switch (LuminaireBank::checkText(entered, textBlock(row.item))) {
+    const MemBankIO::TextBlock block = BankItems::textBlock(row.item);
+    switch (LuminaireBank::checkText(entered, block)) {
     case LuminaireBank::TextFit::NotAscii:
         showStatus(text(row.item.refusal));
         setButtons(row, true);
@@ -267,8 +263,7 @@ void BankPage::writeText(Row &row)
     case LuminaireBank::TextFit::Fits:
         break;
     }
-    launch(row.write,
-           row.makeBytesWriter(LuminaireBank::encodeText(entered, textBlock(row.item))));
+    launch(row.write, row.makeBytesWriter(LuminaireBank::encodeText(entered, block)));
 }
 
 // A single byte, written in the window's thread.

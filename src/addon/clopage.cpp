@@ -126,10 +126,8 @@ void CloPage::createChart()
     time->setTickCount(11);
     time->setMinorTickCount(1);
     time->setLabelFormat(QStringLiteral("%d"));
-    ProfilePages::styleAxis(time, 9, text("Operation Time (K Hours)"));
-    ProfilePages::showChart(
-        ui->ChartViewCLO, series, time,
-        ProfilePages::levelAxis({50, 60, 80, 100, 120, 140, 150}, text("Output Level (%)")));
+    ProfilePages::showProfile(ui->ChartViewCLO, series, time, 9, text("Operation Time (K Hours)"),
+                              {50, 60, 80, 100, 120, 140, 150});
 
     // The switch buttons follow the driver's enable byte.
     readEnableState();

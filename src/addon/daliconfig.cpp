@@ -1,5 +1,6 @@
 #include "addon/daliconfig.h"
 
+#include "addon/bankitems.h"
 #include "link/uartdrv.h"
 
 #include <QMutexLocker>
@@ -119,6 +120,12 @@ bool sendDirect(UARTSerial &link, const QByteArray &frame)
         return false;
     QMutexLocker lock(&link.Lock());
     return sendThenPause(link, frame);
+}
+
+Bank0Number bank0Number(const char *key)
+{
+    const BankItem &item = BankItems::item(0, key);
+    return {item.location, item.width};
 }
 
 int readBank0Number(UARTSerial &link, Bank0Number item, quint64 *number,

@@ -208,8 +208,10 @@ struct Bank0Number
     int first;
     int count;
 };
-constexpr Bank0Number Gtin{3, 6};
-constexpr Bank0Number Identification{11, 8};
+// The place of a bank-0 number: its row of the item table (addon/bankitems.h).
+Bank0Number bank0Number(const char *key);
+inline const Bank0Number Gtin = bank0Number("gtin");
+inline const Bank0Number Identification = bank0Number("identification");
 
 inline quint64 appendByte(quint64 number, int byte) { return number * 256 + quint64(byte); }
 

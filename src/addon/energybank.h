@@ -7,16 +7,8 @@
 
 namespace EnergyBank {
 
-struct EnergyValue
-{
-    int bank;
-    int scaleLocation; // the value's bytes follow it
-    int width;
-};
-constexpr EnergyValue ActiveEnergy{202, 4, 6};
-constexpr EnergyValue ActivePower{202, 11, 4};
-constexpr EnergyValue ApparentEnergy{203, 4, 6};
-constexpr EnergyValue ApparentPower{203, 11, 4};
+// Where each value lives is the item table's (addon/bankitems.h): the
+// value's bytes follow its scale byte, and the item's width counts both.
 
 // The power of ten of a scale byte: 250 to 255 stand for -6 to -1, every
 // other byte is a non-negative exponent of its own value.

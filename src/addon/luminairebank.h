@@ -1,8 +1,9 @@
 #pragma once
-// Memory bank 1, the luminaire information bank: where each item lives, and
-// the right-aligned text blocks of the colour and the identification string.
+// Memory bank 1, the luminaire information bank: the right-aligned text
+// blocks of the colour and the identification string. Where each item lives
+// is the item table's (addon/bankitems.h).
 
-#include "addon/membankio.h"
+#include "addon/bankitems.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,33 +12,10 @@
 namespace LuminaireBank {
 
 constexpr int Bank = 1;
-constexpr int PauseMs = 100;
 
-using MemBankIO::BankNumber;
-// The two identity numbers go out least significant byte first, paced.
-constexpr BankNumber Gtin{Bank, 3, 6, PauseMs, true};
-constexpr BankNumber Identification{Bank, 9, 8, PauseMs, true};
-constexpr BankNumber ContentFormatId{Bank, 17, 2};
-constexpr BankNumber InputPower{Bank, 21, 2};
-constexpr BankNumber MinDimPower{Bank, 23, 2};
-constexpr BankNumber MinAcMains{Bank, 25, 2};
-constexpr BankNumber MaxAcMains{Bank, 27, 2};
-constexpr BankNumber LightOutput{Bank, 29, 3};
-constexpr BankNumber Cct{Bank, 33, 2};
-
-// Single bytes, read and written in the window's thread.
-constexpr int YearLocation = 19;
-constexpr int WeekLocation = 20;
-constexpr int CriLocation = 32;
-constexpr int DistributionTypeLocation = 35;
-
-struct TextBlock
-{
-    int first;
-    int size;
-};
-constexpr TextBlock Colour{36, 24};
-constexpr TextBlock IdString{60, 60};
+using MemBankIO::TextBlock;
+// The colour's block, as the item table has it.
+inline const TextBlock Colour = BankItems::textBlock(Bank, "luminaireColour");
 
 // A text that fits: at most block.size characters, every one ASCII (1 to 127).
 enum class TextFit { Fits, TooLong, NotAscii };

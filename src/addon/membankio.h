@@ -26,6 +26,13 @@ struct BankNumber
     bool lowFirst = false; // write order: least significant byte first
 };
 
+// A right-aligned ASCII text block: zero bytes pad it in front of the text.
+struct TextBlock
+{
+    int first;
+    int size;
+};
+
 // Reads the number's bytes in ascending order; at a failure *number is left
 // as it was.
 BankOutcome readNumber(UARTSerial &link, const BankNumber &item, quint64 *number,

@@ -1,5 +1,6 @@
 #include "addon/profilepages.h"
 
+#include "addon/bankitems.h"
 #include "addon/levelbyte.h"
 
 #include <QGraphicsLayout>
@@ -23,8 +24,7 @@ QFont chartFont(int points)
     return QFont(QStringLiteral("Arial"), points);
 }
 
-} // namespace
-
+// Gives an axis the pages' label and title fonts and its title.
 void styleAxis(QAbstractAxis *axis, int labelPoints, const QString &title)
 {
     axis->setLabelsFont(chartFont(labelPoints));
@@ -32,6 +32,7 @@ void styleAxis(QAbstractAxis *axis, int labelPoints, const QString &title)
     axis->setTitleFont(chartFont(10));
 }
 
+// A level axis whose labels sit on their own values.
 QCategoryAxis *levelAxis(const QList<int> &marks, const QString &title)
 {
     auto *axis = new QCategoryAxis;
@@ -43,6 +44,8 @@ QCategoryAxis *levelAxis(const QList<int> &marks, const QString &title)
     return axis;
 }
 
+// Builds the view's chart from the drawn series, the time axis below and the
+// level axis on the left; the view's previous chart goes.
 void showChart(QChartView *view, QLineSeries *series, QAbstractAxis *time,
                QCategoryAxis *level)
 {
@@ -65,6 +68,15 @@ void showChart(QChartView *view, QLineSeries *series, QAbstractAxis *time,
     view->setChart(chart);
     view->setRenderHint(QPainter::Antialiasing);
     delete previous;
+}
+
+} // namespace
+
+void showProfile(QChartView *view, QLineSeries *series, QAbstractAxis *time,
+                 int timeLabelPoints, const QString &timeTitle, const QList<int> &levelMarks)
+{
+    styleAxis(time, timeLabelPoints, timeTitle);
+    showChart(view, series, time, levelAxis(levelMarks, BankItems::text("Output Level (%)")));
 }
 
 int stepAbove100(const QList<QSpinBox *> &percents)

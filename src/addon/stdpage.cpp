@@ -104,10 +104,8 @@ void StdPage::createChart()
     time->setRange(start, start.addSecs(ProfileSeries::DayMinutes * 60));
     time->setTickCount(13);
     time->setFormat(QStringLiteral("hh:mm"));
-    ProfilePages::styleAxis(time, 7, text("Operation Time (HH:MM)"));
-    ProfilePages::showChart(
-        ui->ChartViewSTD, series, time,
-        ProfilePages::levelAxis({0, 20, 40, 60, 80, 100}, text("Output Level (%)")));
+    ProfilePages::showProfile(ui->ChartViewSTD, series, time, 7, text("Operation Time (HH:MM)"),
+                              {0, 20, 40, 60, 80, 100});
 }
 
 // ---------------------------------------------------------------- mode

@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberreadthread.h"
 #include "addon/diagnosticsbanks.h"
 
@@ -10,7 +11,8 @@ class ThreadControlGearOperatingTime : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadControlGearOperatingTime(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, Diagnostics::GearOperatingTime, parent)
+        : BankNumberReadThread(
+              link, BankItems::number(Diagnostics::ControlGearBank, "operatingTimeS"), parent)
     {
     }
 };

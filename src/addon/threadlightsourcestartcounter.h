@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberreadthread.h"
 #include "addon/diagnosticsbanks.h"
 
@@ -10,7 +11,9 @@ class ThreadLightSourceStartCounter : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadLightSourceStartCounter(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, Diagnostics::SourceStartCounterResettable, parent)
+        : BankNumberReadThread(
+              link, BankItems::number(Diagnostics::LightSourceBank, "startCounterResettable"),
+              parent)
     {
     }
 };

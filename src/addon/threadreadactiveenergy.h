@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "addon/bankbytesreadthread.h"
-#include "addon/energybank.h"
+#include "addon/bankitems.h"
 
 // Reads the active energy with its scale byte from memory bank 202.
 class ThreadReadActiveEnergy : public BankBytesReadThread
@@ -11,10 +11,7 @@ class ThreadReadActiveEnergy : public BankBytesReadThread
 public:
     // Its result: the scale byte, then the value bytes.
     explicit ThreadReadActiveEnergy(UARTSerial &link, QObject *parent = nullptr)
-        : BankBytesReadThread(link, Value.bank, Value.scaleLocation, 1 + Value.width, parent)
+        : BankBytesReadThread(link, BankItems::item(202, "activeEnergy"), parent)
     {
     }
-
-private:
-    static constexpr EnergyBank::EnergyValue Value = EnergyBank::ActiveEnergy;
 };

@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "addon/bankbytesreadthread.h"
-#include "addon/energybank.h"
+#include "addon/bankitems.h"
 
 // Reads the apparent energy with its scale byte from memory bank 203.
 class ThreadReadApparentEnergy : public BankBytesReadThread
@@ -11,10 +11,7 @@ class ThreadReadApparentEnergy : public BankBytesReadThread
 public:
     // Its result: the scale byte, then the value bytes.
     explicit ThreadReadApparentEnergy(UARTSerial &link, QObject *parent = nullptr)
-        : BankBytesReadThread(link, Value.bank, Value.scaleLocation, 1 + Value.width, parent)
+        : BankBytesReadThread(link, BankItems::item(203, "apparentEnergy"), parent)
     {
     }
-
-private:
-    static constexpr EnergyBank::EnergyValue Value = EnergyBank::ApparentEnergy;
 };

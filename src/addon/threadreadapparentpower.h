@@ -2,7 +2,7 @@
 // Memory-bank item worker.
 
 #include "addon/bankbytesreadthread.h"
-#include "addon/energybank.h"
+#include "addon/bankitems.h"
 
 // Reads the apparent power with its scale byte from memory bank 203.
 class ThreadReadApparentPower : public BankBytesReadThread
@@ -11,10 +11,7 @@ class ThreadReadApparentPower : public BankBytesReadThread
 public:
     // Its result: the scale byte, then the value bytes.
     explicit ThreadReadApparentPower(UARTSerial &link, QObject *parent = nullptr)
-        : BankBytesReadThread(link, Value.bank, Value.scaleLocation, 1 + Value.width, parent)
+        : BankBytesReadThread(link, BankItems::item(203, "apparentPower"), parent)
     {
     }
-
-private:
-    static constexpr EnergyBank::EnergyValue Value = EnergyBank::ApparentPower;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberreadthread.h"
 #include "addon/luminairebank.h"
 
@@ -10,7 +11,7 @@ class ThreadReadCCT : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadReadCCT(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, LuminaireBank::Cct, parent)
+        : BankNumberReadThread(link, BankItems::number(LuminaireBank::Bank, "cctK"), parent)
     {
     }
 };

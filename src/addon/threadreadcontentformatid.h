@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberreadthread.h"
 #include "addon/luminairebank.h"
 
@@ -10,7 +11,8 @@ class ThreadReadContentFormatID : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadReadContentFormatID(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, LuminaireBank::ContentFormatId, parent)
+        : BankNumberReadThread(
+              link, BankItems::number(LuminaireBank::Bank, "contentFormatId"), parent)
     {
     }
 };

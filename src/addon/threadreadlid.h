@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberreadthread.h"
 #include "addon/luminairebank.h"
 
@@ -10,7 +11,8 @@ class ThreadReadLID : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadReadLID(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, LuminaireBank::Identification, parent)
+        : BankNumberReadThread(
+              link, BankItems::number(LuminaireBank::Bank, "identification"), parent)
     {
     }
 };

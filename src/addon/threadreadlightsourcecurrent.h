@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberreadthread.h"
 #include "addon/diagnosticsbanks.h"
 
@@ -10,7 +11,8 @@ class ThreadReadLightSourceCurrent : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadReadLightSourceCurrent(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, Diagnostics::SourceCurrent, parent)
+        : BankNumberReadThread(
+              link, BankItems::number(Diagnostics::LightSourceBank, "currentMa"), parent)
     {
     }
 };

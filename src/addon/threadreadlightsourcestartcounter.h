@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberreadthread.h"
 #include "addon/diagnosticsbanks.h"
 
@@ -10,7 +11,8 @@ class ThreadReadLightSourceStartCounter : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadReadLightSourceStartCounter(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, Diagnostics::SourceStartCounter, parent)
+        : BankNumberReadThread(
+              link, BankItems::number(Diagnostics::LightSourceBank, "startCounter"), parent)
     {
     }
 };

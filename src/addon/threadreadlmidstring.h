@@ -2,6 +2,7 @@
 // Memory-bank item worker.
 
 #include "addon/bankbytesreadthread.h"
+#include "addon/bankitems.h"
 #include "addon/luminairebank.h"
 
 // Reads the luminaire identification string block from memory bank 1.
@@ -10,8 +11,8 @@ class ThreadReadLMIDString : public BankBytesReadThread
     Q_OBJECT
 public:
     explicit ThreadReadLMIDString(UARTSerial &link, QObject *parent = nullptr)
-        : BankBytesReadThread(link, LuminaireBank::Bank, LuminaireBank::IdString.first,
-                              LuminaireBank::IdString.size, parent)
+        : BankBytesReadThread(
+              link, BankItems::item(LuminaireBank::Bank, "luminaireIdentification"), parent)
     {
     }
 };

@@ -2,6 +2,7 @@
 // Memory-bank item worker.
 
 #include "addon/bankbytesreadthread.h"
+#include "addon/bankitems.h"
 #include "addon/luminairebank.h"
 
 // Reads the luminaire colour text block from memory bank 1.
@@ -10,8 +11,8 @@ class ThreadReadLuminaireColor : public BankBytesReadThread
     Q_OBJECT
 public:
     explicit ThreadReadLuminaireColor(UARTSerial &link, QObject *parent = nullptr)
-        : BankBytesReadThread(link, LuminaireBank::Bank, LuminaireBank::Colour.first,
-                              LuminaireBank::Colour.size, parent)
+        : BankBytesReadThread(link, BankItems::item(LuminaireBank::Bank, "luminaireColour"),
+                              parent)
     {
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberreadthread.h"
 #include "addon/luminairebank.h"
 
@@ -10,7 +11,8 @@ class ThreadReadMinDimPower : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadReadMinDimPower(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, LuminaireBank::MinDimPower, parent)
+        : BankNumberReadThread(
+              link, BankItems::number(LuminaireBank::Bank, "minimumDimPowerW"), parent)
     {
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberreadthread.h"
 #include "addon/diagnosticsbanks.h"
 
@@ -10,7 +11,10 @@ class ThreadReadRatedUsefulLSrcStarts : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadReadRatedUsefulLSrcStarts(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, Diagnostics::RatedStarts, parent)
+        : BankNumberReadThread(link,
+                               BankItems::number(Diagnostics::LuminaireBank,
+                                                 "ratedMedianUsefulLightSourceStarts"),
+                               parent)
     {
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberwritethread.h"
 #include "addon/luminairebank.h"
 
@@ -10,7 +11,8 @@ class ThreadWriteLGTIN : public BankNumberWriteThread
     Q_OBJECT
 public:
     ThreadWriteLGTIN(UARTSerial &link, quint64 value, QObject *parent = nullptr)
-        : BankNumberWriteThread(link, LuminaireBank::Gtin, value, parent)
+        : BankNumberWriteThread(
+              link, BankItems::number(LuminaireBank::Bank, "gtin"), value, parent)
     {
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberwritethread.h"
 #include "addon/diagnosticsbanks.h"
 
@@ -11,7 +12,9 @@ class ThreadWriteLightSourceOnTimeResettable : public BankNumberWriteThread
 public:
     ThreadWriteLightSourceOnTimeResettable(UARTSerial &link, quint64 value,
                                            QObject *parent = nullptr)
-        : BankNumberWriteThread(link, Diagnostics::SourceOnTimeResettable, value, parent)
+        : BankNumberWriteThread(
+              link, BankItems::number(Diagnostics::LightSourceBank, "onTimeResettableS"),
+              value, parent)
     {
     }
 };

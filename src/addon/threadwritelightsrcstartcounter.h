@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberwritethread.h"
 #include "addon/diagnosticsbanks.h"
 
@@ -10,7 +11,9 @@ class ThreadWriteLightSrcStartCounter : public BankNumberWriteThread
     Q_OBJECT
 public:
     ThreadWriteLightSrcStartCounter(UARTSerial &link, quint64 value, QObject *parent = nullptr)
-        : BankNumberWriteThread(link, Diagnostics::SourceStartCounterResettable, value, parent)
+        : BankNumberWriteThread(
+              link, BankItems::number(Diagnostics::LightSourceBank, "startCounterResettable"),
+              value, parent)
     {
     }
 };

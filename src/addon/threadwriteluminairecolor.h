@@ -2,6 +2,7 @@
 // Memory-bank item worker.
 
 #include "addon/bankbyteswritethread.h"
+#include "addon/bankitems.h"
 #include "addon/luminairebank.h"
 
 // Writes the luminaire colour text block into memory bank 1.
@@ -12,8 +13,8 @@ public:
     // block: the whole text block, padding included.
     ThreadWriteLuminaireColor(UARTSerial &link, const QByteArray &block,
                               QObject *parent = nullptr)
-        : BankBytesWriteThread(link, LuminaireBank::Bank, LuminaireBank::Colour.first, block,
-                               parent)
+        : BankBytesWriteThread(link, BankItems::item(LuminaireBank::Bank, "luminaireColour"),
+                               block, parent)
     {
     }
 };

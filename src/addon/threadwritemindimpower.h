@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberwritethread.h"
 #include "addon/luminairebank.h"
 
@@ -10,7 +11,8 @@ class ThreadWriteMinDimPower : public BankNumberWriteThread
     Q_OBJECT
 public:
     ThreadWriteMinDimPower(UARTSerial &link, quint64 value, QObject *parent = nullptr)
-        : BankNumberWriteThread(link, LuminaireBank::MinDimPower, value, parent)
+        : BankNumberWriteThread(
+              link, BankItems::number(LuminaireBank::Bank, "minimumDimPowerW"), value, parent)
     {
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Memory-bank item worker.
 
+#include "addon/bankitems.h"
 #include "addon/banknumberwritethread.h"
 #include "addon/diagnosticsbanks.h"
 
@@ -10,7 +11,10 @@ class ThreadWriteRatedUsefulLSrcStarts : public BankNumberWriteThread
     Q_OBJECT
 public:
     ThreadWriteRatedUsefulLSrcStarts(UARTSerial &link, quint64 value, QObject *parent = nullptr)
-        : BankNumberWriteThread(link, Diagnostics::RatedStarts, value, parent)
+        : BankNumberWriteThread(link,
+                                BankItems::number(Diagnostics::LuminaireBank,
+                                                  "ratedMedianUsefulLightSourceStarts"),
+                                value, parent)
     {
     }
 };
