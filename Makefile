@@ -41,6 +41,7 @@ test-asan: deps $(ASAN_BUILD)/Makefile
 bench: build
 	./$(BUILD)/bench/nelo-bench-link
 	./$(BUILD)/bench/nelo-bench-firmware
+	./$(BUILD)/bench/nelo-bench-readall
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNELO_FUZZ=ON

@@ -4,6 +4,8 @@
 #include "addon/daliconfig.h"
 #include "startup/driverdetect.h"
 #include "driverwin/driverops.h"
+#include "link/bankaccess.h"
+#include "support/gearrig.h"
 #include "support/linkrig.h"
 #include "support/scriptpeer.h"
 #include "sim/simdevice.h"
@@ -58,6 +60,9 @@ private slots:
     void simulatedDriverRoundTrip();
     void timedReplyRead_data();
     void timedReplyRead();
+    void fastRunFramesAndSpacing();
+    void fastRunFallsBack_data();
+    void fastRunFallsBack();
 
     void scanWithoutPorts();
     void scanFindsToolOnSecondPort();
@@ -440,6 +445,83 @@ bool startWatcher(LinkRig &rig, int count)
     return rig.link->watchedPorts().size() == count;
 }
 } // namespace
+
+// The fast run: one DTR1 and DTR0 load, then READs 0.1 s apart that take the
+// gear's DTR0 steps, every byte from its own location.
+void TestLink::fastRunFramesAndSpacing()
+{
+    GearRig rig;
+    rig.setBytes(1, 60, {11, 22, 33, 44});
+    rig.clock->advanceTo(1000);
+
+    QVector<int> read;
+    QVERIFY(BankAccess::readRunFast(*rig.link, 1, 60, 4, &read).ok());
+    QCOMPARE(QList<int>(read.begin(), read.end()), QList<int>({11, 22, 33, 44}));
+
+    const auto log = rig.gear->frameLog();
+    const QList<QByteArray> expected = {bytes({195, 1, 1}),   bytes({163, 60, 1}),
+                                        bytes({255, 197, 3}), bytes({255, 197, 3}),
+                                        bytes({255, 197, 3}), bytes({255, 197, 3})};
+    QCOMPARE(log.size(), expected.size());
+    for (int i = 0; i < log.size(); ++i) {
+        QCOMPARE(log[i].bytes, expected[i]);
+        QCOMPARE(log[i].timeMs, qint64(1000 + 100 * i));
+    }
+    // The last reply came within the first poll; nothing follows it.
+    QCOMPARE(rig.clock->now(), 1600);
+}
+
+void TestLink::fastRunFallsBack_data()
+{
+    QTest::addColumn<int>("swallowed"); // the frame of the run the gear never hears, or -1
+    QTest::addColumn<int>("absent");    // a location of bank 1 the gear lacks, or -1
+    QTest::addColumn<QString>("frames");
+    QTest::addColumn<int>("failedAt"); // -1: the run is done
+
+    // B: DTR1 with the bank, L: DTR0 with the location, R: READ MEMORY LOCATION.
+    QTest::newRow("READ unanswered") << 3 << -1 << "B1 L60 R R B1 L61 R L62 R R" << -1;
+    QTest::newRow("last READ unanswered") << 5 << -1 << "B1 L60 R R R R B1 L63 R" << -1;
+    // The gear answers the first READ from whatever its DTR0 held: not taken.
+    QTest::newRow("DTR0 load unanswered") << 1 << -1 << "B1 L60 R B1 L60 R L61 R R R" << -1;
+    QTest::newRow("absent location") << -1 << 61 << "B1 L60 R R B1 L61 R" << 61;
+}
+
+// A byte without a whole answer is read again on its own, and the run goes on
+// from the next location; where that read fails too, the run fails there.
+void TestLink::fastRunFallsBack()
+{
+    QFETCH(int, swallowed);
+    QFETCH(int, absent);
+    QFETCH(QString, frames);
+    QFETCH(int, failedAt);
+
+    GearRig rig;
+    const QList<int> stored = {11, 22, 33, 44};
+    rig.setBytes(1, 60, stored);
+    if (absent >= 0)
+        rig.gear->setMemory(1, absent, -1);
+    QStringList sent;
+    rig.port->onWrite = [&](const QByteArray &f) {
+        rig.port->silenced = sent.size() == swallowed ? f : QByteArray();
+        const int head = quint8(f.at(0));
+        sent.append(head == 195   ? QString("B%1").arg(quint8(f.at(1)))
+                    : head == 163 ? QString("L%1").arg(quint8(f.at(1)))
+                    : f == bytes({255, 197, 3}) ? QString("R")
+                                                : QString(f.toHex()));
+    };
+
+    QVector<int> read;
+    const BankOutcome outcome = BankAccess::readRunFast(*rig.link, 1, 60, 4, &read);
+    QCOMPARE(sent.join(' '), frames);
+    if (failedAt < 0) {
+        QVERIFY(outcome.ok());
+        QCOMPARE(QList<int>(read.begin(), read.end()), stored);
+    } else {
+        QCOMPARE(outcome.kind, BankOutcome::Failed);
+        QCOMPARE(outcome.location, failedAt);
+        QCOMPARE(QList<int>(read.begin(), read.end()), stored.mid(0, failedAt - 60));
+    }
+}
 
 void TestLink::scanWithoutPorts()
 {

@@ -349,7 +349,9 @@ int read(const Global &global, const QStringList &args)
     if (wantsHelp(args))
         return printHelp(QStringLiteral("read"));
     Parsed p;
-    if (!parse(QStringLiteral("read"), args, {"--all", "--json"}, {}, &p))
+    // --addressed-reads (not in the help) reads every bank byte on its own, as
+    // the windows do; the read benchmark compares the two ways with it.
+    if (!parse(QStringLiteral("read"), args, {"--all", "--json", "--addressed-reads"}, {}, &p))
         return ExitCode::Usage;
     if (!p.positionals.isEmpty())
         return fail(ExitCode::Usage, QStringLiteral("read: unexpected ") + p.positionals.first());
@@ -365,7 +367,10 @@ int read(const Global &global, const QStringList &args)
     result.insert("family", QString::fromLatin1(familyInfo(family).name));
     result.insert("settings", SettingsReport::driverSettings(cli.link(), family, &allRead));
     if (p.flags.contains("--all")) {
-        const QJsonObject more = SettingsReport::addOnData(cli.link(), &allRead);
+        const QJsonObject more = SettingsReport::addOnData(
+            cli.link(), &allRead,
+            p.flags.contains("--addressed-reads") ? SettingsReport::BankReads::Addressed
+                                                  : SettingsReport::BankReads::Fast);
         for (auto it = more.begin(); it != more.end(); ++it)
             result.insert(it.key(), it.value());
     }

@@ -9,6 +9,8 @@
 #include "link/bankaccess.h"
 #include "link/uartdrv.h"
 
+#include <algorithm>
+
 
 namespace SettingsReport {
 
@@ -54,15 +56,18 @@ QJsonValue choice(const DriverOps::Reading &r, const char *zero, const char *oth
     return QString::fromLatin1(r.value == 0 ? zero : other);
 }
 
-// The report's value of a catalogue item, or null when its read failed.
-QJsonValue readItem(UARTSerial &link, const BankItem &item, bool *allRead)
+// count bytes from `first` the chosen way.
+BankOutcome readBytes(UARTSerial &link, BankReads reads, int bank, int first, int count,
+                      QVector<int> *bytes, int pauseMs = 0)
 {
-    QVector<int> bytes;
-    if (!BankAccess::readRun(link, item.bank, item.location, item.width, &bytes, {}, item.pauseMs)
-             .ok()) {
-        *allRead = false;
-        return QJsonValue();
-    }
+    if (reads == BankReads::Fast)
+        return BankAccess::readRunFast(link, bank, first, count, bytes, {}, pauseMs);
+    return BankAccess::readRun(link, bank, first, count, bytes, {}, pauseMs);
+}
+
+// The report's value of a catalogue item from its bytes.
+QJsonValue itemValue(const BankItem &item, const QVector<int> &bytes)
+{
     if (item.format == BankFormat::Text)
         return LuminaireBank::decodeText(bytes).text;
     if (item.format == BankFormat::Energy)
@@ -87,18 +92,50 @@ QJsonValue readItem(UARTSerial &link, const BankItem &item, bool *allRead)
     return double(number);
 }
 
-// Every catalogue item of a bank, in location order.
-QJsonObject readBank(UARTSerial &link, int bank, bool *allRead)
+// Every catalogue item of a bank. Items that follow each other without a gap
+// are read as one run; an item whose bytes could not all be read is null, and
+// the read goes on with the item after it, as it would item by item.
+QJsonObject readBank(UARTSerial &link, int bank, BankReads reads, bool *allRead)
 {
+    QVector<BankItem> items = BankItems::ofBank(bank);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const BankItem &a, const BankItem &b) { return a.location < b.location; });
     QJsonObject out;
-    for (const BankItem &item : BankItems::ofBank(bank))
-        out.insert(QString::fromLatin1(item.key), readItem(link, item, allRead));
+    int next = 0;
+    while (next < items.size()) {
+        // The stretch of adjoining items from `next` on that share its pace: a
+        // paced item keeps its pause, and the others are not slowed to it.
+        int end = next + 1;
+        const int pauseMs = items.at(next).pauseMs;
+        while (reads == BankReads::Fast && end < items.size()
+               && items.at(end).location == items.at(end - 1).location + items.at(end - 1).width
+               && items.at(end).pauseMs == pauseMs)
+            ++end;
+        const int first = items.at(next).location;
+        const int count = items.at(end - 1).location + items.at(end - 1).width - first;
+        QVector<int> bytes;
+        readBytes(link, reads, bank, first, count, &bytes, pauseMs);
+        for (; next < end; ++next) {
+            const BankItem &item = items.at(next);
+            const int offset = item.location - first;
+            if (offset + item.width > bytes.size()) {
+                // The item the run failed in: null, and a new run after it.
+                *allRead = false;
+                out.insert(QString::fromLatin1(item.key), QJsonValue());
+                ++next;
+                break;
+            }
+            out.insert(QString::fromLatin1(item.key),
+                       itemValue(item, bytes.mid(offset, item.width)));
+        }
+    }
     return out;
 }
 
 // The all-tab read: the settings and status into the result, the bank-0
 // identity it reads between them into *bank0.
-QJsonObject daliConfiguration(UARTSerial &link, QJsonObject *bank0, bool *allRead)
+QJsonObject daliConfiguration(UARTSerial &link, BankReads reads, QJsonObject *bank0,
+                              bool *allRead)
 {
     using namespace DaliConfig;
     QJsonObject out;
@@ -113,22 +150,33 @@ QJsonObject daliConfiguration(UARTSerial &link, QJsonObject *bank0, bool *allRea
     out.insert("extendedFadeTime",
                valueOrNull(readAllTabStep(link, AllExtendedFadeTime), allRead));
 
-    // The identity bytes in the all-tab read's own order.
+    // The identity bytes in the all-tab read's own order: each number is a
+    // plain ascending run, so the fast way reads it as one.
     bool identityRead = true;
-    auto number = [&](int first, int last) {
-        quint64 n = 0;
-        for (int code = first; code <= last; ++code) {
-            const int byte = readAllTabStep(link, code);
-            if (byte == UARTSerial::ReadFailed) {
+    auto number = [&](int first, int last, Bank0Number place) {
+        QVector<int> bytes;
+        if (reads == BankReads::Fast) {
+            if (!BankAccess::readRunFast(link, 0, place.first, place.count, &bytes).ok()) {
                 identityRead = false;
                 return QJsonValue();
             }
-            n = appendByte(n, byte);
+        } else {
+            for (int code = first; code <= last; ++code) {
+                const int byte = readAllTabStep(link, code);
+                if (byte == UARTSerial::ReadFailed) {
+                    identityRead = false;
+                    return QJsonValue();
+                }
+                bytes.append(byte);
+            }
         }
+        quint64 n = 0;
+        for (int byte : bytes)
+            n = appendByte(n, byte);
         return QJsonValue(QString::number(n));
     };
-    bank0->insert("gtin", number(AllGtinFirst, AllGtinLast));
-    bank0->insert("identification", number(AllIdFirst, AllIdLast));
+    bank0->insert("gtin", number(AllGtinFirst, AllGtinLast, Gtin));
+    bank0->insert("identification", number(AllIdFirst, AllIdLast, Identification));
     if (!identityRead)
         *allRead = false;
 
@@ -194,15 +242,15 @@ QJsonObject driverSettings(UARTSerial &link, DriverFamily family, bool *allRead)
     return out;
 }
 
-QJsonObject addOnData(UARTSerial &link, bool *allRead)
+QJsonObject addOnData(UARTSerial &link, bool *allRead, BankReads reads)
 {
     QJsonObject out;
     QJsonObject bank0;
-    out.insert("daliConfiguration", daliConfiguration(link, &bank0, allRead));
+    out.insert("daliConfiguration", daliConfiguration(link, reads, &bank0, allRead));
     out.insert("bank0", bank0);
     // Bank 0's identity comes with the DALI configuration, in its read's order.
     for (int bank : {1, 202, 203, 205, 206, 207})
-        out.insert(QStringLiteral("bank%1").arg(bank), readBank(link, bank, allRead));
+        out.insert(QStringLiteral("bank%1").arg(bank), readBank(link, bank, reads, allRead));
     return out;
 }
 

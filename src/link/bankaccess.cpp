@@ -1,6 +1,9 @@
 #include "link/bankaccess.h"
 
+#include "link/toolframes.h"
 #include "link/uartdrv.h"
+
+#include <QMutexLocker>
 
 int BankOutcome::code() const
 {
@@ -113,6 +116,70 @@ BankOutcome readRun(UARTSerial &link, int bank, int first, int count, QVector<in
             return true;
         },
         stop, pauseBeforeEachMs);
+}
+
+namespace {
+
+// An intermediate frame of a run: sent, its pause, and whether its answer came
+// within the pause. A frame that cannot be sent skips the pause.
+bool sendAnswered(UARTSerial &link, const QByteArray &frame)
+{
+    if (!link.SendFrame(frame))
+        return false;
+    link.clock().sleep(UARTSerial::FramePauseMs);
+    return link.AckArrived();
+}
+
+} // namespace
+
+BankOutcome readRunFast(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
+                        const StopFn &stop, int pauseBeforeEachMs)
+{
+    bytes->clear();
+    QMutexLocker lock(&link.Lock());
+    Clock &clock = link.clock();
+    bool loaded = false;     // DTR0 holds the next location
+    bool bankLoaded = false; // DTR1 holds the bank
+    bool inStep = true;      // every load of the run so far was answered in time
+    qint64 lastReadAt = 0;   // when the previous READ of the loaded stretch went out
+    for (int i = 0; i < count; ++i) {
+        const int location = first + i;
+        pause(link, pauseBeforeEachMs);
+        if (stopped(stop))
+            return BankOutcome::stopped();
+        if (!link.ConnectedState)
+            return BankOutcome::failedAt(location);
+        if (!loaded) {
+            // A late answer still on its way would be taken for a READ's reply.
+            link.SettleLine();
+            inStep = true;
+            if (!bankLoaded)
+                inStep = sendAnswered(link, ToolFrame::CMDDTR1(quint8(bank)));
+            inStep = sendAnswered(link, ToolFrame::CMDDTR0(quint8(location))) && inStep;
+            bankLoaded = loaded = true;
+        } else {
+            const qint64 since = clock.now() - lastReadAt;
+            if (since < UARTSerial::FramePauseMs)
+                clock.sleep(int(UARTSerial::FramePauseMs - since));
+        }
+        int value = UARTSerial::ReadFailed;
+        if (link.SendFrame(ToolFrame::CMDReadMemLocation())) {
+            lastReadAt = clock.now();
+            const QByteArray reply = link.WaitForReply(2, inStep);
+            if (inStep && UARTSerial::isValueReply(reply))
+                value = quint8(reply.at(1));
+        }
+        if (value == UARTSerial::ReadFailed) {
+            // The gear's DTR0 is unknown now; the addressed read loads both
+            // registers itself (and settles the line first).
+            value = link.ReadMemBank(bank, location);
+            if (value == UARTSerial::ReadFailed)
+                return BankOutcome::failedAt(location);
+            loaded = false;
+        }
+        bytes->append(value);
+    }
+    return BankOutcome::done();
 }
 
 void readReporting(UARTSerial &link, int bank, const QVector<int> &locations,

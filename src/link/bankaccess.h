@@ -87,6 +87,15 @@ BankOutcome readEach(UARTSerial &link, int bank, const QVector<int> &locations,
 // failure stays there).
 BankOutcome readRun(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
                     const StopFn &stop = {}, int pauseBeforeEachMs = 0);
+// readRun for a long read: holds the link's lock for the whole run, loads DTR1
+// and DTR0 once and then sends only READ MEMORY LOCATION, since the gear steps
+// DTR0 on after every answered read. Successive READs go out FramePauseMs
+// apart (the reply poll counts towards it). A byte whose read gets no whole
+// answer is read again by the addressed ReadMemBank, after which the run loads
+// DTR0 with the next location and goes on; the run fails only where that
+// addressed read fails too.
+BankOutcome readRunFast(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
+                        const StopFn &stop = {}, int pauseBeforeEachMs = 0);
 // Reads the locations in order and reports each byte with its index; at the
 // first read that is not answered it reports (Failed, ReadFailed) and ends. A
 // stop, asked before and after every read, ends the run without a report.
