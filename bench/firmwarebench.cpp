@@ -8,6 +8,7 @@
 #include "sim/simdevice.h"
 #include "sim/simtransport.h"
 #include "link/uartdrv.h"
+#include "simptyprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,15 +22,11 @@ int main(int argc, char **argv)
     const int size = argc > 1 ? QString(argv[1]).toInt() : 47104;
 
     QProcess simulator;
-    simulator.setProgram(QCoreApplication::applicationDirPath() + "/../apps/nelo-simpty");
-    simulator.setArguments({"--update-mode"});
-    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.start();
-    if (!simulator.waitForStarted(5000) || !simulator.waitForReadyRead(5000)) {
+    const QString device = startSimPty(simulator, {"--update-mode"});
+    if (device.isEmpty()) {
         out << "cannot start nelo-simpty\n";
         return 1;
     }
-    const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
 
     LinkSeams seams = LinkSeams::real();
     UARTSerial link(seams);

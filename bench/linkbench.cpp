@@ -4,6 +4,7 @@
 
 #include "sim/simtransport.h"
 #include "link/uartdrv.h"
+#include "simptyprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,14 +38,11 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? QString(argv[1]).toInt() : 20;
 
     QProcess simulator;
-    simulator.setProgram(QCoreApplication::applicationDirPath() + "/../apps/nelo-simpty");
-    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.start();
-    if (!simulator.waitForStarted(5000) || !simulator.waitForReadyRead(5000)) {
+    const QString device = startSimPty(simulator);
+    if (device.isEmpty()) {
         out << "cannot start nelo-simpty\n";
         return 1;
     }
-    const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
 
     auto catalogue = std::make_shared<sim::ListPortCatalogue>();
     catalogue->plug({device, "pseudo-terminal simulator"});

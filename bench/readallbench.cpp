@@ -2,6 +2,8 @@
 // fast bank reads (one DTR0 load per run) against one addressed read per byte,
 // as wall times, their ratio, and whether the two reports are the same.
 
+#include "simptyprocess.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -43,14 +45,11 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     QProcess simulator;
-    simulator.setProgram(QCoreApplication::applicationDirPath() + "/../apps/nelo-simpty");
-    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.start();
-    if (!simulator.waitForStarted(5000) || !simulator.waitForReadyRead(5000)) {
+    const QString device = startSimPty(simulator);
+    if (device.isEmpty()) {
         out << "cannot start nelo-simpty\n";
         return 1;
     }
-    const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
 
     const Run addressed = readAll(device, {"--addressed-reads"});
     out << "addressed: " << addressed.ms << " ms, exit " << addressed.exitCode << "\n";
