@@ -5,6 +5,7 @@
 // answered no or cancelled.
 
 #include "addon/addonfunctions.h"
+#include "commlog/commlogwindow.h"
 #include "firmware/bl81_drv.h"
 #include "firmware/bl86_drv.h"
 #include "link/clock.h"
@@ -308,6 +309,31 @@ void shootFirmware(Shooter &shooter, sim::Family family, const QString &name)
     shooter.save(&dialog, name);
 }
 
+// The communication log window with the lines of a few real exchanges:
+// reads, an unlock and a write, and a read of a bank the driver lacks.
+void shootLog(Shooter &shooter)
+{
+    print(stdout, QStringLiteral("communication log window"));
+    Bench bench(sim::Family::ThreeChannel);
+    bench.connect();
+    UnattendedPrompts prompts;
+    UARTSerial &link = *bench.link;
+    CommLogWindow *log = CommLogWindow::open(link, prompts, nullptr);
+    link.setOperation(QStringLiteral("Read DALI power state."));
+    link.ReadMemBank(2, 3);
+    link.ReadMemBank(2, 4);
+    link.setOperation(QStringLiteral("Write luminaire colour"));
+    link.WriteMemBank(1, 2, 85);
+    link.WriteMemBank(1, 0x30, 0x41);
+    link.setOperation(QStringLiteral("Read bank 250"));
+    link.ReadMemBank(250, 0);
+    settle();
+    log->flush();
+    print(stdout, QStringLiteral("  %1 lines").arg(log->lines().size()));
+    shooter.save(log, QStringLiteral("commlog"));
+    CommLogWindow::destroyInstance();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -340,6 +366,7 @@ int main(int argc, char **argv)
     shootAddon(shooter);
     shootFirmware<windowBL81>(shooter, sim::Family::ThreeChannel, QStringLiteral("bl81"));
     shootFirmware<windowBL86>(shooter, sim::Family::SingleChannel, QStringLiteral("bl86"));
+    shootLog(shooter);
 
     if (!shooter.failures().isEmpty()) {
         print(stderr, QStringLiteral("nelo-shots: %1 written, %2 failed")

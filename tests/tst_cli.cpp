@@ -787,10 +787,10 @@ void TestCli::verboseDecodesFrames()
     // The link's log lines stay, the decoded frames come beside them.
     QCOMPARE(lines.filter("has been detected successfully").size(), 1);
     const QRegularExpression toolCheck(
-        R"(^\d\d:\d\d:\d\d\.\d{3} TX FF 90 01 +tool check: QUERY STATUS, broadcast  \[find the tool\]$)");
+        R"(^\d\d:\d\d:\d\d\.\d{3} TX +FF 90 01 +tool check: QUERY STATUS, broadcast  \[find the tool\]$)");
     QVERIFY2(!lines.filter(toolCheck).isEmpty(), qPrintable(r.err));
     QVERIFY2(!lines.filter(QRegularExpression(
-                               R"( RX 01 81 +READ MEMORY LOCATION, broadcast -> 0x81 \(129\)  )"
+                               R"( RX +01 81 +READ MEMORY LOCATION, broadcast -> 0x81 \(129\)  )"
                                R"(\[detect the driver\]$)"))
                   .isEmpty(),
              qPrintable(r.err));

@@ -52,7 +52,7 @@ QRegularExpression lineShape(const QString &dir, const QString &hex, const QStri
                              const QString &operation)
 {
     return QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ")
-                              + QRegularExpression::escape(dir) + QStringLiteral(" ")
+                              + QRegularExpression::escape(dir) + QStringLiteral(" +")
                               + QRegularExpression::escape(hex) + QStringLiteral(" +")
                               + QRegularExpression::escape(meaning) + QStringLiteral("  \\[")
                               + QRegularExpression::escape(operation) + QStringLiteral("\\]$"));

@@ -27,7 +27,13 @@ CommLogWindow::CommLogWindow()
     // An open log window does not keep the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
     ui->plainTextLog->setMaximumBlockCount(MaxLines);
-    ui->plainTextLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    ui->plainTextLog->setFont(fixed);
+    // The column heads line up with the lines below them.
+    ui->labelColumns->setFont(fixed);
+    const int textLeft = ui->plainTextLog->frameWidth()
+                         + int(ui->plainTextLog->document()->documentMargin());
+    ui->labelColumns->setContentsMargins(textLeft, 0, 0, 0);
     ui->labelDropped->hide();
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(FlushIntervalMs);
@@ -212,9 +218,9 @@ void CommLogWindow::save()
 
 void CommLogWindow::showCounts()
 {
-    QString count = tr("%n line(s)", nullptr, m_shown);
+    QString count = m_shown == 1 ? tr("1 line") : tr("%1 lines").arg(m_shown);
     if (!m_pending.isEmpty() && isPaused())
-        count += tr(", %n held back while paused", nullptr, m_pending.size());
+        count += tr(", %1 held back while paused").arg(m_pending.size());
     ui->labelLines->setText(count);
     ui->labelDropped->setVisible(m_dropped > 0);
     if (m_dropped > 0)

@@ -347,8 +347,10 @@ QString line(const LinkFrame &frame)
     const QString time = QDateTime::fromMSecsSinceEpoch(frame.wallMs)
                              .time()
                              .toString(QStringLiteral("HH:mm:ss.zzz"));
-    QString text = time + QLatin1Char(' ') + direction(frame) + QLatin1Char(' ')
-                   + hex(frame.bytes).leftJustified(8) + QStringLiteral("  ") + meaning(frame);
+    // Fixed columns for the tool's three-byte frames and two-byte replies.
+    QString text = time + QLatin1Char(' ') + direction(frame).leftJustified(3)
+                   + QLatin1Char(' ') + hex(frame.bytes).leftJustified(8) + QStringLiteral("  ")
+                   + meaning(frame);
     if (!frame.operation.isEmpty())
         text += QStringLiteral("  [") + frame.operation + QLatin1Char(']');
     return text;
