@@ -224,6 +224,8 @@ void windowaddonfunctions::buildToolBar()
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout()->setMenuBar(m_toolBar);
     CommLogWindow::addOpener(m_toolBar, link, m_prompts);
+    // The form's height is what the tabs need; the bar comes on top of it.
+    resize(width(), height() + m_toolBar->sizeHint().height());
 }
 
 void windowaddonfunctions::showStatus(const QString &text)
