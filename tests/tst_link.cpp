@@ -68,6 +68,8 @@ private slots:
 
     void decodeSent_data();
     void decodeSent();
+    void decodeSecondCopy_data();
+    void decodeSecondCopy();
     void decodeReply_data();
     void decodeReply();
     void linkRecordsFramesAndReplies();
@@ -699,8 +701,8 @@ void TestLink::decodeSent_data()
     QTest::newRow("enable write memory, first copy")
         << ToolFrame::CMDEnableMemBank2()
         << "ENABLE WRITE MEMORY, broadcast, sent twice (first copy)";
-    QTest::newRow("enable write memory, second copy") << ToolFrame::CMDEnableMemBank1()
-                                                      << "ENABLE WRITE MEMORY, broadcast";
+    QTest::newRow("enable write memory alone") << ToolFrame::CMDEnableMemBank1()
+                                               << "ENABLE WRITE MEMORY, broadcast";
     QTest::newRow("tool check") << ToolFrame::CMDCheckTool()
                                 << "tool check: QUERY STATUS, broadcast";
     QTest::newRow("query status, short address")
@@ -748,6 +750,30 @@ void TestLink::decodeSent()
     QFETCH(QByteArray, frame);
     QFETCH(QString, meaning);
     QCOMPARE(FrameDecoder::sent(frame), meaning);
+}
+
+void TestLink::decodeSecondCopy_data()
+{
+    QTest::addColumn<QByteArray>("previous");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("after its first copy")
+        << ToolFrame::CMDEnableMemBank2() << ToolFrame::CMDEnableMemBank1()
+        << "ENABLE WRITE MEMORY, broadcast, sent twice (second copy)";
+    QTest::newRow("after another first copy")
+        << ToolFrame::storeActualLevel(ToolFrame::SendTwice) << ToolFrame::CMDEnableMemBank1()
+        << "ENABLE WRITE MEMORY, broadcast";
+    QTest::newRow("after the same frame sent once")
+        << ToolFrame::CMDEnableMemBank1() << ToolFrame::CMDEnableMemBank1()
+        << "ENABLE WRITE MEMORY, broadcast";
+}
+
+void TestLink::decodeSecondCopy()
+{
+    QFETCH(QByteArray, previous);
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, meaning);
+    QCOMPARE(FrameDecoder::sent(frame, previous), meaning);
 }
 
 void TestLink::decodeReply_data()
@@ -816,12 +842,16 @@ void TestLink::linkRecordsFramesAndReplies()
     };
     QCOMPARE(lines, expected);
 
-    // The label goes with the frames from the moment it is set.
+    // The label goes with the frames from the moment it is set; a frame sent
+    // carries the one before it, which tells a send-twice command's copies.
     seen.clear();
     rig.link->setOperation(QString());
-    rig.link->ReadMemBank(2, 4);
-    QVERIFY(!seen.isEmpty());
+    QCOMPARE(rig.link->WriteMemBank(1, 2, 85), 85);
+    QCOMPARE(seen.size(), 10);
     QVERIFY(seen.first().operation.isEmpty());
+    QCOMPARE(FrameDecoder::meaning(seen[6]),
+             QStringLiteral("ENABLE WRITE MEMORY, broadcast, sent twice (second copy)"));
+    QCOMPARE(seen[6].request, ToolFrame::CMDEnableMemBank2());
 }
 
 void TestLink::recordsMissingAndLateReplies()

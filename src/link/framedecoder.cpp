@@ -252,7 +252,7 @@ QString bootFrame(const QByteArray &f)
 
 } // namespace
 
-QString sent(const QByteArray &frame)
+QString sent(const QByteArray &frame, const QByteArray &previous)
 {
     if (isToolFrame(frame)) {
         const quint8 address = at(frame, 0), data = at(frame, 1), mode = at(frame, 2);
@@ -261,6 +261,11 @@ QString sent(const QByteArray &frame)
             text = QStringLiteral("tool check: ") + text;
         if (mode == 2)
             text += QStringLiteral(", sent twice (first copy)");
+        // The tool carries a mode-2 frame and the same frame in mode 1 as one
+        // DALI send-twice command.
+        else if (mode == 1 && previous.size() == 3 && previous.left(2) == frame.left(2)
+                 && at(previous, 2) == 2)
+            text += QStringLiteral(", sent twice (second copy)");
         return text;
     }
     if (isBootFrame(frame))
@@ -308,7 +313,7 @@ QString meaning(const LinkFrame &frame)
 {
     switch (frame.kind) {
     case LinkFrame::Sent:
-        return sent(frame.bytes);
+        return sent(frame.bytes, frame.request);
     case LinkFrame::Reply:
         return reply(frame.request, frame.bytes);
     case LinkFrame::NoReply:

@@ -10,8 +10,9 @@ namespace FrameDecoder {
 
 // What a frame sent to the tool asks for: a DALI forward frame by its
 // IEC 62386-102/207 command name with its addressing, a bootloader frame by
-// what it does, "unknown frame" for anything else.
-QString sent(const QByteArray &frame);
+// what it does, "unknown frame" for anything else. `previous`, the frame
+// sent before, tells the second copy of a send-twice command.
+QString sent(const QByteArray &frame, const QByteArray &previous = QByteArray());
 
 // A reply read for `request`, combined with it: "READ MEMORY LOCATION ->
 // 0x41 (65)", "... -> ok", "... -> no backward frame". An empty reply is

@@ -18,7 +18,9 @@ struct LinkFrame
     qint64 wallMs = 0;  // wall-clock time, ms since the epoch
     Kind kind = Sent;
     QByteArray bytes;   // what went out or came back (empty for NoReply)
-    QByteArray request; // for a reply or its absence: the frame it answers
+    // For a reply or its absence: the frame it answers. For a frame sent:
+    // the frame sent before it.
+    QByteArray request;
     QString operation;  // the link's operation label at that moment
 };
 

@@ -101,14 +101,17 @@ bool UARTSerial::SendFrame(const QByteArray &frame)
 
 void UARTSerial::noteSent(const QByteArray &frame)
 {
+    QByteArray previous;
     {
         QMutexLocker lock(&m_recordMutex);
+        previous = m_lastSent;
         m_lastSent = frame;
     }
-    record(LinkFrame::Sent, frame);
+    record(LinkFrame::Sent, frame, previous);
 }
 
-void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes)
+void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes,
+                        const QByteArray &previous)
 {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&UARTSerial::SigFrame);
     if (!isSignalConnected(signal))
@@ -120,8 +123,7 @@ void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes)
     {
         QMutexLocker lock(&m_recordMutex);
         f.operation = m_operation;
-        if (kind != LinkFrame::Sent)
-            f.request = m_lastSent;
+        f.request = kind == LinkFrame::Sent ? previous : m_lastSent;
     }
     emit SigFrame(f);
 }

@@ -158,8 +158,10 @@ signals:
 
 private:
     int finishReply(const QByteArray &reply);
-    // Emits SigFrame when anyone listens.
-    void record(LinkFrame::Kind kind, const QByteArray &bytes);
+    // Emits SigFrame when anyone listens; `previous` is the frame sent
+    // before a Sent one.
+    void record(LinkFrame::Kind kind, const QByteArray &bytes,
+                const QByteArray &previous = QByteArray());
 
     LinkSeams m_seams;
     QRecursiveMutex m_lock;
