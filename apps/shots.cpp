@@ -331,6 +331,17 @@ void shootLog(Shooter &shooter)
     log->flush();
     print(stdout, QStringLiteral("  %1 lines").arg(log->lines().size()));
     shooter.save(log, QStringLiteral("commlog"));
+
+    // Past its 10,000 lines: the note on the dropped ones at the top.
+    link.setOperation(QStringLiteral("Read bank 0"));
+    for (int i = 0; i < 1700; ++i)
+        link.ReadMemBank(0, i % 16);
+    settle();
+    log->flush();
+    print(stdout, QStringLiteral("  %1 lines, %2 dropped")
+                      .arg(log->lines().size())
+                      .arg(log->droppedLines()));
+    shooter.save(log, QStringLiteral("commlog-full"));
     CommLogWindow::destroyInstance();
 }
 

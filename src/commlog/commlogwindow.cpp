@@ -121,21 +121,33 @@ void CommLogWindow::flush()
     m_flushTimer->stop();
     if (isPaused() || m_pending.isEmpty())
         return;
-    const int count = m_pending.size();
+    const int count = m_pending.size(); // at most MaxLines, see addFrame
     QPlainTextEdit *view = ui->plainTextLog;
     QScrollBar *bar = view->verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
+    // Room for the batch is made here rather than by the view's block limit,
+    // which loses the scroll position when a batch pushes many lines out.
+    const int over = m_shown + count - MaxLines;
+    if (over >= m_shown) {
+        view->clear();
+    } else if (over > 0) {
+        QTextCursor cursor(view->document());
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, over);
+        cursor.removeSelectedText();
+    }
+    if (over > 0) {
+        m_dropped += qMin(over, m_shown);
+        m_shown -= qMin(over, m_shown);
+    }
     view->appendPlainText(m_pending.join(QLatin1Char('\n')));
     m_pending.clear();
-    const int total = m_shown + count;
-    if (total > MaxLines) {
-        m_dropped += total - MaxLines;
-        m_shown = MaxLines;
-    } else {
-        m_shown = total;
-    }
-    if (atBottom)
+    m_shown += count;
+    if (atBottom) {
         bar->setValue(bar->maximum());
+        // The view settles its line heights after the batch, which can move
+        // the bottom once more.
+        QTimer::singleShot(0, bar, [bar] { bar->setValue(bar->maximum()); });
+    }
     showCounts();
 }
 
