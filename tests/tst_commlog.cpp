@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolBar>
@@ -70,6 +71,7 @@ private slots:
 
     void showsFramesOfRunningExchange();
     void keepsLastLinesWithNote();
+    void followsNewestLineUnlessScrolledUp();
     void pauseHoldsLinesAndClearEmpties();
     void saveWritesLines();
     void copyTakesSelectionOrAll();
@@ -158,6 +160,28 @@ void TestCommLog::keepsLastLinesWithNote()
     QCOMPARE(text.first(), note->text());
     QCOMPARE(text.filter(QStringLiteral("Older lines")).size(), 1);
     QCOMPARE(text.mid(1), lines);
+}
+
+void TestCommLog::followsNewestLineUnlessScrolledUp()
+{
+    GearRig rig;
+    CommLogWindow *log = CommLogWindow::open(*rig.link, *m_prompts, nullptr);
+    QScrollBar *bar = log->findChild<QPlainTextEdit *>()->verticalScrollBar();
+    feed(log, 0, 40);
+    log->flush();
+    // One batch that pushes every line shown out.
+    feed(log, 40, CommLogWindow::MaxLines);
+    log->flush();
+    QVERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    // Someone reading older lines keeps their place.
+    bar->setValue(100);
+    feed(log, 0, 30);
+    log->flush();
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), 100 - 30);
+    QVERIFY(bar->value() < bar->maximum());
 }
 
 void TestCommLog::pauseHoldsLinesAndClearEmpties()

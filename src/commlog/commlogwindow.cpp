@@ -125,6 +125,7 @@ void CommLogWindow::flush()
     QPlainTextEdit *view = ui->plainTextLog;
     QScrollBar *bar = view->verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
+    const int reading = bar->value();
     // Room for the batch is made here rather than by the view's block limit,
     // which loses the scroll position when a batch pushes many lines out.
     const int over = m_shown + count - MaxLines;
@@ -147,6 +148,9 @@ void CommLogWindow::flush()
         // The view settles its line heights after the batch, which can move
         // the bottom once more.
         QTimer::singleShot(0, bar, [bar] { bar->setValue(bar->maximum()); });
+    } else {
+        // Someone reading older lines keeps them in view while the top goes.
+        bar->setValue(qMax(0, reading - qMax(over, 0)));
     }
     showCounts();
 }
