@@ -110,6 +110,7 @@ int main(int argc, char **argv)
         log->flush();
         // Three frames and three replies a read, five of each a write.
         const int expected = before + rounds * 6 + (rounds + 1) * 10;
+        out << "with the communication log window open\n";
         out << "log window: " << log->lines().size() - before << " lines shown, "
             << expected - before << " expected\n";
         if (log->lines().size() != expected)
@@ -119,8 +120,6 @@ int main(int argc, char **argv)
         measure();
     }
 
-    if (withLogWindow)
-        out << "with the communication log window open\n";
     out << "reads:  " << rounds << " in " << readMs << " ms, ratio to floor "
         << QString::number(double(readMs) / (rounds * ReadFloorMs), 'f', 3) << "\n";
     out << "writes: " << rounds << " in " << writeMs << " ms, ratio to floor "
