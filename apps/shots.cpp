@@ -5,6 +5,7 @@
 // answered no or cancelled.
 
 #include "addon/addonfunctions.h"
+#include "commlog/commlogwindow.h"
 #include "firmware/bl81_drv.h"
 #include "firmware/bl86_drv.h"
 #include "link/clock.h"
@@ -308,6 +309,42 @@ void shootFirmware(Shooter &shooter, sim::Family family, const QString &name)
     shooter.save(&dialog, name);
 }
 
+// The communication log window with the lines of a few real exchanges:
+// reads, an unlock and a write, and a read of a bank the driver lacks.
+void shootLog(Shooter &shooter)
+{
+    print(stdout, QStringLiteral("communication log window"));
+    Bench bench(sim::Family::ThreeChannel);
+    bench.connect();
+    UnattendedPrompts prompts;
+    UARTSerial &link = *bench.link;
+    CommLogWindow *log = CommLogWindow::open(link, prompts, nullptr);
+    link.setOperation(QStringLiteral("Read DALI power state."));
+    link.ReadMemBank(2, 3);
+    link.ReadMemBank(2, 4);
+    link.setOperation(QStringLiteral("Write luminaire colour"));
+    link.WriteMemBank(1, 2, 85);
+    link.WriteMemBank(1, 0x30, 0x41);
+    link.setOperation(QStringLiteral("Read bank 250"));
+    link.ReadMemBank(250, 0);
+    settle();
+    log->flush();
+    print(stdout, QStringLiteral("  %1 lines").arg(log->lines().size()));
+    shooter.save(log, QStringLiteral("commlog"));
+
+    // Past its 10,000 lines: the note on the dropped ones at the top.
+    link.setOperation(QStringLiteral("Read bank 0"));
+    for (int i = 0; i < 1700; ++i)
+        link.ReadMemBank(0, i % 16);
+    settle();
+    log->flush();
+    print(stdout, QStringLiteral("  %1 lines, %2 dropped")
+                      .arg(log->lines().size())
+                      .arg(log->droppedLines()));
+    shooter.save(log, QStringLiteral("commlog-full"));
+    CommLogWindow::destroyInstance();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -340,6 +377,7 @@ int main(int argc, char **argv)
     shootAddon(shooter);
     shootFirmware<windowBL81>(shooter, sim::Family::ThreeChannel, QStringLiteral("bl81"));
     shootFirmware<windowBL86>(shooter, sim::Family::SingleChannel, QStringLiteral("bl86"));
+    shootLog(shooter);
 
     if (!shooter.failures().isEmpty()) {
         print(stderr, QStringLiteral("nelo-shots: %1 written, %2 failed")

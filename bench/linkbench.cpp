@@ -1,17 +1,25 @@
 // Measures the tool link over a real serial path: memory-bank reads and
 // writes against nelo-simpty on a pseudo-terminal, as a ratio to the
 // schedule's floor, and the CPU the port watcher uses while idle.
+// With --with-log-window the exchanges run in a worker thread, as the
+// windows' reads do, while the communication log window shows every frame
+// (offscreen unless QT_QPA_PLATFORM says otherwise).
 
+#include "commlog/commlogwindow.h"
+#include "common/dialogprompts.h"
 #include "sim/simtransport.h"
 #include "link/uartdrv.h"
 #include "simptyprocess.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTextStream>
 
 #include <ctime>
+#include <memory>
+#include <thread>
 #include <sys/resource.h>
 
 namespace {
@@ -33,9 +41,22 @@ constexpr int WriteFloorMs = 500;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    bool withLogWindow = false;
+    int rounds = 20;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--with-log-window")
+            withLogWindow = true;
+        else
+            rounds = QString(argv[i]).toInt();
+    }
+    if (withLogWindow && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (withLogWindow)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
-    const int rounds = argc > 1 ? QString(argv[1]).toInt() : 20;
 
     QProcess simulator;
     const QString device = startSimPty(simulator);
@@ -61,16 +82,43 @@ int main(int argc, char **argv)
     }
 
     int failures = 0;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < rounds; ++i)
-        failures += link.ReadMemBank(2, 3 + i % 2) == UARTSerial::ReadFailed;
-    const qint64 readMs = t.restart();
-    link.WriteMemBank(4, 2, 85);
-    t.restart();
-    for (int i = 0; i < rounds; ++i)
-        failures += link.WriteMemBank(4, 11, 80 + i % 40) != 80 + i % 40;
-    const qint64 writeMs = t.elapsed();
+    qint64 readMs = 0;
+    qint64 writeMs = 0;
+    const auto measure = [&] {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < rounds; ++i)
+            failures += link.ReadMemBank(2, 3 + i % 2) == UARTSerial::ReadFailed;
+        readMs = t.restart();
+        link.WriteMemBank(4, 2, 85);
+        t.restart();
+        for (int i = 0; i < rounds; ++i)
+            failures += link.WriteMemBank(4, 11, 80 + i % 40) != 80 + i % 40;
+        writeMs = t.elapsed();
+    };
+    if (withLogWindow) {
+        DialogPrompts prompts;
+        CommLogWindow *log = CommLogWindow::open(link, prompts, nullptr);
+        const int before = log->lines().size();
+        std::thread worker([&] {
+            measure();
+            QMetaObject::invokeMethod(app.get(), &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        app->exec();
+        worker.join();
+        QCoreApplication::processEvents();
+        log->flush();
+        // Three frames and three replies a read, five of each a write.
+        const int expected = before + rounds * 6 + (rounds + 1) * 10;
+        out << "with the communication log window open\n";
+        out << "log window: " << log->lines().size() - before << " lines shown, "
+            << expected - before << " expected\n";
+        if (log->lines().size() != expected)
+            ++failures;
+        CommLogWindow::destroyInstance();
+    } else {
+        measure();
+    }
 
     out << "reads:  " << rounds << " in " << readMs << " ms, ratio to floor "
         << QString::number(double(readMs) / (rounds * ReadFloorMs), 'f', 3) << "\n";

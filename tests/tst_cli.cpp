@@ -163,6 +163,7 @@ private slots:
     void notRegularFile_data();
     void notRegularFile();
     void applyReadBackDiffers();
+    void verboseDecodesFrames();
 
 private:
     // Starts nelo-simpty; the device path, or empty on failure.
@@ -773,6 +774,26 @@ void TestCli::applyReadBackDiffers()
     QVERIFY(r.out.contains("busPower: verified\n"));
     QVERIFY(r.out.contains("otp: verified\n"));
     QCOMPARE(r.err, "nelo-cli: the driver does not hold what was written: outputCurrent\n");
+}
+
+void TestCli::verboseDecodesFrames()
+{
+    const QString device = startSimulator({"--family", "r3c"});
+    QVERIFY(device.startsWith("/dev/"));
+    const Run r = cli({"--port", device, "--verbose", "detect"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, "port: " + device + "\ndriver: NELO-R3C\n");
+    const QStringList lines = r.err.split('\n');
+    // The link's log lines stay, the decoded frames come beside them.
+    QCOMPARE(lines.filter("has been detected successfully").size(), 1);
+    const QRegularExpression toolCheck(
+        R"(^\d\d:\d\d:\d\d\.\d{3} TX +FF 90 01 +tool check: QUERY STATUS, broadcast  \[find the tool\]$)");
+    QVERIFY2(!lines.filter(toolCheck).isEmpty(), qPrintable(r.err));
+    QVERIFY2(!lines.filter(QRegularExpression(
+                               R"( RX +01 81 +READ MEMORY LOCATION, broadcast -> 0x81 \(129\)  )"
+                               R"(\[detect the driver\]$)"))
+                  .isEmpty(),
+             qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -10,6 +10,8 @@
 #include "support/scriptpeer.h"
 #include "sim/simdevice.h"
 #include "link/toolframes.h"
+#include "link/framedecoder.h"
+#include "firmware/blprotocol.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -63,6 +65,15 @@ private slots:
     void fastRunFramesAndSpacing();
     void fastRunFallsBack_data();
     void fastRunFallsBack();
+
+    void decodeSent_data();
+    void decodeSent();
+    void decodeSecondCopy_data();
+    void decodeSecondCopy();
+    void decodeReply_data();
+    void decodeReply();
+    void linkRecordsFramesAndReplies();
+    void recordsMissingAndLateReplies();
 
     void scanWithoutPorts();
     void scanFindsToolOnSecondPort();
@@ -674,6 +685,203 @@ void TestLink::stopWatcherTwice()
     rig.link->StopScanSerialDetect();
     QVERIFY(!rig.link->watcherRunning());
     QCOMPARE(texts(runScan(rig)), QStringList({"Serial scan thread has been closed."}));
+}
+
+void TestLink::decodeSent_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("DTR0 load") << ToolFrame::CMDDTR0(4) << "DTR0 = 4";
+    QTest::newRow("DTR1 load") << ToolFrame::CMDDTR1(3) << "DTR1 = 3";
+    QTest::newRow("DTR2 load") << bytes({0xC5, 7, 1}) << "DTR2 = 7";
+    QTest::newRow("read memory") << ToolFrame::CMDReadMemLocation()
+                                 << "READ MEMORY LOCATION, broadcast";
+    QTest::newRow("write memory") << ToolFrame::CMDWriteMem(0x55)
+                                  << "WRITE MEMORY LOCATION 0x55 (85)";
+    QTest::newRow("enable write memory, first copy")
+        << ToolFrame::CMDEnableMemBank2()
+        << "ENABLE WRITE MEMORY, broadcast, sent twice (first copy)";
+    QTest::newRow("enable write memory alone") << ToolFrame::CMDEnableMemBank1()
+                                               << "ENABLE WRITE MEMORY, broadcast";
+    QTest::newRow("tool check") << ToolFrame::CMDCheckTool()
+                                << "tool check: QUERY STATUS, broadcast";
+    QTest::newRow("query status, short address")
+        << bytes({0x0B, 0x90, 3}) << "QUERY STATUS, short address 5";
+    QTest::newRow("group command") << bytes({0x87, 0x00, 1}) << "OFF, group 3";
+    QTest::newRow("broadcast unaddressed") << bytes({0xFD, 0x05, 1})
+                                           << "RECALL MAX LEVEL, broadcast unaddressed";
+    QTest::newRow("broadcast DAPC") << ToolFrame::directArcPower(128)
+                                    << "DIRECT ARC POWER 128, broadcast";
+    QTest::newRow("addressed DAPC") << bytes({0x0A, 0, 1})
+                                    << "DIRECT ARC POWER 0, short address 5";
+    QTest::newRow("DAPC mask") << bytes({0xFE, 0xFF, 1})
+                               << "DIRECT ARC POWER MASK (stop fading), broadcast";
+    QTest::newRow("enable device type 6") << bytes({0xC1, 6, 1}) << "ENABLE DEVICE TYPE 6";
+    QTest::newRow("device type 6 command") << bytes({0xFF, 0xE3, 2})
+        << "SELECT DIMMING CURVE (DTR0), broadcast, sent twice (first copy)";
+    QTest::newRow("scene") << bytes({0xFF, 0x13, 1}) << "GO TO SCENE 3, broadcast";
+    QTest::newRow("special command") << bytes({0xA1, 0, 1}) << "TERMINATE";
+    QTest::newRow("reserved command") << bytes({0xFF, 0x31, 1})
+                                      << "reserved command 0x31 (49), broadcast";
+    QTest::newRow("unknown tool mode") << bytes({0xFF, 0x90, 4}) << "unknown frame";
+    QTest::newRow("reserved address byte") << bytes({0xCC, 0x00, 1}) << "unknown frame";
+    QTest::newRow("two bytes") << bytes({0xA3, 4}) << "unknown frame";
+    QTest::newRow("nothing") << QByteArray() << "unknown frame";
+    QTest::newRow("bootloader entry") << Bootloader::CMDEnterBL()
+                                      << "bootloader: enter update mode";
+    QTest::newRow("bootloader request") << Bootloader::CMDCheckkMCUMode()
+                                        << "bootloader: information request";
+    QTest::newRow("baud rate") << Bootloader::CMDBaudrate() << "bootloader: set baud rate";
+    QTest::newRow("erase") << Bootloader::CMDEraseFlash()
+                           << "bootloader: erase application flash";
+    QTest::newRow("announcement") << Bootloader::CMDDownlaodInfo(512, 0x1234)
+                                  << "bootloader: block announcement, 512 bytes, sum 4660";
+    QTest::newRow("information item") << Bootloader::CMDWriteInfo(9, 70000)
+                                      << "bootloader: information item 9 = 70000";
+    QTest::newRow("exit") << Bootloader::CMDExit() << "bootloader: exit update mode";
+    QByteArray badSum = Bootloader::CMDExit();
+    badSum[3] = char(badSum.at(3) + 1);
+    QTest::newRow("bootloader frame, wrong sum") << badSum << "unknown frame";
+    QTest::newRow("image bytes") << QByteArray(512, char(0x3C)) << "firmware data, 512 bytes";
+}
+
+void TestLink::decodeSent()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, meaning);
+    QCOMPARE(FrameDecoder::sent(frame), meaning);
+}
+
+void TestLink::decodeSecondCopy_data()
+{
+    QTest::addColumn<QByteArray>("previous");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("after its first copy")
+        << ToolFrame::CMDEnableMemBank2() << ToolFrame::CMDEnableMemBank1()
+        << "ENABLE WRITE MEMORY, broadcast, sent twice (second copy)";
+    QTest::newRow("after another first copy")
+        << ToolFrame::storeActualLevel(ToolFrame::SendTwice) << ToolFrame::CMDEnableMemBank1()
+        << "ENABLE WRITE MEMORY, broadcast";
+    QTest::newRow("after the same frame sent once")
+        << ToolFrame::CMDEnableMemBank1() << ToolFrame::CMDEnableMemBank1()
+        << "ENABLE WRITE MEMORY, broadcast";
+}
+
+void TestLink::decodeSecondCopy()
+{
+    QFETCH(QByteArray, previous);
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, meaning);
+    QCOMPARE(FrameDecoder::sent(frame, previous), meaning);
+}
+
+void TestLink::decodeReply_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("meaning");
+    const QByteArray read = ToolFrame::CMDReadMemLocation();
+    QTest::newRow("query answered") << read << bytes({1, 0x41})
+                                    << "READ MEMORY LOCATION, broadcast -> 0x41 (65)";
+    QTest::newRow("query, no backward frame")
+        << read << bytes({0, 0}) << "READ MEMORY LOCATION, broadcast -> no backward frame";
+    QTest::newRow("query, no answer") << read << QByteArray()
+                                      << "READ MEMORY LOCATION, broadcast -> no answer";
+    QTest::newRow("query, cut reply") << read << bytes({1})
+                                      << "READ MEMORY LOCATION, broadcast -> unexpected reply, 1 bytes";
+    QTest::newRow("query, odd status") << ToolFrame::CMDWriteMem(0x55) << bytes({2, 0x55})
+                                       << "WRITE MEMORY LOCATION 0x55 (85) -> status 0x02 (2)";
+    QTest::newRow("command acknowledged") << ToolFrame::CMDDTR1(3) << bytes({1, 0})
+                                          << "DTR1 = 3 -> ok";
+    QTest::newRow("command failed") << ToolFrame::CMDDTR0(4) << bytes({0, 0})
+                                    << "DTR0 = 4 -> failed";
+    QTest::newRow("bootloader accepts") << Bootloader::CMDEraseFlash() << bytes({1, 0})
+                                        << "bootloader: erase application flash -> accepted";
+    QTest::newRow("bootloader refuses") << Bootloader::CMDEnterBL() << bytes({0, 0})
+                                        << "bootloader: enter update mode -> refused";
+    QTest::newRow("nothing sent yet") << QByteArray() << bytes({1, 0})
+                                      << "no frame sent -> accepted";
+}
+
+void TestLink::decodeReply()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, meaning);
+    QCOMPARE(FrameDecoder::reply(request, reply), meaning);
+}
+
+void TestLink::linkRecordsFramesAndReplies()
+{
+    LinkRig rig;
+    auto gear = std::make_shared<sim::SimDevice>(sim::Family::ThreeChannel);
+    rig.addPort("ttyS0", gear);
+    rig.connectTo("ttyS0");
+    QList<LinkFrame> seen;
+    connect(rig.link.get(), &UARTSerial::SigFrame, this,
+            [&seen](const LinkFrame &f) { seen.append(f); });
+    rig.link->setOperation(QStringLiteral("Read product index"));
+
+    QCOMPARE(rig.link->ReadMemBank(2, 3), 0);
+
+    QStringList lines;
+    for (const LinkFrame &f : qAsConst(seen)) {
+        lines << FrameDecoder::direction(f) + QLatin1Char(' ') + FrameDecoder::hex(f.bytes)
+                     + QLatin1Char(' ') + FrameDecoder::meaning(f);
+        QCOMPARE(f.operation, QStringLiteral("Read product index"));
+        QVERIFY(f.wallMs > 0);
+    }
+    const QStringList expected = {
+        "TX C3 02 01 DTR1 = 2",
+        "RX 01 00 DTR1 = 2 -> ok",
+        "TX A3 03 01 DTR0 = 3",
+        "RX 01 00 DTR0 = 3 -> ok",
+        "TX FF C5 03 READ MEMORY LOCATION, broadcast",
+        "RX 01 00 READ MEMORY LOCATION, broadcast -> 0x00 (0)",
+    };
+    QCOMPARE(lines, expected);
+
+    // The label goes with the frames from the moment it is set; a frame sent
+    // carries the one before it, which tells a send-twice command's copies.
+    seen.clear();
+    rig.link->setOperation(QString());
+    QCOMPARE(rig.link->WriteMemBank(1, 2, 85), 85);
+    QCOMPARE(seen.size(), 10);
+    QVERIFY(seen.first().operation.isEmpty());
+    QCOMPARE(FrameDecoder::meaning(seen[6]),
+             QStringLiteral("ENABLE WRITE MEMORY, broadcast, sent twice (second copy)"));
+    QCOMPARE(seen[6].request, ToolFrame::CMDEnableMemBank2());
+}
+
+void TestLink::recordsMissingAndLateReplies()
+{
+    LinkRig rig;
+    // Answers the first frame only, and that 450 ms late: after the whole
+    // run's windows, so the read fails and the next run's settling finds it.
+    auto calls = std::make_shared<int>(0);
+    auto peer = std::make_shared<ScriptPeer>([calls](const QByteArray &, int *delay) {
+        *delay = 450;
+        return (*calls)++ == 0 ? bytes({1, 0}) : QByteArray();
+    });
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    QList<LinkFrame> seen;
+    connect(rig.link.get(), &UARTSerial::SigFrame, this,
+            [&seen](const LinkFrame &f) { seen.append(f); });
+
+    QCOMPARE(rig.link->ReadMemBank(1, 2), UARTSerial::ReadFailed);
+    QVERIFY(seen.size() >= 2);
+    QCOMPARE(seen[1].kind, LinkFrame::NoReply);
+    QCOMPARE(seen[1].request, ToolFrame::CMDDTR1(1));
+    QCOMPARE(FrameDecoder::meaning(seen[1]), QStringLiteral("DTR1 = 1 -> no answer"));
+
+    seen.clear();
+    rig.link->ReadMemBank(1, 2);
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.first().kind, LinkFrame::Late);
+    QCOMPARE(seen.first().bytes, bytes({1, 0}));
+    QCOMPARE(FrameDecoder::meaning(seen.first()), QStringLiteral("late reply, thrown away"));
 }
 
 QTEST_GUILESS_MAIN(TestLink)

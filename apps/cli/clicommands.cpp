@@ -361,6 +361,8 @@ int read(const Global &global, const QStringList &args)
     if (!detectFamily(cli, &family, &code))
         return code;
 
+    cli.link().setOperation(p.flags.contains("--all") ? QStringLiteral("read --all")
+                                                       : QStringLiteral("read"));
     bool allRead = true;
     QJsonObject result;
     result.insert("port", cli.portName());
@@ -432,6 +434,7 @@ int apply(const Global &global, const QStringList &args)
         return fail(ExitCode::FamilyMismatch,
                     QStringLiteral("the driver is %1 but the profile is for %2")
                         .arg(familyInfo(family).name, familyInfo(fileFamily).name));
+    cli.link().setOperation(QStringLiteral("apply ") + QFileInfo(path).fileName());
     const bool ok = ProfileApply::apply(cli.link(), family, values,
                                         [](const QString &name, bool written) {
                                             out() << name << ": "
@@ -511,6 +514,7 @@ int flash(const Global &global, const QStringList &args)
         return code;
     }
     UARTSerial &link = cli.link();
+    link.setOperation(QStringLiteral("flash ") + QFileInfo(path).fileName());
     DriverFamily detected;
     if (CliLink::outcomeFamily(outcome, &detected)) {
         if (named && detected != family)

@@ -3,6 +3,8 @@
 #include "exitcode.h"
 #include "namedportcatalogue.h"
 
+#include "link/framedecoder.h"
+
 #include <QTextStream>
 
 namespace {
@@ -23,6 +25,13 @@ CliLink::CliLink(const QString &portName, bool verbose) : m_verbose(verbose)
         QObject::connect(m_link.get(), &UARTSerial::SigLogMSG, [](const QString &line) {
             QTextStream(stderr) << line << '\n';
         });
+        // Every frame and reply, decoded, printed in the thread of the exchange.
+        QObject::connect(
+            m_link.get(), &UARTSerial::SigFrame, m_link.get(),
+            [](const LinkFrame &frame) {
+                QTextStream(stderr) << FrameDecoder::line(frame) << '\n';
+            },
+            Qt::DirectConnection);
     }
 }
 
@@ -33,6 +42,7 @@ CliLink::~CliLink()
 
 bool CliLink::findTool()
 {
+    m_link->setOperation(QStringLiteral("find the tool"));
     m_link->StartScanSerialDetect();
     // A system without any serial port never fills the list; the scan then
     // finds nothing, as it should.
@@ -45,6 +55,7 @@ bool CliLink::findTool()
 
 DetectOutcome CliLink::detect()
 {
+    m_link->setOperation(QStringLiteral("detect the driver"));
     return DriverDetect::detect(*m_link, [this](DetectOutcome outcome) {
         if (m_verbose)
             QTextStream(stderr) << outcomeText(outcome) << '\n';

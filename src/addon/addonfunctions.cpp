@@ -5,7 +5,10 @@
 #include "addon/clopage.h"
 #include "addon/daliconfigpage.h"
 #include "addon/stdpage.h"
+#include "commlog/commlogwindow.h"
 #include "link/uartdrv.h"
+
+#include <QToolBar>
 
 using W = windowaddonfunctions;
 
@@ -23,6 +26,7 @@ windowaddonfunctions::windowaddonfunctions(UARTSerial &link, int guiType, int co
     : QDialog(parent), ui(new Ui::Form), link(link), m_prompts(prompts)
 {
     ui->setupUi(this);
+    buildToolBar();
     const auto status = [this](const QString &text) { showStatus(text); };
     m_daliConfig = new DaliConfigPage(ui, link, this, status);
     m_cloPage = new CloPage(ui, link, this, prompts, status, guiType, commState != 0);
@@ -210,9 +214,26 @@ void windowaddonfunctions::stopWorkers()
     m_daliConfig->stop();
 }
 
+void windowaddonfunctions::buildToolBar()
+{
+    // The form has no tool bar; this one sits above the tabs, at the top of
+    // the dialog's layout. The window's actions go here.
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout()->setMenuBar(m_toolBar);
+    CommLogWindow::addOpener(m_toolBar, link, m_prompts);
+    // The form's height is what the tabs need; the bar comes on top of it.
+    resize(width(), height() + m_toolBar->sizeHint().height());
+}
+
 void windowaddonfunctions::showStatus(const QString &text)
 {
     ui->LabelStatus->setText(text);
+    // The communication log names the frames after the status text that
+    // started them.
+    link.setOperation(text);
     // The settings block the GUI thread for up to a second; paint the
     // progress text before they start.
     ui->LabelStatus->repaint();

@@ -9,6 +9,7 @@
 
 class DaliConfigPage;
 class QPushButton;
+class QToolBar;
 class Prompts;
 class UARTSerial;
 
@@ -40,6 +41,8 @@ public:
     ~windowaddonfunctions() override;
 
     int guiType() const { return GUIType; }
+    // The tool bar at the top of the window, holding its actions ("Log").
+    QToolBar *toolBar() const { return m_toolBar; }
     int commState() const { return CommState; }
 
     // Enables or disables together the six setting buttons, the GTIN and ID
@@ -171,6 +174,7 @@ private slots:
     void slot_WriteSTDPara();
 
 private:
+    void buildToolBar();
     void enterBroadcastWay();
     void showStatus(const QString &text);
     // Stops every worker between two exchanges and waits for it, so that none
@@ -178,6 +182,7 @@ private:
     void stopWorkers();
 
     Ui::Form *ui;
+    QToolBar *m_toolBar = nullptr;
     UARTSerial &link;
     Prompts &m_prompts; // the window's notice boxes
     int GUIType = 0;

@@ -1,6 +1,7 @@
 #include "driverwin/driverwindow.h"
 
 #include "addon/addonfunctions.h"
+#include "commlog/commlogwindow.h"
 #include "firmware/bl81_drv.h"
 #include "firmware/bl86_drv.h"
 #include "driverwin/driverthreads.h"
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolBar>
 
 namespace {
 
@@ -86,6 +88,8 @@ void DriverWindow::bindForm()
     w.btnExtraFunc = need<QPushButton>(this, "btnExtraFunc");
     w.btnOption = need<QPushButton>(this, "btnOption");
 
+    CommLogWindow::addOpener(need<QToolBar>(this, "toolBar"), CurrentSerial, m_prompts);
+
     connect(w.actionSave, &QAction::triggered, this, &DriverWindow::slot_actionsavedConfig);
     connect(w.actionLoad, &QAction::triggered, this, &DriverWindow::slot_actionloadconfig);
     connect(w.btnDALIPowerWrite, &QPushButton::released, this,
@@ -105,6 +109,9 @@ void DriverWindow::bindForm()
 void DriverWindow::showStatus(const QString &text)
 {
     w.labelStatus->setText(text);
+    // Every operation shows its status text as it starts: the communication
+    // log names the frames after it.
+    CurrentSerial.setOperation(text);
 }
 
 DriverOps::Verify DriverWindow::verify() const
@@ -134,6 +141,7 @@ void DriverWindow::ReadAllInfomation()
 {
     if (w.ComBoxChannel)
         w.ComBoxChannel->setCurrentIndex(0);
+    CurrentSerial.setOperation(tr("Read all information"));
     ThreadReadInfo.start(new ThreadReadAllInfo(CurrentSerial, m_family),
                          &ThreadReadAllInfo::SigReadState, this,
                          &DriverWindow::Slot_ReadAllInformation);

@@ -55,7 +55,7 @@ bool sendAndFixedWait(UARTSerial &link, const QByteArray &f)
 {
     link.SendFrame(f);
     link.clock().sleep(FixedWaitMs);
-    return isGood(link.Port().readAvailable());
+    return isGood(link.ReadWaiting());
 }
 
 void enterPair(UARTSerial &link)
@@ -73,7 +73,7 @@ QByteArray sendAndTimedRead(UARTSerial &link, const QByteArray &bytes, int timeo
     link.Port().setReadTimeout(timeoutMs);
     if (!link.SendFrame(bytes))
         return QByteArray();
-    return link.Port().readReply(5, 10);
+    return link.ReadTimedReply(5, 10);
 }
 
 bool sendAndTimedReply(UARTSerial &link, const QByteArray &bytes, int timeoutMs)
@@ -205,7 +205,7 @@ bool download(UARTSerial &link, const QByteArray &image, const std::function<voi
     // Erasing takes the bootloader about a second; its reply is read after.
     for (int i = 0; i < 5; ++i)
         clock.sleep(EraseWaitStepMs);
-    if (!isGood(link.Port().readReply(5, 10)))
+    if (!isGood(link.ReadTimedReply(5, 10)))
         return false;
 
     for (int k = 0; k < plan.size(); ++k) {

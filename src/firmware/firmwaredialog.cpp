@@ -102,6 +102,8 @@ void FirmwareUpdateDialog::slot_EnterBootloader()
 {
     if (m_updating || !portReady())
         return;
+    // The communication log names the frames after the operation.
+    CurrentSerial.setOperation(tr("Enter update mode"));
     if (m_prompts.question(this, tr("Tip"), tr("Is driver in app mode?"), Prompts::Decline::No,
                            true))
         EnterBLFromApp();
@@ -192,6 +194,7 @@ void FirmwareUpdateDialog::slot_FirmwareUpdate()
     }
     if (!portReady())
         return;
+    CurrentSerial.setOperation(tr("Firmware update"));
     ui->btnFirmwareUpdate->setEnabled(false);
     ui->btnFirmwareUpdate->setText(tr("Setting baudrate"));
     Bootloader::prepare(CurrentSerial, m_bootloader.baudAckPolls);
@@ -263,6 +266,7 @@ void FirmwareUpdateDialog::slot_ExitFirmwareUpdate()
 {
     if (m_updating || !portReady())
         return;
+    CurrentSerial.setOperation(tr("Exit update mode"));
     Bootloader::exitUpdate(CurrentSerial);
     tip(tr("Exit updating mode."));
 }

@@ -3,6 +3,8 @@
 #include "link/serialtransport.h"
 #include "link/toolframes.h"
 
+#include <QDateTime>
+#include <QMetaMethod>
 #include <QMutexLocker>
 
 // ---------------------------------------------------------------- watcher
@@ -68,6 +70,7 @@ LinkSeams LinkSeams::real()
 UARTSerial::UARTSerial(LinkSeams seams, QObject *parent)
     : QThread(parent), m_seams(std::move(seams))
 {
+    qRegisterMetaType<LinkFrame>();
     if (!m_seams.clock)
         m_seams.clock = std::make_shared<SystemClock>();
     if (!m_seams.watchClock)
@@ -91,7 +94,64 @@ bool UARTSerial::SendFrame(const QByteArray &frame)
         return false;
     port.waitWritten();
     port.discardInput();
-    return port.write(frame);
+    const bool written = port.write(frame);
+    noteSent(frame);
+    return written;
+}
+
+void UARTSerial::noteSent(const QByteArray &frame)
+{
+    QByteArray previous;
+    {
+        QMutexLocker lock(&m_recordMutex);
+        previous = m_lastSent;
+        m_lastSent = frame;
+    }
+    record(LinkFrame::Sent, frame, previous);
+}
+
+void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes,
+                        const QByteArray &previous)
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&UARTSerial::SigFrame);
+    if (!isSignalConnected(signal))
+        return;
+    LinkFrame f;
+    f.wallMs = QDateTime::currentMSecsSinceEpoch();
+    f.kind = kind;
+    f.bytes = bytes;
+    {
+        QMutexLocker lock(&m_recordMutex);
+        f.operation = m_operation;
+        f.request = kind == LinkFrame::Sent ? previous : m_lastSent;
+    }
+    emit SigFrame(f);
+}
+
+void UARTSerial::setOperation(const QString &text)
+{
+    QMutexLocker lock(&m_recordMutex);
+    m_operation = text;
+}
+
+QString UARTSerial::operation() const
+{
+    QMutexLocker lock(&m_recordMutex);
+    return m_operation;
+}
+
+QByteArray UARTSerial::ReadWaiting()
+{
+    const QByteArray bytes = m_seams.transport->readAvailable();
+    record(bytes.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, bytes);
+    return bytes;
+}
+
+QByteArray UARTSerial::ReadTimedReply(int maxCount, char stopByte)
+{
+    const QByteArray bytes = m_seams.transport->readReply(maxCount, stopByte);
+    record(bytes.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, bytes);
+    return bytes;
 }
 
 QByteArray UARTSerial::WaitForAck(int waittime)
@@ -104,6 +164,7 @@ QByteArray UARTSerial::WaitForAck(int waittime)
         m_seams.clock->sleep(PollStepMs);
         reply.append(port.readAvailable());
     }
+    record(reply.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, reply);
     return reply;
 }
 
@@ -118,7 +179,9 @@ QByteArray UARTSerial::WaitForReply(int waittime, bool inStep)
 
 bool UARTSerial::AckArrived()
 {
-    return !m_seams.transport->readAvailable().isEmpty();
+    const QByteArray ack = m_seams.transport->readAvailable();
+    record(ack.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, ack);
+    return !ack.isEmpty();
 }
 
 bool UARTSerial::OutOfStep()
@@ -137,13 +200,19 @@ bool UARTSerial::SettleLine()
     // wrong value. So no run starts until the line has been quiet for a whole
     // reply window.
     Transport &port = *m_seams.transport;
-    bool late = !port.readAvailable().isEmpty();
+    const auto readLate = [&] {
+        const QByteArray bytes = port.readAvailable();
+        if (!bytes.isEmpty())
+            record(LinkFrame::Late, bytes);
+        return !bytes.isEmpty();
+    };
+    bool late = readLate();
     int quiet = 0;
     for (int polls = 0; quiet < SettleQuietPolls && polls < SettleMaxPolls; ++polls) {
         if (!port.isOpen())
             break;
         m_seams.clock->sleep(PollStepMs);
-        if (port.readAvailable().isEmpty()) {
+        if (!readLate()) {
             ++quiet;
         } else {
             quiet = 0;
@@ -288,6 +357,7 @@ void UARTSerial::ScanALLPorts()
             port.close();
             continue;
         }
+        noteSent(ToolFrame::CMDCheckTool());
         const QByteArray reply = WaitForAck(5);
         if (reply.isEmpty()) {
             emit SigLogMSG(tr("Port: ") + entry + tr("response time out."));

@@ -4,6 +4,7 @@
 // memory-bank bytes of the driver.
 
 #include "link/clock.h"
+#include "link/linkframe.h"
 #include "link/portcatalogue.h"
 #include "link/transport.h"
 
@@ -106,6 +107,19 @@ public:
     // The driver's answer to writing `data` (equal to data when stored), or ReadFailed.
     int WriteMemBank(int index, int location, int data);
 
+    // Every byte waiting now, without blocking, recorded as the reply to the
+    // last frame (or as its absence).
+    QByteArray ReadWaiting();
+    // The port's timed reply read, recorded as the reply to the last frame.
+    QByteArray ReadTimedReply(int maxCount, char stopByte);
+    // Records a frame written straight to the port, not through SendFrame.
+    void noteSent(const QByteArray &frame);
+
+    // What the program is doing, as a window or a command names it; every
+    // frame record carries it. Safe from any thread.
+    void setOperation(const QString &text);
+    QString operation() const;
+
     // The lock that serialises DALI transactions. It is recursive, so a caller
     // that holds it across a run of dependent frames may still call
     // ReadMemBank and WriteMemBank inside the run.
@@ -136,9 +150,18 @@ public slots:
 
 signals:
     void SigLogMSG(const QString &line);
+    // Every frame sent, every reply and every reply window that stayed
+    // empty. Emitted in the thread of the exchange; observers connect
+    // queued (or direct, when they only print), so an exchange never waits
+    // for them. Not emitted at all while nothing is connected.
+    void SigFrame(const LinkFrame &frame);
 
 private:
     int finishReply(const QByteArray &reply);
+    // Emits SigFrame when anyone listens; `previous` is the frame sent
+    // before a Sent one.
+    void record(LinkFrame::Kind kind, const QByteArray &bytes,
+                const QByteArray &previous = QByteArray());
 
     LinkSeams m_seams;
     QRecursiveMutex m_lock;
@@ -147,4 +170,8 @@ private:
     QPointer<ThreadScanPortChange> m_watcher;
     mutable QMutex m_entryMutex;
     QString m_portEntry;
+    // The operation label and the frame the next reply answers.
+    mutable QMutex m_recordMutex;
+    QString m_operation;
+    QByteArray m_lastSent;
 };

@@ -62,6 +62,7 @@ void MainWin::ScanDriver()
     ToolSerial->clock().sleep(StartupPauseMs);
     connect(ToolSerial.get(), &UARTSerial::SigLogMSG, ScanWindow.get(),
             &ScanDriverType::DisplayMsg);
+    ToolSerial->setOperation(tr("Find the tool"));
     ToolSerial->ScanALLPorts();
     ToolSerial->clock().sleep(StartupPauseMs);
 

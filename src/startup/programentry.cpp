@@ -1,5 +1,6 @@
 #include "startup/programentry.h"
 
+#include "commlog/commlogwindow.h"
 #include "common/dialogprompts.h"
 #include "startup/mainwin.h"
 
@@ -27,5 +28,6 @@ int runProgram(int &argc, char **argv, const std::function<LinkSeams()> &makeSea
     if (controller.runEnded())
         return controller.endStatus();
     const int status = app.exec();
+    CommLogWindow::destroyInstance();
     return controller.runEnded() ? controller.endStatus() : status;
 }

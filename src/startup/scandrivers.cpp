@@ -60,6 +60,7 @@ void ScanDriverType::ScanAllDrivers()
 {
     // A run still going when Detect is pressed again ends first; its outcomes
     // all reach the log, before those of the new run.
+    CurrentSerial.setOperation(tr("Detect driver"));
     ThreadScan.start(new ThreadScalAllDrivers(CurrentSerial), &ThreadScalAllDrivers::SigState,
                      this, &ScanDriverType::slot_ThreadScan);
 }

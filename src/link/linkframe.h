@@ -1,0 +1,27 @@
+#pragma once
+// One record of the tool link's traffic: a frame that went out, the reply that
+// came back, or the absence of one.
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+
+struct LinkFrame
+{
+    enum Kind : quint8 {
+        Sent,    // bytes written to the tool
+        Reply,   // the bytes read back for the last frame sent
+        NoReply, // the reply window ended without a byte
+        Late,    // bytes that came after their window and were thrown away
+    };
+
+    qint64 wallMs = 0;  // wall-clock time, ms since the epoch
+    Kind kind = Sent;
+    QByteArray bytes;   // what went out or came back (empty for NoReply)
+    // For a reply or its absence: the frame it answers. For a frame sent:
+    // the frame sent before it.
+    QByteArray request;
+    QString operation;  // the link's operation label at that moment
+};
+
+Q_DECLARE_METATYPE(LinkFrame)
