@@ -7,6 +7,8 @@
 #include "addon/stdpage.h"
 #include "link/uartdrv.h"
 
+#include <QAction>
+
 using W = windowaddonfunctions;
 
 namespace {
@@ -187,6 +189,7 @@ windowaddonfunctions::windowaddonfunctions(UARTSerial &link, int guiType, int co
     m_cloPage->adaptToFamily();
 
     CommState = commState == 0 ? 0 : 1;
+    buildReportAction();
     if (CommState)
         enterBroadcastWay();
 }
@@ -205,6 +208,7 @@ void windowaddonfunctions::done(int result)
 
 void windowaddonfunctions::stopWorkers()
 {
+    stopReportWorker();
     stopProfileWorkers();
     stopBankWorkers();
     m_daliConfig->stop();
@@ -227,6 +231,7 @@ void windowaddonfunctions::enterBroadcastWay()
     ui->btnReadCLOCurrentTime_2->setEnabled(false);
     ui->btnReadSTDMode->setEnabled(false);
     ui->btnReadSTD->setEnabled(false);
+    m_saveReport->setEnabled(false);
 }
 
 void windowaddonfunctions::QuerConfigInfoInit(bool enable)

@@ -2,13 +2,19 @@
 // The add-on window: standard DALI settings, status and direct commands, the
 // DALI-2 memory banks and the driver's two lighting profiles.
 
+#include "common/latestworker.h"
+#include "report/threadsavereport.h"
+
 #include <QDialog>
 #include <QPointer>
 
 #include <functional>
 
 class DaliConfigPage;
+class QAction;
+class QProgressDialog;
 class QPushButton;
+class QToolBar;
 class Prompts;
 class UARTSerial;
 
@@ -263,4 +269,22 @@ private:
 
     CloPage *m_cloPage = nullptr;
     StdPage *m_stdPage = nullptr;
+
+    // ---- Tool bar and the driver report (addonreport.cpp)
+private slots:
+    void slot_SaveReport();
+    void slot_ThreadSaveReportProgress(int done, int total);
+    void slot_ThreadSaveReport(int result);
+
+private:
+    // The tool bar above the tabs, made on first use.
+    QToolBar *toolBar();
+    // Puts Save report on the tool bar.
+    void buildReportAction();
+    void stopReportWorker();
+
+    QToolBar *m_toolBar = nullptr;
+    QAction *m_saveReport = nullptr;
+    QPointer<QProgressDialog> m_reportProgress;
+    LatestWorker<ThreadSaveReport> m_threadSaveReport;
 };
