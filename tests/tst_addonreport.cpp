@@ -114,6 +114,7 @@ private slots:
     void failedReadsShowAndCount_data();
     void failedReadsShowAndCount();
     void htmlPage();
+    void cancelWritesNothing_data();
     void cancelWritesNothing();
     void unwritablePathKeepsWindowUsable();
     void broadcastWayHasNoReport();
@@ -324,10 +325,18 @@ void TestAddonReport::htmlPage()
     QVERIFY(svgs[1].contains("Operation Time (HH:MM)"));
 }
 
-// Cancel in the progress dialog stops the read between two exchanges; no
+void TestAddonReport::cancelWritesNothing_data()
+{
+    QTest::addColumn<bool>("escape"); // else the Cancel button
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("escape key") << true;
+}
+
+// Cancelling the progress dialog stops the read between two exchanges; no
 // file appears and the action can run again.
 void TestAddonReport::cancelWritesNothing()
 {
+    QFETCH(bool, escape);
     ReportRig rig(sim::Family::ThreeChannel);
     rig.openWindow();
     auto reached = std::make_shared<std::atomic<bool>>(false);
@@ -348,7 +357,10 @@ void TestAddonReport::cancelWritesNothing()
     QVERIFY(!rig.action()->isEnabled());
     QPushButton *cancel = progress->findChild<QPushButton *>();
     QVERIFY(cancel);
-    QTest::mouseClick(cancel, Qt::LeftButton);
+    if (escape)
+        QTest::keyClick(progress, Qt::Key_Escape);
+    else
+        QTest::mouseClick(cancel, Qt::LeftButton);
 
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Failed, ReportWaitMs);
     QTRY_VERIFY(!rig.progress());

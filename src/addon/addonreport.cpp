@@ -62,6 +62,7 @@ void W::slot_SaveReport()
     progress->setAutoClose(false);
     progress->setAutoReset(false);
     progress->setMinimumDuration(0);
+    // The Cancel button, Escape and closing the dialog all cancel.
     connect(progress, &QProgressDialog::canceled, this, [this] {
         if (m_threadSaveReport)
             m_threadSaveReport->requestInterruption();
@@ -78,7 +79,7 @@ void W::slot_SaveReport()
 void W::slot_ThreadSaveReportProgress(int done, int total)
 {
     if (!m_threadSaveReport.isCurrent(sender()) || !m_reportProgress
-        || m_reportProgress->wasCanceled())
+        || m_threadSaveReport->isInterruptionRequested())
         return;
     m_reportProgress->setMaximum(total);
     m_reportProgress->setValue(done);
