@@ -15,9 +15,11 @@
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QXmlStreamReader>
@@ -118,6 +120,7 @@ private slots:
     void cancelWritesNothing();
     void unwritablePathKeepsWindowUsable();
     void broadcastWayHasNoReport();
+    void toolBarLeavesTheFormItsRoom();
     void formatFromName_data();
     void formatFromName();
 
@@ -394,6 +397,21 @@ void TestAddonReport::broadcastWayHasNoReport()
     ReportRig rig(sim::Family::ThreeChannel);
     rig.openWindow(81, 1);
     QVERIFY(!rig.action()->isEnabled());
+}
+
+// The bar sits above the tabs, and the window grew by it: the tab pages keep
+// the height they need and stay clear of the status line.
+void TestAddonReport::toolBarLeavesTheFormItsRoom()
+{
+    ReportRig rig(sim::Family::ThreeChannel);
+    rig.openWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    const QRect bar = rig.w<QToolBar>(QStringLiteral("toolBar"))->geometry();
+    auto *tabs = rig.w<QTabWidget>(QStringLiteral("tabWidget"));
+    const QRect status = rig.w<QLabel>(QStringLiteral("LabelStatus"))->geometry();
+    QVERIFY(bar.bottom() < tabs->geometry().top());
+    QVERIFY(tabs->geometry().bottom() < status.top());
+    QVERIFY(tabs->height() >= tabs->minimumSizeHint().height());
 }
 
 void TestAddonReport::formatFromName_data()

@@ -279,11 +279,14 @@ private slots:
 private:
     // The tool bar above the tabs, made on first use.
     QToolBar *toolBar();
+    // Makes the window taller by the bar once its buttons are on it.
+    void growForToolBar();
     // Puts Save report on the tool bar.
     void buildReportAction();
     void stopReportWorker();
 
     QToolBar *m_toolBar = nullptr;
+    bool m_toolBarGrown = false;
     QAction *m_saveReport = nullptr;
     QPointer<QProgressDialog> m_reportProgress;
     LatestWorker<ThreadSaveReport> m_threadSaveReport;

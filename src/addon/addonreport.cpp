@@ -33,6 +33,19 @@ void windowaddonfunctions::buildReportAction()
     m_saveReport->setObjectName(QStringLiteral("actionSaveReport"));
     m_saveReport->setToolTip(tr("Read everything the driver holds and save it as a report"));
     connect(m_saveReport, &QAction::triggered, this, &W::slot_SaveReport);
+    growForToolBar();
+}
+
+void windowaddonfunctions::growForToolBar()
+{
+    // The form's size leaves the tabs no room to spare: the window grows by
+    // the bar (once, with its buttons on it), or the tab pages would overlap
+    // the status line.
+    if (m_toolBarGrown)
+        return;
+    m_toolBarGrown = true;
+    m_toolBar->ensurePolished();
+    resize(width(), height() + m_toolBar->sizeHint().height());
 }
 
 void W::slot_SaveReport()
