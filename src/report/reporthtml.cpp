@@ -296,12 +296,13 @@ QString page(const QJsonObject &report)
     out += QStringLiteral("<h1>Driver report ") + esc(family) + QStringLiteral("</h1>\n");
 
     // What the report is of, and how much of it could not be read.
-    QJsonObject about;
+    out += QStringLiteral("<table>\n");
     for (const char *key : {"family", "port", "time", "version", "failedCount"}) {
         if (report.contains(QLatin1String(key)))
-            about.insert(QLatin1String(key), report.value(QLatin1String(key)));
+            out += QStringLiteral("<tr><th>") + QLatin1String(key) + QStringLiteral("</th>")
+                + cell(report.value(QLatin1String(key))) + QStringLiteral("</tr>\n");
     }
-    out += table(about);
+    out += QStringLiteral("</table>\n");
     const int failed = report.value("failedCount").toInt();
     if (failed > 0)
         out += QStringLiteral("<p class=\"failed\">%1 value(s) could not be read; they show as "
