@@ -22,14 +22,17 @@
 #include "sim/simtransport.h"
 #include "link/uartdrv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -297,6 +300,74 @@ void shootAddon(Shooter &shooter)
     shooter.save(&window, QStringLiteral("addon-broadcast"));
 }
 
+// Prompts that save the report into a folder of their own.
+class ReportPrompts : public UnattendedPrompts
+{
+public:
+    explicit ReportPrompts(const QString &path) : m_path(path) {}
+    QString saveFile(QWidget *, const QString &caption, const QString &,
+                     const QString &filter) override
+    {
+        print(stdout, QStringLiteral("  prompt (save file) \"%1\" %2 -> %3")
+                          .arg(caption, filter, m_path));
+        return m_path;
+    }
+
+private:
+    QString m_path;
+};
+
+// The add-on window's Save report with its progress dialog, caught mid-read:
+// the simulated driver answers in real time here, as a real one does, so the
+// read lasts long enough to be seen. It is cancelled once shot.
+void shootReport(Shooter &shooter)
+{
+    print(stdout, QStringLiteral("add-on window, save report"));
+    QTemporaryDir folder;
+    auto clock = std::make_shared<SystemClock>();
+    auto transport = std::make_shared<sim::SimTransport>(clock);
+    auto ports = std::make_shared<sim::ListPortCatalogue>();
+    LinkSeams seams;
+    seams.transport = transport;
+    seams.catalogue = ports;
+    seams.clock = clock;
+    seams.watchClock = clock;
+    UARTSerial link(seams);
+    const QString port = QStringLiteral("ttyUSB0");
+    transport->addPort(port, std::make_shared<sim::SimDevice>(sim::Family::ThreeChannel));
+    transport->open(port, UARTSerial::DefaultReadTimeoutMs);
+    link.ConnectedState = true;
+
+    ReportPrompts prompts(folder.filePath(QStringLiteral("report.html")));
+    windowaddonfunctions window(link, familyInfo(DriverFamily::ThreeChannel).guiType, 0,
+                                prompts);
+    window.show();
+    auto *action = window.findChild<QAction *>(QStringLiteral("actionSaveReport"));
+    if (!action) {
+        shooter.fail(QStringLiteral("report: no Save report action"));
+        return;
+    }
+    action->trigger();
+    QProgressDialog *progress = nullptr;
+    if (!spinUntil([&] {
+            progress = window.findChild<QProgressDialog *>(QStringLiteral("reportProgress"));
+            return progress && progress->isVisible() && progress->value() >= 2;
+        })) {
+        shooter.fail(QStringLiteral("report: no progress shown"));
+        return;
+    }
+    shooter.save(&window, QStringLiteral("addon-report"));
+    shooter.save(progress, QStringLiteral("addon-report-progress"));
+    // As the operator cancels: the button, whose click asks the worker to stop.
+    if (auto *cancel = progress->findChild<QPushButton *>())
+        cancel->click();
+    auto *status = window.findChild<QLabel *>(QStringLiteral("LabelStatus"));
+    if (!spinUntil([&] { return status && status->text() == QLatin1String("Save report failed."); }))
+        shooter.fail(QStringLiteral("report: the cancelled read did not end"));
+    else if (QFile::exists(folder.filePath(QStringLiteral("report.html"))))
+        shooter.fail(QStringLiteral("report: a cancelled report was written"));
+}
+
 template<class Dialog>
 void shootFirmware(Shooter &shooter, sim::Family family, const QString &name)
 {
@@ -375,6 +446,7 @@ int main(int argc, char **argv)
     shootMain<MainWindow178DH>(shooter, sim::Family::TwoChannel, QStringLiteral("main178DH"));
     shootMain<MainWindow86>(shooter, sim::Family::SingleChannel, QStringLiteral("main86"));
     shootAddon(shooter);
+    shootReport(shooter);
     shootFirmware<windowBL81>(shooter, sim::Family::ThreeChannel, QStringLiteral("bl81"));
     shootFirmware<windowBL86>(shooter, sim::Family::SingleChannel, QStringLiteral("bl86"));
     shootLog(shooter);

@@ -419,6 +419,8 @@ int SimGear::readMemory()
     // with one DTR0 load; it stops at 255.
     if (m_var.dtr0 < 255)
         ++m_var.dtr0;
+    if (m_var.dtr1 == m_faults.silentReadBank && location == m_faults.silentReadLocation)
+        return -1;
     return location < it->bytes.size() ? it->bytes.at(location) : -1;
 }
 

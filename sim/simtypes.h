@@ -29,6 +29,9 @@ struct Faults
     int wrongWriteBank = -1, wrongWriteLocation = -1, wrongWriteAnswer = 0;
     // With the place above: the answer is the byte written, as if stored.
     bool wrongWriteEchoes = false;
+    // A READ MEMORY LOCATION of that place gets no answer (a worn cell, a
+    // disturbed backward frame); DTR0 still steps on.
+    int silentReadBank = -1, silentReadLocation = -1;
     bool splitReply = false; // reply's 2nd byte arrives 150 ms after its 1st
     int extraDelayMs = 0;    // slow reply: added to every reply's delay
     // Every reply is ready the moment its frame is in, as a fast tool on a

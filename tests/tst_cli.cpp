@@ -149,6 +149,7 @@ private slots:
     void detect();
     void readPerFamily_data();
     void readPerFamily();
+    void readAllHtml();
     void applyThenRead_data();
     void applyThenRead();
     void hexInfo_data();
@@ -360,6 +361,35 @@ void TestCli::readPerFamily()
         QStringLiteral("  otpTriggerC: %1\n").arg(settings.value("otpTriggerC").toInt())));
     QVERIFY(text.out.contains(
         QStringLiteral("    CH01: %1\n").arg(currents.value("CH01").toInt())));
+}
+
+// read --all with the two profiles, and the same read as an HTML page.
+void TestCli::readAllHtml()
+{
+    const QString device = startSimulator({"--family", "r2c"});
+    QVERIFY(device.startsWith("/dev/"));
+    const QString page = m_dir->filePath("report.html");
+    const Run r = cli({"--port", device, "read", "--all", "--json", "--html", page}, 180000);
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + ": " + r.err));
+    const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(json.keys(),
+             (QStringList{"bank0", "bank1", "bank202", "bank203", "bank205", "bank206", "bank207",
+                          "clo", "daliConfiguration", "family", "port", "settings", "std"}));
+    const QJsonObject clo = json.value("clo").toObject();
+    QCOMPARE(clo.value("currentTimeHours").toObject().keys(), (QStringList{"CH01", "CH02"}));
+    QCOMPARE(clo.value("steps").toObject().size(), 8);
+    QCOMPARE(json.value("std").toObject().value("steps").toObject().size(), 5);
+
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY(html.startsWith("<!DOCTYPE html>"));
+    QVERIFY(html.contains("<tr><th>port</th><td>" + device + "</td></tr>"));
+    QVERIFY(html.contains("<tr><th>failedCount</th><td>0</td></tr>"));
+    QVERIFY(html.contains(QStringLiteral("<tr><th>otpTriggerC</th><td>%1</td></tr>")
+                              .arg(json.value("settings").toObject().value("otpTriggerC").toInt())));
+    QCOMPARE(html.count("<svg"), 2);
+    QCOMPARE(html.count("class=\"curve\""), 2);
 }
 
 void TestCli::applyThenRead_data()
@@ -587,6 +617,11 @@ void TestCli::errors_data()
                                  << QStringList{"hex-info", "FILE", "--family", "r1c"} << 8;
     QTest::newRow("hex-info without family")
         << QStringList() << "fw.hex" << goodHex << QStringList{"hex-info", "FILE"} << 2;
+    QTest::newRow("html without all") << QStringList() << "" << QByteArray()
+                                      << QStringList{"read", "--html", "FILE"} << 2;
+    QTest::newRow("html file in no folder")
+        << QStringList() << "" << QByteArray()
+        << QStringList{"read", "--all", "--html", "/nonexistent-folder/report.html"} << 8;
 }
 
 void TestCli::errors()

@@ -306,7 +306,9 @@ void TestCommLog::addonWindowOpensTheOneLog()
     QCOMPARE(bar->mapTo(rig.window.get(), QPoint(0, 0)).y(), 0);
     QAction *action = rig.window->findChild<QAction *>(QStringLiteral("actionLog"));
     QVERIFY(action);
-    QCOMPARE(bar->actions(), QList<QAction *>({action}));
+    // Log comes first; the window's other actions follow it.
+    QVERIFY(!bar->actions().isEmpty());
+    QCOMPARE(bar->actions().first(), action);
 
     QTest::keyClick(rig.window.get(), Qt::Key_L, Qt::ControlModifier);
     CommLogWindow *log = CommLogWindow::instance();

@@ -7,9 +7,11 @@
 #include "link/portcatalogue.h"
 #include "profileapply.h"
 #include "progressreport.h"
-#include "settingsreport.h"
+#include "report/reportfile.h"
+#include "report/settingsreport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -211,6 +213,7 @@ QString usage()
         "  ports                         list the serial ports with their descriptions\n"
         "  detect                        find the tool, report the driver family or update mode\n"
         "  read [--all] [--json]         read the driver settings (and the DALI data)\n"
+        "  read --all --html FILE        ...and save it as an HTML report too\n"
         "  apply PROFILE.ini             write a saved profile's settings, verified\n"
         "  flash FILE.hex [--family F]   update the driver's firmware\n"
         "  hex-info FILE.hex --family F  describe a firmware file\n"
@@ -268,11 +271,15 @@ QString commandHelp(const QString &command)
     if (command == QLatin1String("read"))
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] read [--all] [--json]\n"
+            "       nelo-cli [--port NAME] read --all [--json] --html FILE\n"
             "Reads every setting of the family's main window: channel mask, address mode,\n"
             "bus power, output current per channel, NTC type, OTP trigger point, dim level.\n"
             "  --all   also the DALI configuration with status and bank-0 identity, and\n"
             "          banks 1, 202, 203, 205, 206, 207 (takes about a minute)\n"
+            "          and the CLO and STD profiles (banks 5 and 6)\n"
             "  --json  one JSON object instead of text\n"
+            "  --html FILE  also writes the report as an HTML page: the values in tables,\n"
+            "          the two profiles drawn; exit 8 when FILE cannot be written\n"
             "A value that cannot be read is shown as failed (null in JSON); exit 9 then.\n");
     if (command == QLatin1String("apply"))
         return QStringLiteral(
@@ -351,10 +358,18 @@ int read(const Global &global, const QStringList &args)
     Parsed p;
     // --addressed-reads (not in the help) reads every bank byte on its own, as
     // the windows do; the read benchmark compares the two ways with it.
-    if (!parse(QStringLiteral("read"), args, {"--all", "--json", "--addressed-reads"}, {}, &p))
+    if (!parse(QStringLiteral("read"), args, {"--all", "--json", "--addressed-reads"},
+               {"--html"}, &p))
         return ExitCode::Usage;
     if (!p.positionals.isEmpty())
         return fail(ExitCode::Usage, QStringLiteral("read: unexpected ") + p.positionals.first());
+    const bool all = p.flags.contains("--all");
+    const QString htmlPath = p.values.value("--html");
+    if (p.values.contains("--html") && !all)
+        return fail(ExitCode::Usage, QStringLiteral("read: --html needs --all"));
+    // An unwritable report file is found out before the minute of reading.
+    if (!htmlPath.isEmpty() && !ReportFile::canWrite(htmlPath))
+        return fail(ExitCode::FileError, htmlPath + tr(": cannot write the file"));
     CliLink cli(global.port, global.verbose);
     DriverFamily family;
     int code = ExitCode::Success;
@@ -364,23 +379,29 @@ int read(const Global &global, const QStringList &args)
     cli.link().setOperation(p.flags.contains("--all") ? QStringLiteral("read --all")
                                                        : QStringLiteral("read"));
     bool allRead = true;
+    const QDateTime started = QDateTime::currentDateTime();
     QJsonObject result;
-    result.insert("port", cli.portName());
-    result.insert("family", QString::fromLatin1(familyInfo(family).name));
-    result.insert("settings", SettingsReport::driverSettings(cli.link(), family, &allRead));
-    if (p.flags.contains("--all")) {
-        const QJsonObject more = SettingsReport::addOnData(
-            cli.link(), &allRead,
+    if (all) {
+        result = SettingsReport::readAll(
+            cli.link(), family, cli.portName(), &allRead,
             p.flags.contains("--addressed-reads") ? SettingsReport::BankReads::Addressed
                                                   : SettingsReport::BankReads::Fast);
-        for (auto it = more.begin(); it != more.end(); ++it)
-            result.insert(it.key(), it.value());
+    } else {
+        result.insert("port", cli.portName());
+        result.insert("family", QString::fromLatin1(familyInfo(family).name));
+        result.insert("settings", SettingsReport::driverSettings(cli.link(), family, &allRead));
     }
     if (p.flags.contains("--json"))
         out() << QJsonDocument(result).toJson(QJsonDocument::Indented);
     else
         out() << SettingsReport::text(result);
     out().flush();
+    if (!htmlPath.isEmpty()) {
+        const QJsonObject report =
+            SettingsReport::report(result, started, SettingsReport::programVersion());
+        if (!ReportFile::write(htmlPath, ReportFile::render(report, ReportFile::Format::Html)))
+            return fail(ExitCode::FileError, htmlPath + tr(": cannot write the file"));
+    }
     if (!allRead)
         return fail(ExitCode::Communication, QStringLiteral("some values could not be read"));
     return ExitCode::Success;

@@ -191,6 +191,7 @@ windowaddonfunctions::windowaddonfunctions(UARTSerial &link, int guiType, int co
     m_cloPage->adaptToFamily();
 
     CommState = commState == 0 ? 0 : 1;
+    buildReportAction();
     if (CommState)
         enterBroadcastWay();
 }
@@ -209,6 +210,7 @@ void windowaddonfunctions::done(int result)
 
 void windowaddonfunctions::stopWorkers()
 {
+    stopReportWorker();
     stopProfileWorkers();
     stopBankWorkers();
     m_daliConfig->stop();
@@ -224,8 +226,8 @@ void windowaddonfunctions::buildToolBar()
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout()->setMenuBar(m_toolBar);
     CommLogWindow::addOpener(m_toolBar, link, m_prompts);
-    // The form's height is what the tabs need; the bar comes on top of it.
-    resize(width(), height() + m_toolBar->sizeHint().height());
+    // The window grows by the bar once Save report is on it too
+    // (growForToolBar), so the tabs keep the room the form gives them.
 }
 
 void windowaddonfunctions::showStatus(const QString &text)
@@ -248,6 +250,7 @@ void windowaddonfunctions::enterBroadcastWay()
     ui->btnReadCLOCurrentTime_2->setEnabled(false);
     ui->btnReadSTDMode->setEnabled(false);
     ui->btnReadSTD->setEnabled(false);
+    m_saveReport->setEnabled(false);
 }
 
 void windowaddonfunctions::QuerConfigInfoInit(bool enable)

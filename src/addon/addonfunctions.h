@@ -2,12 +2,17 @@
 // The add-on window: standard DALI settings, status and direct commands, the
 // DALI-2 memory banks and the driver's two lighting profiles.
 
+#include "common/latestworker.h"
+#include "report/threadsavereport.h"
+
 #include <QDialog>
 #include <QPointer>
 
 #include <functional>
 
 class DaliConfigPage;
+class QAction;
+class QProgressDialog;
 class QPushButton;
 class QToolBar;
 class Prompts;
@@ -41,7 +46,8 @@ public:
     ~windowaddonfunctions() override;
 
     int guiType() const { return GUIType; }
-    // The tool bar at the top of the window, holding its actions ("Log").
+    // The tool bar at the top of the window, holding its actions ("Log",
+    // "Save report").
     QToolBar *toolBar() const { return m_toolBar; }
     int commState() const { return CommState; }
 
@@ -268,4 +274,22 @@ private:
 
     CloPage *m_cloPage = nullptr;
     StdPage *m_stdPage = nullptr;
+
+    // ---- The driver report (addonreport.cpp)
+private slots:
+    void slot_SaveReport();
+    void slot_ThreadSaveReportProgress(int done, int total);
+    void slot_ThreadSaveReport(int result);
+
+private:
+    // Makes the window taller by the bar once its buttons are on it.
+    void growForToolBar();
+    // Puts Save report on the tool bar.
+    void buildReportAction();
+    void stopReportWorker();
+
+    bool m_toolBarGrown = false;
+    QAction *m_saveReport = nullptr;
+    QPointer<QProgressDialog> m_reportProgress;
+    LatestWorker<ThreadSaveReport> m_threadSaveReport;
 };

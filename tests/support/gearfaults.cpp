@@ -11,6 +11,14 @@ sim::Faults wrongWrite(int bank, int location, int answer)
     return f;
 }
 
+sim::Faults silentRead(int bank, int location)
+{
+    sim::Faults f;
+    f.silentReadBank = bank;
+    f.silentReadLocation = location;
+    return f;
+}
+
 sim::Faults silentTool()
 {
     sim::Faults f;

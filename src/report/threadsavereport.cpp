@@ -1,0 +1,31 @@
+#include "report/threadsavereport.h"
+
+#include "report/reportfile.h"
+#include "report/settingsreport.h"
+
+#include <QDateTime>
+
+ThreadSaveReport::ThreadSaveReport(UARTSerial &link, DriverFamily family, const QString &port,
+                                   const QString &path, QObject *parent)
+    : QThread(parent), CurrentSerial(link), m_family(family), m_port(port), m_path(path)
+{
+}
+
+void ThreadSaveReport::run()
+{
+    // The report is dated when its read starts.
+    const QDateTime started = QDateTime::currentDateTime();
+    SettingsReport::Watch watch;
+    watch.stop = [this] { return isInterruptionRequested(); };
+    watch.step = [this](int done, int total) { emit SigProgress(done, total); };
+    bool allRead = true;
+    const QJsonObject all = SettingsReport::readAll(CurrentSerial, m_family, m_port, &allRead,
+                                                    SettingsReport::BankReads::Fast, watch);
+    if (isInterruptionRequested()) {
+        emit SigReportResult(Cancelled);
+        return;
+    }
+    m_report = SettingsReport::report(all, started, SettingsReport::programVersion());
+    const QByteArray bytes = ReportFile::render(m_report, ReportFile::formatOf(m_path));
+    emit SigReportResult(ReportFile::write(m_path, bytes) ? Written : WriteFailed);
+}
