@@ -1,0 +1,312 @@
+#include "station.h"
+
+#include "addon/daliconfig.h"
+#include "driverwin/settingsmap.h"
+#include "firmware/blprotocol.h"
+#include "firmwareupdate.h"
+#include "link/bankaccess.h"
+#include "profileapply.h"
+#include "startup/driverdetect.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+volatile std::sig_atomic_t RunControl::interrupted = 0;
+
+namespace {
+
+// How often a station asks whether a driver is on the bus.
+constexpr int PresencePollMs = 500;
+// A driver counts as removed when this many presence queries in a row go
+// unanswered: one lost answer on a busy bus is no removal.
+constexpr int RemovedAfterSilentPolls = 2;
+// Tool checks in a row without an answer before a station gives its tool up.
+constexpr int ToolLostAfterSilentChecks = 2;
+
+// DALI memory bank 0: the firmware version, major and minor, sits between
+// the GTIN and the identification number.
+constexpr int FirmwareVersionLocation = 9;
+
+// Local time with its offset written out, +00:00 included, so rows of lines
+// in different zones sort and compare.
+QString isoNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = now.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+           + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+           + QStringLiteral("%1:%2")
+                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+quint64 number(const QVector<int> &bytes, int first, int count)
+{
+    quint64 n = 0;
+    for (int i = first; i < first + count; ++i)
+        n = DaliConfig::appendByte(n, bytes.at(i));
+    return n;
+}
+
+} // namespace
+
+Station::Station(int index, const QString &port, bool verbose, const ProductionJob &job,
+                 ProductionLog &log, StatusBoard &board, RunControl &control)
+    : m_index(index), m_name(port), m_verbose(verbose), m_job(job), m_log(log),
+      m_board(board), m_control(control)
+{
+}
+
+Station::~Station() = default;
+
+bool Station::findTool()
+{
+    m_cli = std::make_unique<CliLink>(m_name, m_verbose);
+    if (!m_cli->findTool()) {
+        m_endMessage = m_name.isEmpty()
+                           ? QStringLiteral("cannot find the DALI interface tool")
+                           : m_name + QStringLiteral(": the DALI interface tool does not answer");
+        m_cli.reset();
+        return false;
+    }
+    m_name = m_cli->portName();
+    return true;
+}
+
+void Station::show(StatusBoard::Tone tone, const QString &text)
+{
+    m_board.show(m_index, tone, text);
+}
+
+void Station::end(StatusBoard::Tone tone, const QString &message)
+{
+    m_endMessage = message;
+    show(tone, message);
+}
+
+bool Station::toolGone()
+{
+    Transport &port = m_cli->link().Port();
+    return port.hasError() || !port.isOpen();
+}
+
+Station::Wait Station::waitForDriver()
+{
+    UARTSerial &link = m_cli->link();
+    int silentChecks = 0;
+    while (!m_control.stopping() && !m_control.countReached()) {
+        if (DriverDetect::driverAnswers(link))
+            return Wait::Done;
+        // No driver: is the tool itself still there?
+        if (toolGone())
+            return Wait::ToolLost;
+        if (Bootloader::toolAnswers(link))
+            silentChecks = 0;
+        else if (++silentChecks >= ToolLostAfterSilentChecks)
+            return Wait::ToolLost;
+        link.clock().sleep(PresencePollMs);
+    }
+    return Wait::Stopped;
+}
+
+Station::Wait Station::waitForRemoval()
+{
+    UARTSerial &link = m_cli->link();
+    int silent = 0;
+    while (!m_control.stopping() && !m_control.countReached()) {
+        if (toolGone())
+            return Wait::ToolLost;
+        // A driver whose bootloader hangs after a broken download silences
+        // the tool too; taking the driver off ends that, so silence here
+        // counts as removal and the tool is judged while waiting for the next.
+        silent = DriverDetect::driverAnswers(link) ? 0 : silent + 1;
+        if (silent >= RemovedAfterSilentPolls)
+            return Wait::Done;
+        link.clock().sleep(PresencePollMs);
+    }
+    return Wait::Stopped;
+}
+
+void Station::run()
+{
+    while (true) {
+        show(StatusBoard::Tone::Idle, QStringLiteral("waiting for a driver"));
+        const Wait arrived = waitForDriver();
+        if (arrived == Wait::ToolLost) {
+            m_toolLost = true;
+            end(StatusBoard::Tone::Fail,
+                QStringLiteral("the DALI interface tool on %1 stopped answering "
+                               "(unplugged?); this station stops")
+                    .arg(m_name));
+            break;
+        }
+        if (arrived == Wait::Stopped || !m_control.claimDriver()) {
+            end(StatusBoard::Tone::Ended, QStringLiteral("stopped"));
+            break;
+        }
+        const ProductionRow row = program();
+        QString error;
+        if (!m_log.append(row, &error)) {
+            m_control.setLogBroken();
+            end(StatusBoard::Tone::Fail,
+                error + QStringLiteral(" (the last driver has no record); the run stops"));
+            break;
+        }
+        if (row.passed) {
+            ++m_passed;
+            show(StatusBoard::Tone::Pass,
+                 QStringLiteral("PASS %1 GTIN %2 ID %3 firmware %4 (%5 s) - remove the driver")
+                     .arg(row.family, row.gtin, row.identification, row.firmwareVersion)
+                     .arg(row.seconds, 0, 'f', 1));
+        } else {
+            ++m_failed;
+            show(StatusBoard::Tone::Fail,
+                 QStringLiteral("FAIL at %1: %2 (%3 s) - remove the driver")
+                     .arg(row.step, row.message)
+                     .arg(row.seconds, 0, 'f', 1));
+        }
+        const Wait removed = waitForRemoval();
+        if (removed == Wait::ToolLost) {
+            m_toolLost = true;
+            end(StatusBoard::Tone::Fail,
+                QStringLiteral("the DALI interface tool on %1 stopped answering "
+                               "(unplugged?); this station stops")
+                    .arg(m_name));
+            break;
+        }
+        if (removed == Wait::Stopped) {
+            end(StatusBoard::Tone::Ended, QStringLiteral("stopped"));
+            break;
+        }
+    }
+    m_cli.reset();
+}
+
+ProductionRow Station::program()
+{
+    QElapsedTimer timer;
+    timer.start();
+    ProductionRow row;
+    row.time = isoNow();
+    row.station = m_name;
+    row.firmwareChecksum = m_job.checksum;
+    UARTSerial &link = m_cli->link();
+
+    const auto finish = [&](const QString &step, const QString &message) {
+        row.passed = step.isEmpty();
+        row.step = step;
+        row.message = message;
+        row.seconds = timer.elapsed() / 1000.0;
+        return row;
+    };
+    // Asked between two steps only: a step, a download above all, runs to its
+    // end or its failure.
+    const auto stoppedBefore = [&](const QString &step) {
+        if (!m_control.stopping())
+            return false;
+        show(StatusBoard::Tone::Ended, QStringLiteral("stopped before %1").arg(step));
+        return true;
+    };
+    const QString stopText = QStringLiteral("the run was stopped before this step");
+
+    show(StatusBoard::Tone::Working, QStringLiteral("detecting the driver"));
+    DetectOutcome outcome = m_cli->detect();
+    DriverFamily family;
+    if (!CliLink::outcomeFamily(outcome, &family))
+        return finish(QStringLiteral("detect"), CliLink::outcomeText(outcome));
+    row.family = QString::fromLatin1(familyInfo(family).name);
+    if (family != m_job.family)
+        return finish(QStringLiteral("detect"),
+                      QStringLiteral("the driver is %1 but the profile is for %2")
+                          .arg(row.family, QString::fromLatin1(familyInfo(m_job.family).name)));
+
+    if (m_job.image) {
+        if (stoppedBefore(QStringLiteral("update-mode")))
+            return finish(QStringLiteral("update-mode"), stopText);
+        show(StatusBoard::Tone::Working, QStringLiteral("entering update mode"));
+        if (!Bootloader::enterFromApp(link))
+            return finish(QStringLiteral("update-mode"),
+                          QStringLiteral("Enter bootloader from app failed."));
+        if (stoppedBefore(QStringLiteral("download")))
+            return finish(QStringLiteral("download"),
+                          stopText + QStringLiteral("; the driver waits in update mode"));
+        show(StatusBoard::Tone::Working, QStringLiteral("downloading the firmware"));
+        int shown = 0;
+        const FirmwareUpdate::Result result =
+            FirmwareUpdate::download(link, family, *m_job.image, [&](int percent) {
+                // A terminal line shows every tenth; a log gets no flood.
+                if (percent / 10 > shown / 10 && percent < 100) {
+                    shown = percent;
+                    show(StatusBoard::Tone::Working,
+                         QStringLiteral("downloading the firmware %1%").arg(percent));
+                }
+            });
+        if (result != FirmwareUpdate::Result::Done)
+            return finish(result == FirmwareUpdate::Result::InfoFailed
+                              ? QStringLiteral("firmware-info")
+                              : QStringLiteral("download"),
+                          FirmwareUpdate::failureText(result));
+        // The new application must come up as the same family.
+        show(StatusBoard::Tone::Working, QStringLiteral("detecting the updated driver"));
+        outcome = m_cli->detect();
+        DriverFamily after;
+        if (!CliLink::outcomeFamily(outcome, &after) || after != family)
+            return finish(QStringLiteral("redetect"),
+                          QStringLiteral("after the update: ") + CliLink::outcomeText(outcome));
+    }
+
+    if (stoppedBefore(QStringLiteral("apply")))
+        return finish(QStringLiteral("apply"), stopText);
+    show(StatusBoard::Tone::Working, QStringLiteral("applying the profile"));
+    QStringList refused;
+    if (!ProfileApply::apply(link, family, m_job.values,
+                             [&refused](const QString &name, bool written) {
+                                 if (!written)
+                                     refused.append(name);
+                             }))
+        return finish(QStringLiteral("apply"),
+                      QStringLiteral("the driver did not confirm: ")
+                          + refused.join(QStringLiteral(", ")));
+
+    if (stoppedBefore(QStringLiteral("verify")))
+        return finish(QStringLiteral("verify"), stopText);
+    show(StatusBoard::Tone::Working, QStringLiteral("verifying the profile"));
+    QStringList differing;
+    ProfileApply::readBack(link, family, m_job.values,
+                           [&differing](const QString &name, const QString &difference) {
+                               if (!difference.isEmpty())
+                                   differing.append(name + " (" + difference + ')');
+                           });
+    if (!differing.isEmpty())
+        return finish(QStringLiteral("verify"),
+                      QStringLiteral("the driver does not hold what was written: ")
+                          + differing.join(QStringLiteral(", ")));
+
+    if (stoppedBefore(QStringLiteral("identity")))
+        return finish(QStringLiteral("identity"), stopText);
+    show(StatusBoard::Tone::Working, QStringLiteral("reading the identity"));
+    // GTIN, firmware version and identification number lie next to each
+    // other in bank 0: one run reads them all.
+    const DaliConfig::Bank0Number gtin = DaliConfig::Gtin;
+    const DaliConfig::Bank0Number id = DaliConfig::Identification;
+    const int first = gtin.first;
+    const int count = id.first + id.count - first;
+    QVector<int> bank0;
+    if (!BankAccess::readRunFast(link, 0, first, count, &bank0).ok())
+        return finish(QStringLiteral("identity"),
+                      QStringLiteral("bank 0 (GTIN, firmware version, identification number) "
+                                     "could not be read"));
+    row.gtin = QString::number(number(bank0, gtin.first - first, gtin.count));
+    row.identification = QString::number(number(bank0, id.first - first, id.count));
+    row.firmwareVersion = QStringLiteral("%1.%2")
+                              .arg(bank0.at(FirmwareVersionLocation - first))
+                              .arg(bank0.at(FirmwareVersionLocation + 1 - first));
+    const MemLocation high = SettingsMap::ProductIndexHigh;
+    QVector<int> index;
+    if (!BankAccess::readRunFast(link, high.bank, high.location, 2, &index).ok())
+        return finish(QStringLiteral("identity"),
+                      QStringLiteral("the product index could not be read"));
+    row.productIndex = QString::number(index.at(0) * 256 + index.at(1));
+    return finish(QString(), QString());
+}
