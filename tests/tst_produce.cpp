@@ -388,6 +388,8 @@ void TestProduce::driversInTurnAcrossRuns()
     QCOMPARE(passes, 3);
 
     // The next shift: one station, stopped with Ctrl-C once its driver passed.
+    if (!plugged[0])
+        toggle(0);
     const auto passThenStop = [&](const QString &line) {
         if (line.startsWith("station " + a + ": PASS"))
             interrupt();
