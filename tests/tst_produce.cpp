@@ -137,6 +137,7 @@ private slots:
     void driverRemovedMidApply();
     void interruptDuringDownload();
     void toolUnplugged();
+    void logWriteFailureStops();
 
 private:
     // A simulator process; its first device path.
@@ -495,6 +496,33 @@ void TestProduce::toolUnplugged()
     QVERIFY(m_out.contains("station " + b + ": 0 passed, 0 failed, tool lost\n"));
     QCOMPARE(m_produce->exitCode(), 3);
     QCOMPARE(readCsv(m_dir->filePath("log.csv")).size(), 2);
+}
+
+// The disk takes no more rows (a file size limit stands in for a full disk):
+// the run stops at once with status 8, and no half row is left in the log.
+void TestProduce::logWriteFailureStops()
+{
+    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    // A log from earlier runs, 500 bytes: the limit of one 512-byte block
+    // takes no further row.
+    const QByteArray earlier = Header.join(',').toUtf8() + '\n';
+    QVERIFY(writeFile(m_dir->filePath("log.csv"),
+                      earlier + QByteArray(500 - earlier.size() - 1, '#') + '\n'));
+    m_produce = std::make_unique<QProcess>();
+    m_produce->setWorkingDirectory(m_dir->path());
+    // An ignored SIGXFSZ stays ignored across exec: the write fails instead.
+    m_produce->start("/bin/sh", {"-c", QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"%1\" "
+                                                      "produce --profile configNELO_R1D.ini "
+                                                      "--port %2 --log log.csv")
+                                           .arg(QStringLiteral(NELO_CLI_PATH), port)});
+    QVERIFY(follow([](const QString &) {}));
+    QCOMPARE(m_produce->exitCode(), 8);
+    QVERIFY2(m_out.contains(": cannot write the log: File too large (the last driver, passed, "
+                            "has no record); the run stops"),
+             qPrintable(m_out));
+    QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
+    QCOMPARE(QFileInfo(m_dir->filePath("log.csv")).size(), qint64(500));
 }
 
 QTEST_GUILESS_MAIN(TestProduce)

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -77,7 +78,9 @@ bool ProductionLog::open(const QString &path, QString *error)
         return false;
     }
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: what write() took is in the file, and nothing is left in a
+    // buffer to come out later, after a failure.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         *error = path + QStringLiteral(": cannot open the log for writing: ")
                  + m_file.errorString();
         return false;
@@ -96,11 +99,21 @@ bool ProductionLog::append(const ProductionRow &row, QString *error)
 
 bool ProductionLog::writeDurably(const QByteArray &bytes, QString *error)
 {
+    const qint64 before = m_file.size();
     if (!m_broken && m_file.write(bytes) == bytes.size() && m_file.flush()
         && syncToDisk(m_file))
         return true;
+    const int code = errno;
     m_broken = true;
-    *error = m_file.fileName() + QStringLiteral(": cannot write the log: ")
-             + m_file.errorString();
+    // The file engine leaves some failures (a full disk, a size limit)
+    // without a text of its own.
+    const QString reason = m_file.error() == QFileDevice::NoError || code != 0
+                               ? QString::fromLocal8Bit(std::strerror(code))
+                               : m_file.errorString();
+    *error = m_file.fileName() + QStringLiteral(": cannot write the log: ") + reason;
+    // A row cut off halfway would be read as a driver's record; take back
+    // what part of it reached the file.
+    if (m_file.size() > before)
+        m_file.resize(before);
     return false;
 }

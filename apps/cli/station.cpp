@@ -146,21 +146,22 @@ void Station::run()
             break;
         }
         const ProductionRow row = program();
+        ++(row.passed ? m_passed : m_failed);
         QString error;
         if (!m_log.append(row, &error)) {
             m_control.setLogBroken();
             end(StatusBoard::Tone::Fail,
-                error + QStringLiteral(" (the last driver has no record); the run stops"));
+                error + QStringLiteral(" (the last driver, %1, has no record); the run stops")
+                            .arg(row.passed ? QStringLiteral("passed")
+                                            : QStringLiteral("failed at ") + row.step));
             break;
         }
         if (row.passed) {
-            ++m_passed;
             show(StatusBoard::Tone::Pass,
                  QStringLiteral("PASS %1 GTIN %2 ID %3 firmware %4 (%5 s) - remove the driver")
                      .arg(row.family, row.gtin, row.identification, row.firmwareVersion)
                      .arg(row.seconds, 0, 'f', 1));
         } else {
-            ++m_failed;
             show(StatusBoard::Tone::Fail,
                  QStringLiteral("FAIL at %1: %2 (%3 s) - remove the driver")
                      .arg(row.step, row.message)
