@@ -128,6 +128,12 @@ Station::Wait Station::waitForRemoval()
     return Wait::Stopped;
 }
 
+QString Station::stoppedText() const
+{
+    return m_lastResult.isEmpty() ? QStringLiteral("stopped")
+                                  : QStringLiteral("stopped; last driver: ") + m_lastResult;
+}
+
 void Station::run()
 {
     while (true) {
@@ -142,7 +148,7 @@ void Station::run()
             break;
         }
         if (arrived == Wait::Stopped || !m_control.claimDriver()) {
-            end(StatusBoard::Tone::Ended, QStringLiteral("stopped"));
+            end(StatusBoard::Tone::Ended, stoppedText());
             break;
         }
         const ProductionRow row = program();
@@ -156,17 +162,16 @@ void Station::run()
                                             : QStringLiteral("failed at ") + row.step));
             break;
         }
-        if (row.passed) {
-            show(StatusBoard::Tone::Pass,
-                 QStringLiteral("PASS %1 GTIN %2 ID %3 firmware %4 (%5 s) - remove the driver")
-                     .arg(row.family, row.gtin, row.identification, row.firmwareVersion)
-                     .arg(row.seconds, 0, 'f', 1));
-        } else {
-            show(StatusBoard::Tone::Fail,
-                 QStringLiteral("FAIL at %1: %2 (%3 s) - remove the driver")
-                     .arg(row.step, row.message)
-                     .arg(row.seconds, 0, 'f', 1));
-        }
+        m_lastResult =
+            row.passed
+                ? QStringLiteral("PASS %1 GTIN %2 ID %3 firmware %4 (%5 s)")
+                      .arg(row.family, row.gtin, row.identification, row.firmwareVersion)
+                      .arg(row.seconds, 0, 'f', 1)
+                : QStringLiteral("FAIL at %1: %2 (%3 s)")
+                      .arg(row.step, row.message)
+                      .arg(row.seconds, 0, 'f', 1);
+        show(row.passed ? StatusBoard::Tone::Pass : StatusBoard::Tone::Fail,
+             m_lastResult + QStringLiteral(" - remove the driver"));
         const Wait removed = waitForRemoval();
         if (removed == Wait::ToolLost) {
             m_toolLost = true;
@@ -177,7 +182,7 @@ void Station::run()
             break;
         }
         if (removed == Wait::Stopped) {
-            end(StatusBoard::Tone::Ended, QStringLiteral("stopped"));
+            end(StatusBoard::Tone::Ended, stoppedText());
             break;
         }
     }

@@ -77,6 +77,7 @@ private:
     ProductionRow program();
     void show(StatusBoard::Tone tone, const QString &text);
     void end(StatusBoard::Tone tone, const QString &message);
+    QString stoppedText() const;
 
     const int m_index;
     QString m_name;
@@ -90,4 +91,5 @@ private:
     int m_failed = 0;
     bool m_toolLost = false;
     QString m_endMessage;
+    QString m_lastResult; // the last driver's outcome, kept on the line at the end
 };

@@ -3,6 +3,10 @@
 #include <QMutexLocker>
 
 #include <cstdio>
+#ifndef Q_OS_WIN
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -42,6 +46,18 @@ const char *word(StatusBoard::Tone tone)
     return " WAIT ";
 }
 
+// Columns of the terminal on stdout; a line that wrapped would throw the
+// cursor arithmetic of the redraw off.
+int terminalWidth()
+{
+#ifndef Q_OS_WIN
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20)
+        return size.ws_col;
+#endif
+    return 80;
+}
+
 } // namespace
 
 StatusBoard::StatusBoard(bool terminal, const QStringList &stations)
@@ -64,9 +80,10 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
         m_out.flush();
         return;
     }
+    // The badge takes 7 columns, the name and two blanks follow.
+    const QString plain = m_names.at(station) + QStringLiteral("  ") + text;
     m_lines[station] = QString::fromLatin1(colour(tone)) + QString::fromLatin1(word(tone))
-                       + QStringLiteral("\x1b[0m ") + m_names.at(station) + QStringLiteral("  ")
-                       + text;
+                       + QStringLiteral("\x1b[0m ") + plain.left(terminalWidth() - 8);
     redraw(station);
     if (tone == Tone::Pass || tone == Tone::Fail)
         m_out << '\a';
@@ -78,20 +95,14 @@ void StatusBoard::note(const QString &text)
     QMutexLocker lock(&m_mutex);
     m_out << text << '\n';
     m_out.flush();
-    // The board moves up with the text; it is drawn again below it.
-    if (m_terminal) {
-        for (int i = 0; i < m_names.size(); ++i)
-            m_out << '\n';
-        for (int i = 0; i < m_names.size(); ++i)
-            redraw(i);
-        m_out.flush();
-    }
+    // The board stays where it is; the notes pile up below it.
+    m_below += text.count(QLatin1Char('\n')) + 1;
 }
 
 void StatusBoard::redraw(int station)
 {
-    // The cursor rests below the last line: up to the station's line, clear
-    // it, write it, and back down.
-    const int up = m_names.size() - station;
+    // The cursor rests below the board and its notes: up to the station's
+    // line, clear it, write it, and back down.
+    const int up = m_names.size() - station + m_below;
     m_out << "\x1b[" << up << "A\r\x1b[2K" << m_lines.at(station) << "\x1b[" << up << "B\r";
 }

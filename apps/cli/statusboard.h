@@ -29,4 +29,5 @@ private:
     bool m_terminal;
     QStringList m_names;
     QStringList m_lines;
+    int m_below = 0; // lines written under the board since it was drawn
 };
