@@ -138,6 +138,7 @@ private slots:
     void interruptDuringDownload();
     void toolUnplugged();
     void logWriteFailureStops();
+    void bootloaderHangs();
 
 private:
     // A simulator process; its first device path.
@@ -523,6 +524,38 @@ void TestProduce::logWriteFailureStops()
              qPrintable(m_out));
     QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
     QCOMPARE(QFileInfo(m_dir->filePath("log.csv")).size(), qint64(500));
+}
+
+// A download after which the bootloader hangs and silences the tool: a failed
+// row asking for a power cycle; the station keeps its tool, says what the
+// silence needs, and waits again once the driver is off.
+void TestProduce::bootloaderHangs()
+{
+    const QString port =
+        startSim({"--family", "r1c", "--reply-at-once", "--fault-hang-at-announce", "1"});
+    QVERIFY(port.startsWith("/dev/"));
+    QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(pattern(1100), 0x08002800)));
+    int silences = 0;
+    bool off = false;
+    startProduce({"--profile", "configNELO_R1D.ini", "--firmware", "fw.hex", "--port", port,
+                  "--log", "log.csv"});
+    QVERIFY(follow([&](const QString &line) {
+        if (line.endsWith(": the tool does not answer: a driver whose download broke may hold "
+                          "the line - switch it off and take it off")) {
+            ++silences;
+            toggle(0);
+            off = true;
+        } else if (off && line.endsWith(": waiting for a driver")) {
+            interrupt();
+        }
+    }));
+    QCOMPARE(silences, 1);
+    QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
+    QVERIFY(!m_out.contains("stopped answering"));
+    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(9), QStringLiteral("download"));
+    QVERIFY(rows.at(1).at(10).contains("power cycle"));
 }
 
 QTEST_GUILESS_MAIN(TestProduce)

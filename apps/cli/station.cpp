@@ -20,8 +20,6 @@ constexpr int PresencePollMs = 500;
 // A driver counts as removed when this many presence queries in a row go
 // unanswered: one lost answer on a busy bus is no removal.
 constexpr int RemovedAfterSilentPolls = 2;
-// Tool checks in a row without an answer before a station gives its tool up.
-constexpr int ToolLostAfterSilentChecks = 2;
 
 // DALI memory bank 0: the firmware version, major and minor, sits between
 // the GTIN and the identification number.
@@ -94,17 +92,24 @@ bool Station::toolGone()
 Station::Wait Station::waitForDriver()
 {
     UARTSerial &link = m_cli->link();
-    int silentChecks = 0;
+    bool silent = false;
     while (!m_control.stopping() && !m_control.countReached()) {
         if (DriverDetect::driverAnswers(link))
             return Wait::Done;
-        // No driver: is the tool itself still there?
+        // A tool that is unplugged takes its port with it.
         if (toolGone())
             return Wait::ToolLost;
-        if (Bootloader::toolAnswers(link))
-            silentChecks = 0;
-        else if (++silentChecks >= ToolLostAfterSilentChecks)
-            return Wait::ToolLost;
+        // A tool that is there but silent is held by a bootloader that hangs
+        // in a broken download: the driver must be switched off, then the
+        // tool answers again.
+        const bool answers = Bootloader::toolAnswers(link);
+        if (!answers && !silent)
+            show(StatusBoard::Tone::Fail,
+                 QStringLiteral("the tool does not answer: a driver whose download broke may "
+                                "hold the line - switch it off and take it off"));
+        else if (answers && silent)
+            show(StatusBoard::Tone::Idle, QStringLiteral("waiting for a driver"));
+        silent = !answers;
         link.clock().sleep(PresencePollMs);
     }
     return Wait::Stopped;
@@ -118,8 +123,8 @@ Station::Wait Station::waitForRemoval()
         if (toolGone())
             return Wait::ToolLost;
         // A driver whose bootloader hangs after a broken download silences
-        // the tool too; taking the driver off ends that, so silence here
-        // counts as removal and the tool is judged while waiting for the next.
+        // the tool too; silence counts as removal here, and the wait for the
+        // next driver tells the operator what the silent tool needs.
         silent = DriverDetect::driverAnswers(link) ? 0 : silent + 1;
         if (silent >= RemovedAfterSilentPolls)
             return Wait::Done;
