@@ -139,6 +139,8 @@ private slots:
     void toolUnplugged();
     void logWriteFailureStops();
     void bootloaderHangs();
+    void driverInUpdateMode_data();
+    void driverInUpdateMode();
 
 private:
     // A simulator process; its first device path.
@@ -556,6 +558,49 @@ void TestProduce::bootloaderHangs()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(9), QStringLiteral("download"));
     QVERIFY(rows.at(1).at(10).contains("power cycle"));
+}
+
+void TestProduce::driverInUpdateMode_data()
+{
+    QTest::addColumn<bool>("firmware");
+    QTest::newRow("with --firmware: flashed and programmed") << true;
+    QTest::newRow("without: a failed row, once") << false;
+}
+
+// A driver that sits in its bootloader answers no presence query, but it is
+// on the bus: with the line's firmware it is updated and programmed; without,
+// it is one failed row and stays one until it is taken off.
+void TestProduce::driverInUpdateMode()
+{
+    QFETCH(bool, firmware);
+    const QString port = startSim({"--family", "r1c", "--update-mode", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(pattern(1100), 0x08002800)));
+    QStringList args{"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"};
+    if (firmware)
+        args << "--firmware" << "fw.hex";
+    startProduce(args);
+    QVERIFY(follow([&](const QString &line) {
+        if (line.contains(": PASS ") || line.contains(": FAIL ")) {
+            // Time for a station that took the same driver again to show it.
+            if (!firmware)
+                QThread::msleep(2500);
+            interrupt();
+        }
+    }));
+    QCOMPARE(m_out.count(": detecting the driver\n"), 1);
+    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    if (firmware) {
+        QCOMPARE(m_produce->exitCode(), 0);
+        QCOMPARE(rows.at(1).mid(2, 5), (QStringList{"NELO-R1C", "134", "4065400000134",
+                                                    "2024052100000134", "2.1"}));
+        QVERIFY(!m_out.contains("entering update mode"));
+    } else {
+        QCOMPARE(m_produce->exitCode(), 9);
+        QCOMPARE(rows.at(1).at(9), QStringLiteral("detect"));
+        QVERIFY(rows.at(1).at(10).contains("update mode"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProduce)

@@ -89,12 +89,20 @@ bool Station::toolGone()
     return port.hasError() || !port.isOpen();
 }
 
+bool Station::driverOnBus()
+{
+    // A detection run, so that a driver in update mode is seen too: it does
+    // not answer the presence query, only its bootloader's request.
+    const DetectOutcome outcome = DriverDetect::detect(m_cli->link(), [](DetectOutcome) {});
+    return outcome != DetectOutcome::NoAnswerAtAll && outcome != DetectOutcome::ToolLost;
+}
+
 Station::Wait Station::waitForDriver()
 {
     UARTSerial &link = m_cli->link();
     bool silent = false;
     while (!m_control.stopping() && !m_control.countReached()) {
-        if (DriverDetect::driverAnswers(link))
+        if (driverOnBus())
             return Wait::Done;
         // A tool that is unplugged takes its port with it.
         if (toolGone())
@@ -125,7 +133,7 @@ Station::Wait Station::waitForRemoval()
         // A driver whose bootloader hangs after a broken download silences
         // the tool too; silence counts as removal here, and the wait for the
         // next driver tells the operator what the silent tool needs.
-        silent = DriverDetect::driverAnswers(link) ? 0 : silent + 1;
+        silent = driverOnBus() ? 0 : silent + 1;
         if (silent >= RemovedAfterSilentPolls)
             return Wait::Done;
         link.clock().sleep(PresencePollMs);
@@ -223,8 +231,16 @@ ProductionRow Station::program()
 
     show(StatusBoard::Tone::Working, QStringLiteral("detecting the driver"));
     DetectOutcome outcome = m_cli->detect();
-    DriverFamily family;
-    if (!CliLink::outcomeFamily(outcome, &family))
+    DriverFamily family = m_job.family;
+    // A driver without a working application waits in its bootloader: the
+    // line's firmware for the profile's family goes onto it, as `flash
+    // --family` would do.
+    const bool updateMode = outcome == DetectOutcome::UpdateMode;
+    if (updateMode && !m_job.image)
+        return finish(QStringLiteral("detect"),
+                      QStringLiteral("The driver is in update mode; without --firmware it "
+                                     "cannot be programmed."));
+    if (!updateMode && !CliLink::outcomeFamily(outcome, &family))
         return finish(QStringLiteral("detect"), CliLink::outcomeText(outcome));
     row.family = QString::fromLatin1(familyInfo(family).name);
     if (family != m_job.family)
@@ -233,12 +249,14 @@ ProductionRow Station::program()
                           .arg(row.family, QString::fromLatin1(familyInfo(m_job.family).name)));
 
     if (m_job.image) {
-        if (stoppedBefore(QStringLiteral("update-mode")))
-            return finish(QStringLiteral("update-mode"), stopText);
-        show(StatusBoard::Tone::Working, QStringLiteral("entering update mode"));
-        if (!Bootloader::enterFromApp(link))
-            return finish(QStringLiteral("update-mode"),
-                          QStringLiteral("Enter bootloader from app failed."));
+        if (!updateMode) {
+            if (stoppedBefore(QStringLiteral("update-mode")))
+                return finish(QStringLiteral("update-mode"), stopText);
+            show(StatusBoard::Tone::Working, QStringLiteral("entering update mode"));
+            if (!Bootloader::enterFromApp(link))
+                return finish(QStringLiteral("update-mode"),
+                              QStringLiteral("Enter bootloader from app failed."));
+        }
         if (stoppedBefore(QStringLiteral("download")))
             return finish(QStringLiteral("download"),
                           stopText + QStringLiteral("; the driver waits in update mode"));

@@ -71,6 +71,7 @@ public:
 
 private:
     enum class Wait { Done, Stopped, ToolLost };
+    bool driverOnBus();
     Wait waitForDriver();
     Wait waitForRemoval();
     bool toolGone();
