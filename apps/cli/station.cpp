@@ -97,11 +97,21 @@ bool Station::driverOnBus()
     return outcome != DetectOutcome::NoAnswerAtAll && outcome != DetectOutcome::ToolLost;
 }
 
+void Station::pauseUntilNextPoll(qint64 pollStart)
+{
+    // The poll's own exchanges count towards its interval.
+    Clock &clock = m_cli->link().clock();
+    const qint64 left = PresencePollMs - (clock.now() - pollStart);
+    if (left > 0)
+        clock.sleep(int(left));
+}
+
 Station::Wait Station::waitForDriver()
 {
     UARTSerial &link = m_cli->link();
     bool silent = false;
     while (!m_control.stopping() && !m_control.countReached()) {
+        const qint64 start = link.clock().now();
         if (driverOnBus())
             return Wait::Done;
         // A tool that is unplugged takes its port with it.
@@ -118,7 +128,7 @@ Station::Wait Station::waitForDriver()
         else if (answers && silent)
             show(StatusBoard::Tone::Idle, QStringLiteral("waiting for a driver"));
         silent = !answers;
-        link.clock().sleep(PresencePollMs);
+        pauseUntilNextPoll(start);
     }
     return Wait::Stopped;
 }
@@ -128,6 +138,7 @@ Station::Wait Station::waitForRemoval()
     UARTSerial &link = m_cli->link();
     int silent = 0;
     while (!m_control.stopping() && !m_control.countReached()) {
+        const qint64 start = link.clock().now();
         if (toolGone())
             return Wait::ToolLost;
         // A driver whose bootloader hangs after a broken download silences
@@ -136,7 +147,7 @@ Station::Wait Station::waitForRemoval()
         silent = driverOnBus() ? 0 : silent + 1;
         if (silent >= RemovedAfterSilentPolls)
             return Wait::Done;
-        link.clock().sleep(PresencePollMs);
+        pauseUntilNextPoll(start);
     }
     return Wait::Stopped;
 }

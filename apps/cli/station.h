@@ -72,6 +72,7 @@ public:
 private:
     enum class Wait { Done, Stopped, ToolLost };
     bool driverOnBus();
+    void pauseUntilNextPoll(qint64 pollStart);
     Wait waitForDriver();
     Wait waitForRemoval();
     bool toolGone();
