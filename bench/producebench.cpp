@@ -140,7 +140,8 @@ int main(int argc, char **argv)
     simulator.terminate();
     simulator.waitForFinished(3000);
     const bool ok = one.exitCode == 0 && four.exitCode == 0
-                    && four.output.count("PASS") == 4 && one.output.count("PASS") == 1;
+                    && four.output.contains("total: 4 passed, 0 failed")
+                    && one.output.contains("total: 1 passed, 0 failed");
     if (!ok)
         out << "a run did not pass every driver:\n" << one.output << four.output;
     return ok ? 0 : 1;
