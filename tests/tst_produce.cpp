@@ -133,6 +133,7 @@ private slots:
     void cleanup();
     void refusals_data();
     void refusals();
+    void missingToolProgramsNothing();
     void driversInTurnAcrossRuns();
     void driverRemovedMidApply();
     void interruptDuringDownload();
@@ -325,6 +326,25 @@ void TestProduce::refusals()
     QCOMPARE(m_logSim.readAllStandardError(), QByteArray());
     QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
     QVERIFY(!QFile::exists(m_dir->filePath("production-log.csv")));
+}
+
+// One station's tool does not answer at the start: the station whose tool
+// does answer sends nothing beyond the tool check, and the run ends.
+void TestProduce::missingToolProgramsNothing()
+{
+    const QString missing = m_dir->filePath("ttyGone");
+    m_logSim.readAllStandardError();
+    startProduce({"--profile", "configNELO_R1D.ini", "--port", m_logDevice, "--port", missing,
+                  "--log", "log.csv"});
+    QVERIFY(m_produce->waitForFinished(20000));
+    QCOMPARE(m_produce->exitCode(), 3);
+    const QString err = QString::fromUtf8(m_produce->readAllStandardError());
+    QVERIFY2(err.contains(missing + ": the DALI interface tool does not answer\n"), qPrintable(err));
+    QVERIFY(err.contains("no driver was programmed"));
+    m_logSim.waitForReadyRead(300);
+    const QByteArray frames = m_logSim.readAllStandardError();
+    QVERIFY2(frames.endsWith(" ms: ff 90 01\n") && frames.count('\n') == 1, frames.constData());
+    QCOMPARE(readCsv(m_dir->filePath("log.csv")), QList<QStringList>{Header});
 }
 
 // Two stations take four drivers between them (--count): the second station's
