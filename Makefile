@@ -42,6 +42,7 @@ bench: build
 	./$(BUILD)/bench/nelo-bench-link
 	./$(BUILD)/bench/nelo-bench-firmware
 	./$(BUILD)/bench/nelo-bench-readall
+	./$(BUILD)/bench/nelo-bench-produce
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNELO_FUZZ=ON

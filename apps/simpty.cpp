@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 #include <cerrno>
 #include <csignal>
@@ -17,13 +18,22 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_toggle = 0;
 
 void onStopSignal(int)
 {
     g_stop = 1;
+}
+
+void onToggleSignal(int)
+{
+    g_toggle = 1;
 }
 
 qint64 monotonicMs()
@@ -54,6 +64,14 @@ void printUsage(FILE *to)
         "                     until the driver's power is cycled\n"
         "  --fault-lost-write BANK:LOC  a write there is answered with its byte but not\n"
         "                     stored\n"
+        "  --ports N          serve N pseudo-terminals, each its own tool and driver; their\n"
+        "                     paths come one a line (default 1)\n"
+        "  --families LIST    the families plugged in one after the other, comma-separated\n"
+        "                     (for example r3c,r1c); the list starts again at its end\n"
+        "  --plug-ms MS       with --unplug-ms: the driver stays on the bus MS milliseconds,\n"
+        "  --unplug-ms MS     then is taken off for MS milliseconds, and the next is plugged\n"
+        "                     in (a new driver, fresh from the factory)\n"
+        "                     SIGUSR1 takes every port's driver off, or plugs the next in\n"
         "  --log              print each frame received, with its time in ms, on stderr\n"
         "  --help             show this text\n",
         to);
@@ -89,6 +107,73 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// One pseudo-terminal with its tool and the driver now on its bus. Plugging
+// a driver in puts a new one behind the tool; taking it off leaves the tool
+// answering with nothing on the bus.
+struct ServedPort
+{
+    int master = -1;
+    int slave = -1;
+    QByteArray path;
+    std::unique_ptr<sim::SimDevice> device;
+    bool plugged = false;
+    int nextFamily = 0; // index into the plug-in sequence
+};
+
+struct DriverSetup
+{
+    QVector<sim::Family> families;
+    bool updateMode = false;
+    sim::Faults faults;
+};
+
+void plug(ServedPort &port, const DriverSetup &setup, bool in)
+{
+    sim::Family family = sim::Family::NoGear;
+    if (in) {
+        family = setup.families.at(port.nextFamily % setup.families.size());
+        ++port.nextFamily;
+    }
+    port.device = std::make_unique<sim::SimDevice>(family);
+    port.device->setFaults(setup.faults);
+    if (in && setup.updateMode)
+        port.device->setUpdateMode(true);
+    port.plugged = in;
+}
+
+// Opens a pseudo-terminal in raw mode at 19200 baud; false with the reason on stderr.
+bool openTerminal(ServedPort &port)
+{
+    port.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (port.master < 0 || grantpt(port.master) != 0 || unlockpt(port.master) != 0) {
+        std::perror("nelo-simpty: pseudo-terminal");
+        return false;
+    }
+    const char *slavePath = ptsname(port.master);
+    if (!slavePath) {
+        std::perror("nelo-simpty: ptsname");
+        return false;
+    }
+    port.path = QByteArray(slavePath);
+    // Keep one descriptor of the terminal side open for the whole run: the
+    // raw settings stay in force between the clients' opens, and the master
+    // never sees a hang-up when a client closes.
+    port.slave = ::open(port.path.constData(), O_RDWR | O_NOCTTY);
+    if (port.slave < 0) {
+        std::perror("nelo-simpty: open terminal side");
+        return false;
+    }
+    termios tio;
+    if (tcgetattr(port.slave, &tio) == 0) {
+        cfmakeraw(&tio);
+        cfsetispeed(&tio, B19200);
+        cfsetospeed(&tio, B19200);
+        tcsetattr(port.slave, TCSANOW, &tio);
+    }
+    fcntl(port.master, F_SETFL, fcntl(port.master, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,6 +182,9 @@ int main(int argc, char **argv)
     bool updateMode = false;
     bool log = false;
     sim::Faults faults;
+    QVector<sim::Family> families;
+    int portCount = 1;
+    int plugMs = -1, unplugMs = -1;
 
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -164,6 +252,29 @@ int main(int argc, char **argv)
             faults.extraDelayMs = number;
         } else if (arg == "--reply-at-once") {
             faults.replyAtOnce = true;
+        } else if (arg == "--ports") {
+            if (!parseNumber(value("--ports"), &portCount) || portCount < 1 || portCount > 16) {
+                std::fprintf(stderr, "nelo-simpty: --ports takes 1 to 16\n");
+                return 2;
+            }
+        } else if (arg == "--families") {
+            families.clear();
+            const QStringList names = QString::fromLocal8Bit(value("--families")).split(',');
+            for (const QString &name : names) {
+                bool ok = false;
+                families.append(sim::SimDevice::familyFromName(name, &ok));
+                if (!ok) {
+                    std::fprintf(stderr, "nelo-simpty: unknown family '%s'\n",
+                                 name.toLocal8Bit().constData());
+                    return 2;
+                }
+            }
+        } else if (arg == "--plug-ms" || arg == "--unplug-ms") {
+            if (!parseNumber(value(arg.constData()), &number) || number < 1) {
+                std::fprintf(stderr, "nelo-simpty: %s takes milliseconds\n", arg.constData());
+                return 2;
+            }
+            (arg == "--plug-ms" ? plugMs : unplugMs) = number;
         } else if (arg == "--log") {
             log = true;
         } else {
@@ -173,38 +284,21 @@ int main(int argc, char **argv)
         }
     }
 
-    sim::SimDevice device(family);
-    device.setFaults(faults);
-    if (updateMode)
-        device.setUpdateMode(true);
+    if ((plugMs < 0) != (unplugMs < 0)) {
+        std::fprintf(stderr, "nelo-simpty: --plug-ms and --unplug-ms go together\n");
+        return 2;
+    }
+    DriverSetup setup;
+    setup.families = families.isEmpty() ? QVector<sim::Family>{family} : families;
+    setup.updateMode = updateMode;
+    setup.faults = faults;
 
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        std::perror("nelo-simpty: pseudo-terminal");
-        return 1;
+    std::vector<ServedPort> ports(static_cast<size_t>(portCount));
+    for (ServedPort &port : ports) {
+        if (!openTerminal(port))
+            return 1;
+        plug(port, setup, true);
     }
-    const char *slavePath = ptsname(master);
-    if (!slavePath) {
-        std::perror("nelo-simpty: ptsname");
-        return 1;
-    }
-    const QByteArray path(slavePath);
-    // Keep one descriptor of the terminal side open for the whole run: the
-    // raw settings stay in force between the clients' opens, and the master
-    // never sees a hang-up when a client closes.
-    const int slave = ::open(path.constData(), O_RDWR | O_NOCTTY);
-    if (slave < 0) {
-        std::perror("nelo-simpty: open terminal side");
-        return 1;
-    }
-    termios tio;
-    if (tcgetattr(slave, &tio) == 0) {
-        cfmakeraw(&tio);
-        cfsetispeed(&tio, B19200);
-        cfsetospeed(&tio, B19200);
-        tcsetattr(slave, TCSANOW, &tio);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
     // The stop signals are blocked except inside ppoll, so a signal can never
     // slip in between the check of g_stop and the wait.
@@ -214,22 +308,36 @@ int main(int argc, char **argv)
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = onToggleSignal;
+    sigaction(SIGUSR1, &sa, nullptr);
     sigset_t blocked, waitMask;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGTERM);
     sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGUSR1);
     sigprocmask(SIG_BLOCK, &blocked, &waitMask);
     sigdelset(&waitMask, SIGTERM);
     sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGUSR1);
 
-    std::printf("%s\n", path.constData());
+    for (const ServedPort &port : ports)
+        std::printf("%s\n", port.path.constData());
     std::fflush(stdout);
 
     const qint64 origin = monotonicMs();
+    // With the timer: the time of the next plug or unplug, the same for all ports.
+    qint64 nextSwap = plugMs > 0 ? plugMs : -1;
+    std::vector<pollfd> pfds(ports.size());
     char buffer[4096];
-    while (!g_stop) {
+    bool failed = false;
+    while (!g_stop && !failed) {
         qint64 now = monotonicMs() - origin;
-        const qint64 next = device.nextArrival();
+        qint64 next = nextSwap;
+        for (const ServedPort &port : ports) {
+            const qint64 arrival = port.device->nextArrival();
+            if (arrival >= 0 && (next < 0 || arrival < next))
+                next = arrival;
+        }
         timespec timeout{};
         timespec *timeoutPtr = nullptr;
         if (next >= 0) {
@@ -238,38 +346,56 @@ int main(int argc, char **argv)
             timeout.tv_nsec = long(wait % 1000) * 1000000L;
             timeoutPtr = &timeout;
         }
-        pollfd pfd{master, POLLIN, 0};
-        const int ready = ppoll(&pfd, 1, timeoutPtr, &waitMask);
+        for (size_t i = 0; i < ports.size(); ++i)
+            pfds[i] = pollfd{ports[i].master, POLLIN, 0};
+        const int ready = ppoll(pfds.data(), nfds_t(pfds.size()), timeoutPtr, &waitMask);
         if (ready < 0 && errno != EINTR) {
             std::perror("nelo-simpty: poll");
             break;
         }
         now = monotonicMs() - origin;
-        if (ready > 0 && (pfd.revents & POLLIN)) {
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n > 0)
-                device.hostWrite(QByteArray(buffer, int(n)), now);
-        } else if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR))) {
-            // Not expected while our own descriptor keeps the terminal open;
-            // avoid spinning if it happens anyway.
-            ::usleep(10000);
+        if (g_toggle || (nextSwap >= 0 && now >= nextSwap)) {
+            const bool timed = !g_toggle;
+            g_toggle = 0;
+            for (ServedPort &port : ports)
+                plug(port, setup, !port.plugged);
+            if (timed)
+                nextSwap = now + (ports.front().plugged ? plugMs : unplugMs);
         }
-        const QByteArray out = device.takeArrived(now);
-        if (!out.isEmpty() && !writeAll(master, out)) {
-            std::perror("nelo-simpty: write");
-            break;
-        }
-        // The log is only for --log; drop it either way so it does not grow.
-        const QList<sim::FrameRecord> frames = device.frameLog();
-        device.clearFrameLog();
-        if (log) {
-            for (const sim::FrameRecord &f : frames)
-                std::fprintf(stderr, "%lld ms: %s\n", static_cast<long long>(f.timeMs),
-                             f.bytes.toHex(' ').constData());
+        for (size_t i = 0; i < ports.size(); ++i) {
+            ServedPort &port = ports[i];
+            if (ready > 0 && (pfds[i].revents & POLLIN)) {
+                const ssize_t n = ::read(port.master, buffer, sizeof buffer);
+                if (n > 0)
+                    port.device->hostWrite(QByteArray(buffer, int(n)), now);
+            } else if (ready > 0 && (pfds[i].revents & (POLLHUP | POLLERR))) {
+                // Not expected while our own descriptor keeps the terminal
+                // open; avoid spinning if it happens anyway.
+                ::usleep(10000);
+            }
+            const QByteArray out = port.device->takeArrived(now);
+            if (!out.isEmpty() && !writeAll(port.master, out)) {
+                std::perror("nelo-simpty: write");
+                failed = true;
+                break;
+            }
+            // The log is only for --log; drop it either way so it does not grow.
+            const QList<sim::FrameRecord> frames = port.device->frameLog();
+            port.device->clearFrameLog();
+            if (log) {
+                for (const sim::FrameRecord &f : frames) {
+                    if (ports.size() > 1)
+                        std::fprintf(stderr, "%s ", port.path.constData());
+                    std::fprintf(stderr, "%lld ms: %s\n", static_cast<long long>(f.timeMs),
+                                 f.bytes.toHex(' ').constData());
+                }
+            }
         }
     }
 
-    ::close(slave);
-    ::close(master);
+    for (const ServedPort &port : ports) {
+        ::close(port.slave);
+        ::close(port.master);
+    }
     return 0;
 }

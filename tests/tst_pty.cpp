@@ -4,6 +4,7 @@
 #include "sim/simtransport.h"
 #include "link/toolframes.h"
 #include "link/uartdrv.h"
+#include "startup/driverdetect.h"
 
 #include <QProcess>
 #include <QThread>
@@ -70,6 +71,7 @@ private slots:
     void detectReadWrite();
     void immediateRepliesKeepPortOpen();
     void closedPeerIsUnplug();
+    void driversPluggedOnATimer();
 
 private:
     // A link that has found the tool on `device`, with the given pause clock.
@@ -179,6 +181,46 @@ void TestPty::closedPeerIsUnplug()
     QVERIFY(!link->ConnectedState);
     QCOMPARE(link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
     link->StopScanSerialDetect();
+}
+
+// Two ports, each its own tool: on the second, the driver stays 0.8 s, is off
+// for 0.8 s, and the next family of the sequence comes on.
+void TestPty::driversPluggedOnATimer()
+{
+    SimPty sim;
+    QVERIFY2(sim.start({"--ports", "2", "--families", "r1c,r2c", "--plug-ms", "800",
+                        "--unplug-ms", "800", "--reply-at-once"}),
+             qPrintable(sim.device));
+    QTRY_VERIFY(sim.process.canReadLine());
+    const QString second = QString::fromLocal8Bit(sim.process.readLine()).trimmed();
+    QVERIFY(second.startsWith("/dev/") && second != sim.device);
+    auto first = connectedLink(sim.device, std::make_shared<FastClock>());
+    QVERIFY(first->ConnectedState);
+    first->StopScanSerialDetect();
+    first.reset();
+
+    auto link = connectedLink(second, std::make_shared<FastClock>());
+    QVERIFY(link->ConnectedState);
+    // What is on the bus, sampled: the product index, or 0 for no driver;
+    // a run of equal samples counts once.
+    QList<int> seen;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2600) {
+        int index = 0;
+        if (DriverDetect::driverAnswers(*link)) {
+            const int high = link->ReadMemBank(2, 3);
+            const int low = link->ReadMemBank(2, 4);
+            if (high != UARTSerial::ReadFailed && low != UARTSerial::ReadFailed)
+                index = high * 256 + low;
+        }
+        if (seen.isEmpty() || seen.last() != index)
+            seen.append(index);
+        QThread::msleep(50);
+    }
+    link->StopScanSerialDetect();
+    QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
+    QCOMPARE(seen.mid(0, 3), (QList<int>{134, 0, 6029}));
 }
 
 QTEST_GUILESS_MAIN(TestPty)

@@ -3,8 +3,10 @@
 #include "firmware/blprotocol.h"
 #include "clilink.h"
 #include "exitcode.h"
+#include "firmwareupdate.h"
 #include "firmware/hexfile.h"
 #include "link/portcatalogue.h"
+#include "produce.h"
 #include "profileapply.h"
 #include "progressreport.h"
 #include "report/reportfile.h"
@@ -109,35 +111,14 @@ const BootloaderInfo &bootloaderOf(DriverFamily family)
 
 QString hexErrorText(HexFile::Error e)
 {
-    switch (e) {
-    case HexFile::Error::CannotOpen:
-        return QStringLiteral("cannot open the file");
-    case HexFile::Error::NotText:
-        return QStringLiteral("not a text file");
-    case HexFile::Error::BadRecord:
-        return QStringLiteral("a record is not valid Intel HEX");
-    case HexFile::Error::LineTooLong:
-        return QStringLiteral("a line is too long for Intel HEX");
-    case HexFile::Error::TooManyLines:
-        return QStringLiteral("too many lines for a firmware file");
-    case HexFile::Error::NoEndRecord:
-        return QStringLiteral("no end-of-file record (cut off?)");
-    case HexFile::Error::None:
-        break;
-    }
-    return QString();
+    return FirmwareUpdate::hexErrorText(e);
 }
 
 // Reads a firmware file for `family`; an empty image counts as unusable.
 int loadHex(const QString &path, DriverFamily family, HexFile::Image *image)
 {
-    const HexFile::Error e = HexFile::readFile(path, bootloaderOf(family).appWindowStart, image);
-    if (e != HexFile::Error::None)
-        return fail(ExitCode::FileError, path + ": " + hexErrorText(e));
-    if (image->appSize == 0)
-        return fail(ExitCode::FileError,
-                    path + ": no application bytes in the family's flash window");
-    return ExitCode::Success;
+    const QString refusal = FirmwareUpdate::readImage(path, family, image);
+    return refusal.isEmpty() ? ExitCode::Success : fail(ExitCode::FileError, refusal);
 }
 
 quint32 le32(const QByteArray &info, int offset)
@@ -217,6 +198,8 @@ QString usage()
         "  apply PROFILE.ini             write a saved profile's settings, verified\n"
         "  flash FILE.hex [--family F]   update the driver's firmware\n"
         "  hex-info FILE.hex --family F  describe a firmware file\n"
+        "  produce --profile P.ini [--firmware F.hex] [--log L.csv] [--port NAME]...\n"
+        "          [--count N]           program driver after driver on a production line\n"
         "\n"
         "Options:\n"
         "  --port NAME   use this port only (a device path such as /dev/pts/3 works);\n"
@@ -307,6 +290,8 @@ QString commandHelp(const QString &command)
             "Shows the image's size, checksum, first and last address, and the information\n"
             "area's layout and values. --image writes the application image, --info the\n"
             "2048-byte information area.\n");
+    if (command == QLatin1String("produce"))
+        return Produce::help();
     return QString();
 }
 
@@ -417,33 +402,13 @@ int apply(const Global &global, const QStringList &args)
     if (p.positionals.size() != 1)
         return fail(ExitCode::Usage, QStringLiteral("apply: give one profile file"));
     const QString path = p.positionals.first();
-    const int fileCode = refuseUnlessRegularFile(path, tr("cannot read the file"));
-    if (fileCode != ExitCode::Success)
-        return fileCode;
     DriverFamily fileFamily;
-    if (!ProfileApply::familyOfFile(path, &fileFamily))
-        return fail(ExitCode::FileError,
-                    path + ": the file name names no driver family ("
-                        + orList(familyTexts(&FamilyInfo::profileFile)) + ')');
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
-        return fail(ExitCode::FileError, path + ": cannot read the file");
-    probe.close();
-    // Unlike the window's load, nothing falls back to a default: a driver
-    // programmed from a damaged profile with nobody looking would go unnoticed.
     ProfileValues values;
-    QList<Profile::Problem> problems;
-    if (!Profile::readStrict(path, fileFamily, &values, &problems)) {
-        for (const Profile::Problem &problem : problems) {
-            QString where = path;
-            if (problem.line > 0)
-                where += QLatin1Char(':') + QString::number(problem.line);
-            if (!problem.key.isEmpty())
-                where += QStringLiteral(": ") + problem.key;
-            err() << "nelo-cli: " << where << ": " << problem.text << '\n';
-        }
-        return fail(ExitCode::FileError,
-                    path + tr(": profile not applied, nothing was sent to the driver"));
+    const QStringList refusal = ProfileApply::loadStrict(path, &fileFamily, &values);
+    if (!refusal.isEmpty()) {
+        for (int i = 0; i + 1 < refusal.size(); ++i)
+            err() << "nelo-cli: " << refusal.at(i) << '\n';
+        return fail(ExitCode::FileError, refusal.last());
     }
 
     CliLink cli(global.port, global.verbose);
@@ -506,13 +471,8 @@ int flash(const Global &global, const QStringList &args)
     // A file that cannot be flashed is refused before the driver is touched.
     HexFile::Image image;
     auto checkImage = [&]() {
-        const int c = loadHex(path, family, &image);
-        if (c != ExitCode::Success)
-            return c;
-        if (!Bootloader::sizeMatches(image.info, image.appSize))
-            return fail(ExitCode::FileError,
-                        path + ": the information area does not give the image's size");
-        return int(ExitCode::Success);
+        const QString refusal = FirmwareUpdate::checkImage(path, family, &image);
+        return refusal.isEmpty() ? ExitCode::Success : fail(ExitCode::FileError, refusal);
     };
     // Before the driver is touched, with --family or without.
     const int fileCode =
@@ -564,31 +524,13 @@ int flash(const Global &global, const QStringList &args)
 
     err() << "Setting baudrate, erasing flash, downloading " << image.appSize << " bytes\n";
     err().flush();
-    const BootloaderInfo &bootloader = bootloaderOf(family);
-    Bootloader::prepare(link, bootloader.baudAckPolls);
     ProgressReport progress(stdoutIsTerminal());
     progress.show(0);
-    const auto shown = [&progress](int percent) { progress.show(percent); };
-    const bool downloaded = Bootloader::download(link, image.app, shown);
-    if (!downloaded) {
-        progress.finish();
-        Bootloader::resetBaudRate(link);
-        // A bootloader left waiting for a block's bytes swallows the tool's
-        // frames; only switching the driver off and on ends that.
-        if (!Bootloader::toolAnswers(link))
-            return fail(ExitCode::FlashFailed,
-                        QStringLiteral("Firmware update failed. The tool does not answer after "
-                                       "the interrupted download: the driver may need a power "
-                                       "cycle (switch its AC power off and on)."));
-        return fail(ExitCode::FlashFailed, QStringLiteral("Firmware update failed."));
-    }
-    const auto written = [&progress] { progress.show(100); };
-    const Bootloader::InfoResult info =
-        Bootloader::writeInfo(link, bootloader.kind, image.info, written);
+    const FirmwareUpdate::Result result = FirmwareUpdate::download(
+        link, family, image, [&progress](int percent) { progress.show(percent); });
     progress.finish();
-    if (info != Bootloader::InfoResult::Written)
-        return fail(ExitCode::FlashFailed, QStringLiteral("Write firmware information failed."));
-    Bootloader::exitUpdate(link);
+    if (result != FirmwareUpdate::Result::Done)
+        return fail(ExitCode::FlashFailed, FirmwareUpdate::failureText(result));
     out() << "Firmware update successfully.\n";
     out().flush();
     return ExitCode::Success;

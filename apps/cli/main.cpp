@@ -3,6 +3,7 @@
 
 #include "clicommands.h"
 #include "exitcode.h"
+#include "produce.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -47,6 +48,8 @@ int main(int argc, char **argv)
         return CliCommands::flash(global, args);
     if (command == QLatin1String("hex-info"))
         return CliCommands::hexInfo(args);
+    if (command == QLatin1String("produce"))
+        return Produce::run(global, args);
     QTextStream(stderr) << "nelo-cli: unknown command " << command << "\n\n"
                         << CliCommands::usage();
     return ExitCode::Usage;

@@ -4,6 +4,7 @@
 #include "link/uartdrv.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 namespace ProfileApply {
@@ -108,6 +109,43 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
     // answers nothing to a direct level, so there is nothing to confirm.
     DriverOps::directArcPower(link, values.dimLevel);
     return all;
+}
+
+QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues *values)
+{
+    // A FIFO would wait for a writer for good; a directory or a device is no
+    // file to read.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {path + tr(": cannot read the file")};
+    if (!info.isFile())
+        return {path + tr(": not a regular file")};
+    if (!familyOfFile(path, family)) {
+        QStringList files;
+        for (const FamilyInfo &f : allFamilies())
+            files.append(QString::fromLatin1(f.profileFile));
+        const QString last = files.takeLast();
+        return {path + ": the file name names no driver family ("
+                + files.join(QStringLiteral(", ")) + " or " + last + ')'};
+    }
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly))
+        return {path + ": cannot read the file"};
+    probe.close();
+    QList<Profile::Problem> problems;
+    if (Profile::readStrict(path, *family, values, &problems))
+        return {};
+    QStringList messages;
+    for (const Profile::Problem &problem : problems) {
+        QString where = path;
+        if (problem.line > 0)
+            where += QLatin1Char(':') + QString::number(problem.line);
+        if (!problem.key.isEmpty())
+            where += QStringLiteral(": ") + problem.key;
+        messages.append(where + ": " + problem.text);
+    }
+    messages.append(path + tr(": profile not applied, nothing was sent to the driver"));
+    return messages;
 }
 
 bool readBack(UARTSerial &link, DriverFamily family, const ProfileValues &values,

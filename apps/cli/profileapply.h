@@ -5,6 +5,7 @@
 #include "driverwin/profile.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class UARTSerial;
@@ -13,6 +14,13 @@ namespace ProfileApply {
 
 // The family whose profile file name `path` carries; false for other names.
 bool familyOfFile(const QString &path, DriverFamily *family);
+
+// Reads a profile to be written with nobody looking, so nothing falls back
+// to a default: a regular file whose name names a family, every value
+// present, well-formed and in range. Empty on success; otherwise the
+// messages to show, each bad key with its line, the last one saying that
+// nothing was sent.
+QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues *values);
 
 // Writes channels, address mode, bus power, output current, OTP with NTC
 // type, each verified, then sends the dim level. `step` hears each setting's

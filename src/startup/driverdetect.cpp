@@ -81,6 +81,11 @@ bool familyOfOutcome(DetectOutcome outcome, DriverFamily *family)
     return false;
 }
 
+bool driverAnswers(UARTSerial &link)
+{
+    return UARTSerial::isValueReply(presenceReply(link));
+}
+
 DetectOutcome detect(UARTSerial &link, const std::function<void(DetectOutcome)> &report)
 {
     auto finish = [&report](DetectOutcome outcome) {

@@ -35,6 +35,9 @@ DetectOutcome familyOutcome(int productIndex);
 // The family a family outcome names, or false for every other outcome.
 bool familyOfOutcome(DetectOutcome outcome, DriverFamily *family);
 
+// One presence query: true when a driver running its application answers.
+bool driverAnswers(UARTSerial &link);
+
 // One detection run: reports each outcome as it is reached and returns the
 // last one.
 DetectOutcome detect(UARTSerial &link, const std::function<void(DetectOutcome)> &report);

@@ -1,0 +1,94 @@
+#include "firmwareupdate.h"
+
+#include "firmware/blprotocol.h"
+#include "link/uartdrv.h"
+
+namespace FirmwareUpdate {
+
+namespace {
+
+const BootloaderInfo &bootloaderOf(DriverFamily family)
+{
+    return bootloaderInfo(familyInfo(family).bootloader);
+}
+
+} // namespace
+
+QString hexErrorText(HexFile::Error e)
+{
+    switch (e) {
+    case HexFile::Error::CannotOpen:
+        return QStringLiteral("cannot open the file");
+    case HexFile::Error::NotText:
+        return QStringLiteral("not a text file");
+    case HexFile::Error::BadRecord:
+        return QStringLiteral("a record is not valid Intel HEX");
+    case HexFile::Error::LineTooLong:
+        return QStringLiteral("a line is too long for Intel HEX");
+    case HexFile::Error::TooManyLines:
+        return QStringLiteral("too many lines for a firmware file");
+    case HexFile::Error::NoEndRecord:
+        return QStringLiteral("no end-of-file record (cut off?)");
+    case HexFile::Error::None:
+        break;
+    }
+    return QString();
+}
+
+QString readImage(const QString &path, DriverFamily family, HexFile::Image *image)
+{
+    const HexFile::Error e = HexFile::readFile(path, bootloaderOf(family).appWindowStart, image);
+    if (e != HexFile::Error::None)
+        return path + ": " + hexErrorText(e);
+    if (image->appSize == 0)
+        return path + ": no application bytes in the family's flash window";
+    return QString();
+}
+
+QString checkImage(const QString &path, DriverFamily family, HexFile::Image *image)
+{
+    const QString refusal = readImage(path, family, image);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (!Bootloader::sizeMatches(image->info, image->appSize))
+        return path + ": the information area does not give the image's size";
+    return QString();
+}
+
+Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &image,
+                const std::function<void(int)> &progress)
+{
+    const BootloaderInfo &bootloader = bootloaderOf(family);
+    Bootloader::prepare(link, bootloader.baudAckPolls);
+    if (!Bootloader::download(link, image.app, progress)) {
+        Bootloader::resetBaudRate(link);
+        // A bootloader left waiting for a block's bytes swallows the tool's
+        // frames; only switching the driver off and on ends that.
+        return Bootloader::toolAnswers(link) ? Result::DownloadFailed : Result::BootloaderStuck;
+    }
+    const Bootloader::InfoResult info =
+        Bootloader::writeInfo(link, bootloader.kind, image.info, [&progress] { progress(100); });
+    if (info != Bootloader::InfoResult::Written)
+        return Result::InfoFailed;
+    Bootloader::exitUpdate(link);
+    return Result::Done;
+}
+
+QString failureText(Result result)
+{
+    switch (result) {
+    case Result::DownloadFailed:
+        return QStringLiteral("Firmware update failed.");
+    case Result::BootloaderStuck:
+        return QStringLiteral("Firmware update failed. The tool does not answer after the "
+                              "interrupted download: the driver may need a power cycle "
+                              "(switch its AC power off and on).");
+    case Result::InfoFailed:
+        return QStringLiteral("Write firmware information failed.");
+    case Result::Done:
+        break;
+    }
+    return QString();
+}
+
+} // namespace FirmwareUpdate

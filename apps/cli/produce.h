@@ -1,0 +1,19 @@
+#pragma once
+// `nelo-cli produce`: the production line. One station per DALI interface
+// tool programs driver after driver with a profile (and firmware), each
+// driver verified and recorded in a CSV log.
+
+#include "clicommands.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Produce {
+
+// The log file used when --log is not given, in the current directory.
+extern const char *const DefaultLog;
+
+QString help();
+int run(const CliCommands::Global &global, const QStringList &args);
+
+} // namespace Produce

@@ -1,0 +1,119 @@
+#include "productionlog.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// RFC 4180: a field holding a separator, a quote or a line end is quoted,
+// its quotes doubled.
+QString csvField(const QString &field)
+{
+    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"'))
+        && !field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r')))
+        return field;
+    QString quoted = field;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool syncToDisk(QFile &file)
+{
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0 || errno == EINVAL; // EINVAL: a device without sync
+#endif
+}
+
+} // namespace
+
+QStringList ProductionLog::header()
+{
+    return {"time",           "station",          "family", "product_index",
+            "gtin",           "identification",   "firmware_version",
+            "firmware_checksum", "result",        "step",   "message",
+            "duration_s"};
+}
+
+QString ProductionLog::csvLine(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted.append(csvField(f));
+    return quoted.join(QLatin1Char(','));
+}
+
+QStringList ProductionLog::fields(const ProductionRow &row)
+{
+    return {row.time,
+            row.station,
+            row.family,
+            row.productIndex,
+            row.gtin,
+            row.identification,
+            row.firmwareVersion,
+            row.firmwareChecksum,
+            row.passed ? QStringLiteral("pass") : QStringLiteral("fail"),
+            row.step,
+            row.message,
+            QString::number(row.seconds, 'f', 1)};
+}
+
+bool ProductionLog::open(const QString &path, QString *error)
+{
+    QMutexLocker lock(&m_mutex);
+    const QFileInfo info(path);
+    if (info.exists() && info.isDir()) {
+        *error = path + QStringLiteral(": is a directory");
+        return false;
+    }
+    m_file.setFileName(path);
+    // Unbuffered: what write() took is in the file, and nothing is left in a
+    // buffer to come out later, after a failure.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        *error = path + QStringLiteral(": cannot open the log for writing: ")
+                 + m_file.errorString();
+        return false;
+    }
+    // An empty write still proves that the file takes bytes and syncs.
+    const QByteArray head =
+        m_file.size() == 0 ? (csvLine(header()) + QLatin1Char('\n')).toUtf8() : QByteArray();
+    return writeDurably(head, error);
+}
+
+bool ProductionLog::append(const ProductionRow &row, QString *error)
+{
+    QMutexLocker lock(&m_mutex);
+    return writeDurably((csvLine(fields(row)) + QLatin1Char('\n')).toUtf8(), error);
+}
+
+bool ProductionLog::writeDurably(const QByteArray &bytes, QString *error)
+{
+    const qint64 before = m_file.size();
+    if (!m_broken && m_file.write(bytes) == bytes.size() && m_file.flush()
+        && syncToDisk(m_file))
+        return true;
+    const int code = errno;
+    m_broken = true;
+    // The file engine leaves some failures (a full disk, a size limit)
+    // without a text of its own.
+    const QString reason = m_file.error() == QFileDevice::NoError || code != 0
+                               ? QString::fromLocal8Bit(std::strerror(code))
+                               : m_file.errorString();
+    *error = m_file.fileName() + QStringLiteral(": cannot write the log: ") + reason;
+    // A row cut off halfway would be read as a driver's record; take back
+    // what part of it reached the file.
+    if (m_file.size() > before)
+        m_file.resize(before);
+    return false;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The production line's record: one CSV row per driver, on disk before the
+// station moves on, from however many stations at once.
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+// One driver's row, in the column order of the header.
+struct ProductionRow
+{
+    QString time; // ISO 8601, local time with its offset
+    QString station;
+    QString family;
+    QString productIndex;
+    QString gtin;
+    QString identification;
+    QString firmwareVersion; // as the driver reports it, "major.minor"
+    QString firmwareChecksum; // of the file flashed; empty without --firmware
+    bool passed = false;
+    QString step;    // the failing step; empty for a pass
+    QString message; // what went wrong
+    double seconds = 0;
+};
+
+// The log file, appended to across runs. Every call is safe from any thread;
+// the rows of several stations never interleave.
+class ProductionLog
+{
+public:
+    // Opens the file for appending and writes the header when it is empty,
+    // on disk at once, so a log that cannot be written is found before any
+    // driver is touched. False with the reason in *error.
+    bool open(const QString &path, QString *error);
+    // Writes the row and waits until it is on disk. False (with the reason in
+    // *error) when it is not; the log is then broken and every later append
+    // fails too.
+    bool append(const ProductionRow &row, QString *error);
+
+    static QStringList header();
+    // One CSV line (without its end) of the fields, quoted where needed.
+    static QString csvLine(const QStringList &fields);
+    static QStringList fields(const ProductionRow &row);
+
+private:
+    bool writeDurably(const QByteArray &bytes, QString *error);
+
+    QMutex m_mutex;
+    QFile m_file;
+    bool m_broken = false;
+};

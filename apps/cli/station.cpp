@@ -1,0 +1,352 @@
+#include "station.h"
+
+#include "addon/daliconfig.h"
+#include "driverwin/settingsmap.h"
+#include "firmware/blprotocol.h"
+#include "firmwareupdate.h"
+#include "link/bankaccess.h"
+#include "profileapply.h"
+#include "startup/driverdetect.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+volatile std::sig_atomic_t RunControl::interrupted = 0;
+
+namespace {
+
+// How often a station asks whether a driver is on the bus.
+constexpr int PresencePollMs = 500;
+// A driver counts as removed when this many presence queries in a row go
+// unanswered: one lost answer on a busy bus is no removal.
+constexpr int RemovedAfterSilentPolls = 2;
+
+// DALI memory bank 0: the firmware version, major and minor, sits between
+// the GTIN and the identification number.
+constexpr int FirmwareVersionLocation = 9;
+
+// Local time with its offset written out, +00:00 included, so rows of lines
+// in different zones sort and compare.
+QString isoNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = now.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+           + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+           + QStringLiteral("%1:%2")
+                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+quint64 number(const QVector<int> &bytes, int first, int count)
+{
+    quint64 n = 0;
+    for (int i = first; i < first + count; ++i)
+        n = DaliConfig::appendByte(n, bytes.at(i));
+    return n;
+}
+
+} // namespace
+
+Station::Station(int index, const QString &port, bool verbose, const ProductionJob &job,
+                 ProductionLog &log, StatusBoard &board, RunControl &control)
+    : m_index(index), m_name(port), m_verbose(verbose), m_job(job), m_log(log),
+      m_board(board), m_control(control)
+{
+}
+
+Station::~Station() = default;
+
+bool Station::findTool()
+{
+    m_cli = std::make_unique<CliLink>(m_name, m_verbose);
+    if (!m_cli->findTool()) {
+        m_endMessage = m_name.isEmpty()
+                           ? QStringLiteral("cannot find the DALI interface tool")
+                           : m_name + QStringLiteral(": the DALI interface tool does not answer");
+        m_cli.reset();
+        return false;
+    }
+    m_name = m_cli->portName();
+    return true;
+}
+
+void Station::show(StatusBoard::Tone tone, const QString &text)
+{
+    m_board.show(m_index, tone, text);
+}
+
+void Station::end(StatusBoard::Tone tone, const QString &message)
+{
+    m_endMessage = message;
+    show(tone, message);
+}
+
+bool Station::toolGone()
+{
+    Transport &port = m_cli->link().Port();
+    return port.hasError() || !port.isOpen();
+}
+
+bool Station::driverOnBus()
+{
+    // A detection run, so that a driver in update mode is seen too: it does
+    // not answer the presence query, only its bootloader's request.
+    const DetectOutcome outcome = DriverDetect::detect(m_cli->link(), [](DetectOutcome) {});
+    return outcome != DetectOutcome::NoAnswerAtAll && outcome != DetectOutcome::ToolLost;
+}
+
+void Station::pauseUntilNextPoll(qint64 pollStart)
+{
+    // The poll's own exchanges count towards its interval.
+    Clock &clock = m_cli->link().clock();
+    const qint64 left = PresencePollMs - (clock.now() - pollStart);
+    if (left > 0)
+        clock.sleep(int(left));
+}
+
+Station::Wait Station::waitForDriver()
+{
+    UARTSerial &link = m_cli->link();
+    bool silent = false;
+    while (!m_control.stopping() && !m_control.countReached()) {
+        const qint64 start = link.clock().now();
+        if (driverOnBus())
+            return Wait::Done;
+        // A tool that is unplugged takes its port with it.
+        if (toolGone())
+            return Wait::ToolLost;
+        // A tool that is there but silent is held by a bootloader that hangs
+        // in a broken download: the driver must be switched off, then the
+        // tool answers again.
+        const bool answers = Bootloader::toolAnswers(link);
+        if (!answers && !silent)
+            show(StatusBoard::Tone::Fail,
+                 QStringLiteral("the tool does not answer: a driver whose download broke may "
+                                "hold the line - switch it off and take it off"));
+        else if (answers && silent)
+            show(StatusBoard::Tone::Idle, QStringLiteral("waiting for a driver"));
+        silent = !answers;
+        pauseUntilNextPoll(start);
+    }
+    return Wait::Stopped;
+}
+
+Station::Wait Station::waitForRemoval()
+{
+    UARTSerial &link = m_cli->link();
+    int silent = 0;
+    while (!m_control.stopping() && !m_control.countReached()) {
+        const qint64 start = link.clock().now();
+        if (toolGone())
+            return Wait::ToolLost;
+        // A driver whose bootloader hangs after a broken download silences
+        // the tool too; silence counts as removal here, and the wait for the
+        // next driver tells the operator what the silent tool needs.
+        silent = driverOnBus() ? 0 : silent + 1;
+        if (silent >= RemovedAfterSilentPolls)
+            return Wait::Done;
+        pauseUntilNextPoll(start);
+    }
+    return Wait::Stopped;
+}
+
+QString Station::stoppedText() const
+{
+    return m_lastResult.isEmpty() ? QStringLiteral("stopped")
+                                  : QStringLiteral("stopped; last driver: ") + m_lastResult;
+}
+
+void Station::run()
+{
+    while (true) {
+        show(StatusBoard::Tone::Idle, QStringLiteral("waiting for a driver"));
+        const Wait arrived = waitForDriver();
+        if (arrived == Wait::ToolLost) {
+            m_toolLost = true;
+            end(StatusBoard::Tone::Fail,
+                QStringLiteral("the DALI interface tool on %1 stopped answering "
+                               "(unplugged?); this station stops")
+                    .arg(m_name));
+            break;
+        }
+        if (arrived == Wait::Stopped || !m_control.claimDriver()) {
+            end(StatusBoard::Tone::Ended, stoppedText());
+            break;
+        }
+        const ProductionRow row = program();
+        ++(row.passed ? m_passed : m_failed);
+        QString error;
+        if (!m_log.append(row, &error)) {
+            m_control.setLogBroken();
+            end(StatusBoard::Tone::Fail,
+                error + QStringLiteral(" (the last driver, %1, has no record); the run stops")
+                            .arg(row.passed ? QStringLiteral("passed")
+                                            : QStringLiteral("failed at ") + row.step));
+            break;
+        }
+        m_lastResult =
+            row.passed
+                ? QStringLiteral("PASS %1 GTIN %2 ID %3 firmware %4 (%5 s)")
+                      .arg(row.family, row.gtin, row.identification, row.firmwareVersion)
+                      .arg(row.seconds, 0, 'f', 1)
+                : QStringLiteral("FAIL at %1: %2 (%3 s)")
+                      .arg(row.step, row.message)
+                      .arg(row.seconds, 0, 'f', 1);
+        show(row.passed ? StatusBoard::Tone::Pass : StatusBoard::Tone::Fail,
+             m_lastResult + QStringLiteral(" - remove the driver"));
+        const Wait removed = waitForRemoval();
+        if (removed == Wait::ToolLost) {
+            m_toolLost = true;
+            end(StatusBoard::Tone::Fail,
+                QStringLiteral("the DALI interface tool on %1 stopped answering "
+                               "(unplugged?); this station stops")
+                    .arg(m_name));
+            break;
+        }
+        if (removed == Wait::Stopped) {
+            end(StatusBoard::Tone::Ended, stoppedText());
+            break;
+        }
+    }
+    m_cli.reset();
+}
+
+ProductionRow Station::program()
+{
+    QElapsedTimer timer;
+    timer.start();
+    ProductionRow row;
+    row.time = isoNow();
+    row.station = m_name;
+    row.firmwareChecksum = m_job.checksum;
+    UARTSerial &link = m_cli->link();
+
+    const auto finish = [&](const QString &step, const QString &message) {
+        row.passed = step.isEmpty();
+        row.step = step;
+        row.message = message;
+        row.seconds = timer.elapsed() / 1000.0;
+        return row;
+    };
+    // Asked between two steps only: a step, a download above all, runs to its
+    // end or its failure.
+    const auto stoppedBefore = [&](const QString &step) {
+        if (!m_control.stopping())
+            return false;
+        show(StatusBoard::Tone::Ended, QStringLiteral("stopped before %1").arg(step));
+        return true;
+    };
+    const QString stopText = QStringLiteral("the run was stopped before this step");
+
+    show(StatusBoard::Tone::Working, QStringLiteral("detecting the driver"));
+    DetectOutcome outcome = m_cli->detect();
+    DriverFamily family = m_job.family;
+    // A driver without a working application waits in its bootloader: the
+    // line's firmware for the profile's family goes onto it, as `flash
+    // --family` would do.
+    const bool updateMode = outcome == DetectOutcome::UpdateMode;
+    if (updateMode && !m_job.image)
+        return finish(QStringLiteral("detect"),
+                      QStringLiteral("The driver is in update mode; without --firmware it "
+                                     "cannot be programmed."));
+    if (!updateMode && !CliLink::outcomeFamily(outcome, &family))
+        return finish(QStringLiteral("detect"), CliLink::outcomeText(outcome));
+    row.family = QString::fromLatin1(familyInfo(family).name);
+    if (family != m_job.family)
+        return finish(QStringLiteral("detect"),
+                      QStringLiteral("the driver is %1 but the profile is for %2")
+                          .arg(row.family, QString::fromLatin1(familyInfo(m_job.family).name)));
+
+    if (m_job.image) {
+        if (!updateMode) {
+            if (stoppedBefore(QStringLiteral("update-mode")))
+                return finish(QStringLiteral("update-mode"), stopText);
+            show(StatusBoard::Tone::Working, QStringLiteral("entering update mode"));
+            if (!Bootloader::enterFromApp(link))
+                return finish(QStringLiteral("update-mode"),
+                              QStringLiteral("Enter bootloader from app failed."));
+        }
+        if (stoppedBefore(QStringLiteral("download")))
+            return finish(QStringLiteral("download"),
+                          stopText + QStringLiteral("; the driver waits in update mode"));
+        show(StatusBoard::Tone::Working, QStringLiteral("downloading the firmware"));
+        int shown = 0;
+        const FirmwareUpdate::Result result =
+            FirmwareUpdate::download(link, family, *m_job.image, [&](int percent) {
+                // A terminal line shows every tenth; a log gets no flood.
+                if (percent / 10 > shown / 10 && percent < 100) {
+                    shown = percent;
+                    show(StatusBoard::Tone::Working,
+                         QStringLiteral("downloading the firmware %1%").arg(percent));
+                }
+            });
+        if (result != FirmwareUpdate::Result::Done)
+            return finish(result == FirmwareUpdate::Result::InfoFailed
+                              ? QStringLiteral("firmware-info")
+                              : QStringLiteral("download"),
+                          FirmwareUpdate::failureText(result));
+        // The new application must come up as the same family.
+        show(StatusBoard::Tone::Working, QStringLiteral("detecting the updated driver"));
+        outcome = m_cli->detect();
+        DriverFamily after;
+        if (!CliLink::outcomeFamily(outcome, &after) || after != family)
+            return finish(QStringLiteral("redetect"),
+                          QStringLiteral("after the update: ") + CliLink::outcomeText(outcome));
+    }
+
+    if (stoppedBefore(QStringLiteral("apply")))
+        return finish(QStringLiteral("apply"), stopText);
+    show(StatusBoard::Tone::Working, QStringLiteral("applying the profile"));
+    QStringList refused;
+    if (!ProfileApply::apply(link, family, m_job.values,
+                             [&refused](const QString &name, bool written) {
+                                 if (!written)
+                                     refused.append(name);
+                             }))
+        return finish(QStringLiteral("apply"),
+                      QStringLiteral("the driver did not confirm: ")
+                          + refused.join(QStringLiteral(", ")));
+
+    if (stoppedBefore(QStringLiteral("verify")))
+        return finish(QStringLiteral("verify"), stopText);
+    show(StatusBoard::Tone::Working, QStringLiteral("verifying the profile"));
+    QStringList differing;
+    ProfileApply::readBack(link, family, m_job.values,
+                           [&differing](const QString &name, const QString &difference) {
+                               if (!difference.isEmpty())
+                                   differing.append(name + " (" + difference + ')');
+                           });
+    if (!differing.isEmpty())
+        return finish(QStringLiteral("verify"),
+                      QStringLiteral("the driver does not hold what was written: ")
+                          + differing.join(QStringLiteral(", ")));
+
+    if (stoppedBefore(QStringLiteral("identity")))
+        return finish(QStringLiteral("identity"), stopText);
+    show(StatusBoard::Tone::Working, QStringLiteral("reading the identity"));
+    // GTIN, firmware version and identification number lie next to each
+    // other in bank 0: one run reads them all.
+    const DaliConfig::Bank0Number gtin = DaliConfig::Gtin;
+    const DaliConfig::Bank0Number id = DaliConfig::Identification;
+    const int first = gtin.first;
+    const int count = id.first + id.count - first;
+    QVector<int> bank0;
+    if (!BankAccess::readRunFast(link, 0, first, count, &bank0).ok())
+        return finish(QStringLiteral("identity"),
+                      QStringLiteral("bank 0 (GTIN, firmware version, identification number) "
+                                     "could not be read"));
+    row.gtin = QString::number(number(bank0, gtin.first - first, gtin.count));
+    row.identification = QString::number(number(bank0, id.first - first, id.count));
+    row.firmwareVersion = QStringLiteral("%1.%2")
+                              .arg(bank0.at(FirmwareVersionLocation - first))
+                              .arg(bank0.at(FirmwareVersionLocation + 1 - first));
+    const MemLocation high = SettingsMap::ProductIndexHigh;
+    QVector<int> index;
+    if (!BankAccess::readRunFast(link, high.bank, high.location, 2, &index).ok())
+        return finish(QStringLiteral("identity"),
+                      QStringLiteral("the product index could not be read"));
+    row.productIndex = QString::number(index.at(0) * 256 + index.at(1));
+    return finish(QString(), QString());
+}

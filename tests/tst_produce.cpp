@@ -1,0 +1,627 @@
+// End-to-end: `nelo-cli produce` against nelo-simpty on pseudo-terminals, in
+// real time. The test plays the line operator: it plugs a driver in and takes
+// it off (SIGUSR1 to the simulator) as the stations' plain status lines ask,
+// presses Ctrl-C (SIGINT) and pulls a tool out (kills its simulator).
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// One Intel HEX record line.
+QByteArray record(int type, quint16 address, const QByteArray &data)
+{
+    QByteArray bytes;
+    bytes.append(char(data.size()));
+    bytes.append(char(address >> 8));
+    bytes.append(char(address & 0xFF));
+    bytes.append(char(type));
+    bytes.append(data);
+    int sum = 0;
+    for (char c : bytes)
+        sum += quint8(c);
+    bytes.append(char((-sum) & 0xFF));
+    return ':' + bytes.toHex().toUpper() + '\n';
+}
+
+// A HEX file with `image` at `start` and an information area of layout 11
+// giving its size.
+QByteArray hexText(const QByteArray &image, quint32 start)
+{
+    QByteArray info(2048, '\xFF');
+    info[136] = 11;
+    for (int i = 0; i < 4; ++i)
+        info[56 + i] = char((image.size() >> (8 * i)) & 0xFF);
+    info[0] = 3;
+    QByteArray out;
+    auto emitData = [&out](quint32 address, const QByteArray &data) {
+        int upper = -1;
+        for (int i = 0; i < data.size(); i += 16) {
+            const quint32 a = address + quint32(i);
+            if (int(a >> 16) != upper) {
+                upper = int(a >> 16);
+                out += record(4, 0, QByteArray::fromHex(QByteArray::number(upper, 16)
+                                                            .rightJustified(4, '0')));
+            }
+            out += record(0, quint16(a & 0xFFFF), data.mid(i, 16));
+        }
+    };
+    emitData(start, image);
+    emitData(0x0800F800, info);
+    return out + ":00000001FF\n";
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + 7) & 0xFF);
+    return b;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+const QByteArray R1cProfile = "[General]\nDALIBusPower=1\nCurrentProgrammingValue=1400\n"
+                              "OTPTriggerPoint=95\nCurrentDimLevel=200\nNTCType=1\n";
+
+// The log's lines as fields, RFC 4180 quoting undone.
+QList<QStringList> readCsv(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text.at(i + 1) == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.append(field);
+            field.clear();
+        } else if (c == '\n') {
+            row.append(field);
+            rows.append(row);
+            row.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+const QStringList Header{"time",           "station",          "family", "product_index",
+                         "gtin",           "identification",   "firmware_version",
+                         "firmware_checksum", "result",        "step",   "message",
+                         "duration_s"};
+
+} // namespace
+
+class TestProduce : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void refusals_data();
+    void refusals();
+    void missingToolProgramsNothing();
+    void driversInTurnAcrossRuns();
+    void driverRemovedMidApply();
+    void interruptDuringDownload();
+    void toolUnplugged();
+    void logWriteFailureStops();
+    void bootloaderHangs();
+    void driverInUpdateMode_data();
+    void driverInUpdateMode();
+
+private:
+    // A simulator process; its first device path.
+    QString startSim(const QStringList &args);
+    // Starts nelo-cli produce in the test directory.
+    void startProduce(const QStringList &args);
+    // Reads the stations' lines until nelo-cli ends, calling `react` with each
+    // line. False when it does not end in time.
+    bool follow(const std::function<void(const QString &)> &react, int timeoutMs = 120000);
+    void toggle(int sim) { ::kill(pid_t(m_sims.at(sim)->processId()), SIGUSR1); }
+    void interrupt() { ::kill(pid_t(m_produce->processId()), SIGINT); }
+
+    std::vector<std::unique_ptr<QProcess>> m_sims;
+    std::unique_ptr<QProcess> m_produce;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_out; // everything nelo-cli printed on stdout
+    // A simulator that prints each frame it receives, for the refusals.
+    QProcess m_logSim;
+    QString m_logDevice;
+};
+
+void TestProduce::initTestCase()
+{
+    m_logSim.setProgram(QStringLiteral(NELO_SIMPTY_PATH));
+    m_logSim.setArguments({"--family", "r1c", "--log"});
+    m_logSim.start();
+    QVERIFY(m_logSim.waitForStarted(5000));
+    for (int i = 0; i < 50 && !m_logSim.canReadLine(); ++i)
+        m_logSim.waitForReadyRead(100);
+    m_logDevice = QString::fromLocal8Bit(m_logSim.readLine()).trimmed();
+    QVERIFY(m_logDevice.startsWith("/dev/"));
+}
+
+void TestProduce::cleanupTestCase()
+{
+    m_logSim.terminate();
+    if (!m_logSim.waitForFinished(3000))
+        m_logSim.kill();
+}
+
+void TestProduce::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(writeFile(m_dir->filePath("configNELO_R1D.ini"), R1cProfile));
+    m_out.clear();
+}
+
+void TestProduce::cleanup()
+{
+    if (m_produce) {
+        if (m_produce->state() != QProcess::NotRunning) {
+            m_produce->kill();
+            m_produce->waitForFinished(3000);
+        }
+        m_produce.reset();
+    }
+    for (auto &sim : m_sims) {
+        sim->terminate();
+        if (!sim->waitForFinished(3000))
+            sim->kill();
+    }
+    m_sims.clear();
+    m_dir.reset();
+}
+
+QString TestProduce::startSim(const QStringList &args)
+{
+    m_sims.push_back(std::make_unique<QProcess>());
+    QProcess &sim = *m_sims.back();
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.setProgram(QStringLiteral(NELO_SIMPTY_PATH));
+    sim.setArguments(args);
+    sim.start();
+    if (!sim.waitForStarted(5000))
+        return QString();
+    for (int i = 0; i < 50 && !sim.canReadLine(); ++i)
+        sim.waitForReadyRead(100);
+    return QString::fromLocal8Bit(sim.readLine()).trimmed();
+}
+
+void TestProduce::startProduce(const QStringList &args)
+{
+    m_produce = std::make_unique<QProcess>();
+    m_produce->setWorkingDirectory(m_dir->path());
+    m_produce->start(QStringLiteral(NELO_CLI_PATH), QStringList{"produce"} + args);
+}
+
+bool TestProduce::follow(const std::function<void(const QString &)> &react, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess &p = *m_produce;
+    while (timer.elapsed() < timeoutMs) {
+        p.waitForReadyRead(100);
+        while (p.canReadLine()) {
+            const QString line = QString::fromUtf8(p.readLine());
+            m_out += line;
+            react(line.trimmed());
+        }
+        if (p.state() == QProcess::NotRunning) {
+            m_out += QString::fromUtf8(p.readAllStandardOutput());
+            return true;
+        }
+    }
+    return false;
+}
+
+void TestProduce::refusals_data()
+{
+    QTest::addColumn<QStringList>("args"); // @D: the test directory, @P: the logging simulator
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString profile = "@D/configNELO_R1D.ini";
+    const QString log = "@D/log.csv";
+    QTest::newRow("no --profile") << QStringList{"--port", "@P", "--log", log} << 2
+                                  << "--profile PROFILE.ini is required";
+    QTest::newRow("profile of no family")
+        << QStringList{"--profile", "@D/line.ini", "--port", "@P", "--log", log} << 8
+        << "the file name names no driver family";
+    QTest::newRow("profile with a value out of range")
+        << QStringList{"--profile", "@D/bad/configNELO_R1D.ini", "--port", "@P", "--log", log}
+        << 8 << "profile not applied, nothing was sent";
+    QTest::newRow("firmware of another family")
+        << QStringList{"--profile", "@D/configNELO_R3C.ini", "--firmware", "@D/r1c.hex", "--port",
+                       "@P", "--log", log}
+        << 8 << "no application bytes in the family's flash window (for NELO-R3C drivers)";
+    QTest::newRow("firmware file missing")
+        << QStringList{"--profile", profile, "--firmware", "@D/none.hex", "--port", "@P",
+                       "--log", log}
+        << 8 << "none.hex: cannot open the file";
+    QTest::newRow("port given twice")
+        << QStringList{"--profile", profile, "--port", "@P", "--port", "@P", "--log", log} << 2
+        << "is given twice";
+    QTest::newRow("--count 0")
+        << QStringList{"--profile", profile, "--port", "@P", "--count", "0", "--log", log} << 2
+        << "--count takes a number of drivers";
+    QTest::newRow("--count not a number")
+        << QStringList{"--profile", profile, "--port", "@P", "--count", "ten", "--log", log} << 2
+        << "--count takes a number of drivers";
+    QTest::newRow("unknown option")
+        << QStringList{"--profile", profile, "--port", "@P", "--fast", "--log", log} << 2
+        << "unknown option --fast";
+    QTest::newRow("log in a missing directory")
+        << QStringList{"--profile", profile, "--port", "@P", "--log", "@D/missing/log.csv"} << 8
+        << "cannot open the log for writing";
+    QTest::newRow("log is a directory")
+        << QStringList{"--profile", profile, "--port", "@P", "--log", "@D/bad"} << 8
+        << "is a directory";
+    QTest::newRow("log cannot take bytes")
+        << QStringList{"--profile", profile, "--port", "@P", "--log", "/dev/full"} << 8
+        << "cannot write the log";
+}
+
+// Each refusal: its status and message, no frame on the bus, no log written.
+void TestProduce::refusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QVERIFY(writeFile(m_dir->filePath("line.ini"), R1cProfile));
+    QVERIFY(QDir(m_dir->path()).mkpath("bad"));
+    QVERIFY(writeFile(m_dir->filePath("bad/configNELO_R1D.ini"),
+                      QByteArray(R1cProfile).replace("OTPTriggerPoint=95", "OTPTriggerPoint=400")));
+    // Below the three-channel driver's application window.
+    QVERIFY(writeFile(m_dir->filePath("r1c.hex"), hexText(pattern(1100), 0x08002800)));
+    QVERIFY(writeFile(m_dir->filePath("configNELO_R3C.ini"),
+                      "[General]\nAddressMode=1\nDALIBusPower=1\nCurrentProgrammingChannel=0\n"
+                      "CurrentProgrammingValue=1400\nOTPTriggerPoint=95\nCurrentDimLevel=200\n"
+                      "NTCType=1\nChannelState=7\n"));
+    for (QString &a : args)
+        a.replace("@D", m_dir->path()).replace("@P", m_logDevice);
+    m_logSim.readAllStandardError();
+
+    startProduce(args);
+    QVERIFY(m_produce->waitForFinished(20000));
+    QCOMPARE(m_produce->exitCode(), code);
+    const QString err = QString::fromUtf8(m_produce->readAllStandardError());
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY(m_produce->readAllStandardOutput().isEmpty());
+    m_logSim.waitForReadyRead(300);
+    QCOMPARE(m_logSim.readAllStandardError(), QByteArray());
+    QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
+    QVERIFY(!QFile::exists(m_dir->filePath("production-log.csv")));
+}
+
+// One station's tool does not answer at the start: the station whose tool
+// does answer sends nothing beyond the tool check, and the run ends.
+void TestProduce::missingToolProgramsNothing()
+{
+    const QString missing = m_dir->filePath("ttyGone");
+    m_logSim.readAllStandardError();
+    startProduce({"--profile", "configNELO_R1D.ini", "--port", m_logDevice, "--port", missing,
+                  "--log", "log.csv"});
+    QVERIFY(m_produce->waitForFinished(20000));
+    QCOMPARE(m_produce->exitCode(), 3);
+    const QString err = QString::fromUtf8(m_produce->readAllStandardError());
+    QVERIFY2(err.contains(missing + ": the DALI interface tool does not answer\n"), qPrintable(err));
+    QVERIFY(err.contains("no driver was programmed"));
+    m_logSim.waitForReadyRead(300);
+    const QByteArray frames = m_logSim.readAllStandardError();
+    QVERIFY2(frames.endsWith(" ms: ff 90 01\n") && frames.count('\n') == 1, frames.constData());
+    QCOMPARE(readCsv(m_dir->filePath("log.csv")), QList<QStringList>{Header});
+}
+
+// Two stations take four drivers between them (--count): the second station's
+// second driver is of the wrong family, a failed row, and the line goes on.
+// A second run appends to the same log without a second header and ends on
+// Ctrl-C with everything passed.
+void TestProduce::driversInTurnAcrossRuns()
+{
+    const QString a = startSim({"--family", "r1c", "--reply-at-once"});
+    const QString b = startSim({"--families", "r1c,r3c", "--reply-at-once"});
+    QVERIFY(a.startsWith("/dev/") && b.startsWith("/dev/"));
+    const QString log = m_dir->filePath("line.csv");
+    // The operator: takes a finished driver off, puts the next one on.
+    const QStringList ports{a, b};
+    QVector<bool> plugged{true, true};
+    const auto operate = [&](const QString &line) {
+        for (int i = 0; i < ports.size(); ++i) {
+            const QString prefix = "station " + ports.at(i) + ": ";
+            if (!line.startsWith(prefix))
+                continue;
+            const QString what = line.mid(prefix.size());
+            if (plugged[i] && (what.startsWith("PASS") || what.startsWith("FAIL"))) {
+                toggle(i);
+                plugged[i] = false;
+            } else if (!plugged[i] && what == "waiting for a driver") {
+                toggle(i);
+                plugged[i] = true;
+            }
+        }
+    };
+    startProduce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b, "--count", "4",
+                  "--log", log});
+    QVERIFY(follow(operate));
+    QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
+    QVERIFY2(m_out.contains("total: 3 passed, 1 failed"), qPrintable(m_out));
+    QVERIFY(m_out.contains("station " + b + ": 1 passed, 1 failed"));
+    QVERIFY(m_out.contains("station " + a + ": 2 passed, 0 failed"));
+
+    QList<QStringList> rows = readCsv(log);
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.at(0), Header);
+    const QRegularExpression iso("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$");
+    int passes = 0;
+    for (int r = 1; r < rows.size(); ++r) {
+        const QStringList &row = rows.at(r);
+        QCOMPARE(row.size(), Header.size());
+        QVERIFY2(iso.match(row.at(0)).hasMatch(), qPrintable(row.at(0)));
+        QVERIFY(ports.contains(row.at(1)));
+        QVERIFY(row.at(7).isEmpty()); // no firmware
+        QVERIFY(row.at(11).toDouble() > 0);
+        if (row.at(8) == "pass") {
+            ++passes;
+            // The simulated single-channel driver's bank 0 and product index.
+            QCOMPARE(row.mid(2, 5), (QStringList{"NELO-R1C", "134", "4065400000134",
+                                                 "2024052100000134", "2.1"}));
+            QVERIFY(row.at(9).isEmpty() && row.at(10).isEmpty());
+        } else {
+            QCOMPARE(row.at(1), b);
+            QCOMPARE(row.at(2), QStringLiteral("NELO-R3C"));
+            QCOMPARE(row.at(9), QStringLiteral("detect"));
+            QCOMPARE(row.at(10),
+                     QStringLiteral("the driver is NELO-R3C but the profile is for NELO-R1C"));
+        }
+    }
+    QCOMPARE(passes, 3);
+
+    // The next shift: one station, stopped with Ctrl-C once its driver passed.
+    if (!plugged[0])
+        toggle(0);
+    const auto passThenStop = [&](const QString &line) {
+        if (line.startsWith("station " + a + ": PASS"))
+            interrupt();
+    };
+    startProduce({"--profile", "configNELO_R1D.ini", "--port", a, "--log", log});
+    QVERIFY(follow(passThenStop));
+    QVERIFY2(m_produce->exitCode() == 0, qPrintable(m_out));
+    QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
+    rows = readCsv(log);
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows.at(0), Header);
+    for (int r = 1; r < rows.size(); ++r)
+        QVERIFY(rows.at(r) != Header);
+    QCOMPARE(rows.at(5).at(8), QStringLiteral("pass"));
+}
+
+// The driver taken off while the profile is written: a failed row naming the
+// step, and a message with commas that the log quotes. Ctrl-C then ends the
+// run with the summary and status 9.
+void TestProduce::driverRemovedMidApply()
+{
+    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    bool removed = false;
+    startProduce({"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"});
+    QVERIFY(follow([&](const QString &line) {
+        if (!removed && line.endsWith(": applying the profile")) {
+            toggle(0);
+            removed = true;
+        } else if (removed && line.endsWith(": waiting for a driver")) {
+            interrupt();
+        }
+    }));
+    QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
+    QVERIFY(m_out.contains("summary:\nstation " + port + ": 0 passed, 1 failed\n"));
+    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    const QStringList &row = rows.at(1);
+    QCOMPARE(row.at(8), QStringLiteral("fail"));
+    QCOMPARE(row.at(9), QStringLiteral("apply"));
+    QVERIFY2(row.at(10).startsWith("the driver did not confirm: ") && row.at(10).contains(", "),
+             qPrintable(row.at(10)));
+    QVERIFY(row.at(4).isEmpty()); // no identity of a driver that went away
+}
+
+// Ctrl-C while the firmware goes down: the download runs to its end and the
+// driver leaves update mode; the row tells where the run stopped.
+void TestProduce::interruptDuringDownload()
+{
+    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    const QByteArray image = pattern(1100);
+    QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(image, 0x08002800)));
+    quint32 sum = 0;
+    for (char c : image)
+        sum += quint8(c);
+    bool interrupted = false;
+    startProduce({"--profile", "configNELO_R1D.ini", "--firmware", "fw.hex", "--port", port,
+                  "--log", "log.csv"});
+    QVERIFY(follow([&](const QString &line) {
+        if (!interrupted && line.endsWith(": downloading the firmware")) {
+            interrupt();
+            interrupted = true;
+        }
+    }));
+    QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
+    QVERIFY(m_out.contains("stopping: every station finishes the step it is in"));
+    QVERIFY(m_out.contains("total: 0 passed, 1 failed"));
+    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(7), QStringLiteral("0x%1").arg(sum, 8, 16, QLatin1Char('0')));
+    QCOMPARE(rows.at(1).mid(8, 3), (QStringList{"fail", "apply",
+                                                "the run was stopped before this step"}));
+
+    QProcess detect;
+    detect.start(QStringLiteral(NELO_CLI_PATH), {"--port", port, "detect"});
+    QVERIFY(detect.waitForFinished(20000));
+    QCOMPARE(detect.exitCode(), 0);
+    QVERIFY(detect.readAllStandardOutput().endsWith("driver: NELO-R1C\n"));
+}
+
+// One station's tool pulled out: it ends with its message, the other station
+// programs its driver; the run ends with the tool-lost status.
+void TestProduce::toolUnplugged()
+{
+    const QString a = startSim({"--family", "r1c", "--reply-at-once"});
+    const QString b = startSim({"--family", "none", "--reply-at-once"});
+    QVERIFY(a.startsWith("/dev/") && b.startsWith("/dev/"));
+    bool pulled = false;
+    startProduce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b, "--log",
+                  "log.csv"});
+    QVERIFY(follow([&](const QString &line) {
+        if (!pulled && line == "station " + b + ": waiting for a driver") {
+            m_sims.at(1)->kill();
+            pulled = true;
+        } else if (line.startsWith("station " + a + ": PASS")) {
+            interrupt();
+        }
+    }));
+    QVERIFY(m_out.contains("station " + b + ": the DALI interface tool on " + b
+                           + " stopped answering (unplugged?); this station stops\n"));
+    QVERIFY(m_out.contains("station " + a + ": 1 passed, 0 failed\n"));
+    QVERIFY(m_out.contains("station " + b + ": 0 passed, 0 failed, tool lost\n"));
+    QCOMPARE(m_produce->exitCode(), 3);
+    QCOMPARE(readCsv(m_dir->filePath("log.csv")).size(), 2);
+}
+
+// The disk takes no more rows (a file size limit stands in for a full disk):
+// the run stops at once with status 8, and no half row is left in the log.
+void TestProduce::logWriteFailureStops()
+{
+    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    // A log from earlier runs, 500 bytes: the limit of one 512-byte block
+    // takes no further row.
+    const QByteArray earlier = Header.join(',').toUtf8() + '\n';
+    QVERIFY(writeFile(m_dir->filePath("log.csv"),
+                      earlier + QByteArray(500 - earlier.size() - 1, '#') + '\n'));
+    m_produce = std::make_unique<QProcess>();
+    m_produce->setWorkingDirectory(m_dir->path());
+    // An ignored SIGXFSZ stays ignored across exec: the write fails instead.
+    m_produce->start("/bin/sh", {"-c", QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"%1\" "
+                                                      "produce --profile configNELO_R1D.ini "
+                                                      "--port %2 --log log.csv")
+                                           .arg(QStringLiteral(NELO_CLI_PATH), port)});
+    QVERIFY(follow([](const QString &) {}));
+    QCOMPARE(m_produce->exitCode(), 8);
+    QVERIFY2(m_out.contains(": cannot write the log: File too large (the last driver, passed, "
+                            "has no record); the run stops"),
+             qPrintable(m_out));
+    QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
+    QCOMPARE(QFileInfo(m_dir->filePath("log.csv")).size(), qint64(500));
+}
+
+// A download after which the bootloader hangs and silences the tool: a failed
+// row asking for a power cycle; the station keeps its tool, says what the
+// silence needs, and waits again once the driver is off.
+void TestProduce::bootloaderHangs()
+{
+    const QString port =
+        startSim({"--family", "r1c", "--reply-at-once", "--fault-hang-at-announce", "1"});
+    QVERIFY(port.startsWith("/dev/"));
+    QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(pattern(1100), 0x08002800)));
+    int silences = 0;
+    bool off = false;
+    startProduce({"--profile", "configNELO_R1D.ini", "--firmware", "fw.hex", "--port", port,
+                  "--log", "log.csv"});
+    QVERIFY(follow([&](const QString &line) {
+        if (line.endsWith(": the tool does not answer: a driver whose download broke may hold "
+                          "the line - switch it off and take it off")) {
+            ++silences;
+            toggle(0);
+            off = true;
+        } else if (off && line.endsWith(": waiting for a driver")) {
+            interrupt();
+        }
+    }));
+    QCOMPARE(silences, 1);
+    QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
+    QVERIFY(!m_out.contains("stopped answering"));
+    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(9), QStringLiteral("download"));
+    QVERIFY(rows.at(1).at(10).contains("power cycle"));
+}
+
+void TestProduce::driverInUpdateMode_data()
+{
+    QTest::addColumn<bool>("firmware");
+    QTest::newRow("with --firmware: flashed and programmed") << true;
+    QTest::newRow("without: a failed row, once") << false;
+}
+
+// A driver that sits in its bootloader answers no presence query, but it is
+// on the bus: with the line's firmware it is updated and programmed; without,
+// it is one failed row and stays one until it is taken off.
+void TestProduce::driverInUpdateMode()
+{
+    QFETCH(bool, firmware);
+    const QString port = startSim({"--family", "r1c", "--update-mode", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(pattern(1100), 0x08002800)));
+    QStringList args{"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"};
+    if (firmware)
+        args << "--firmware" << "fw.hex";
+    startProduce(args);
+    QVERIFY(follow([&](const QString &line) {
+        if (line.contains(": PASS ") || line.contains(": FAIL ")) {
+            // Time for a station that took the same driver again to show it.
+            if (!firmware)
+                QThread::msleep(2500);
+            interrupt();
+        }
+    }));
+    QCOMPARE(m_out.count(": detecting the driver\n"), 1);
+    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    if (firmware) {
+        QCOMPARE(m_produce->exitCode(), 0);
+        QCOMPARE(rows.at(1).mid(2, 5), (QStringList{"NELO-R1C", "134", "4065400000134",
+                                                    "2024052100000134", "2.1"}));
+        QVERIFY(!m_out.contains("entering update mode"));
+    } else {
+        QCOMPARE(m_produce->exitCode(), 9);
+        QCOMPARE(rows.at(1).at(9), QStringLiteral("detect"));
+        QVERIFY(rows.at(1).at(10).contains("update mode"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestProduce)
+#include "tst_produce.moc"
