@@ -5,6 +5,7 @@
 // take about as long as one: prints both wall times and their ratio.
 
 #include "simptyprocess.h"
+#include "support/hextext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,51 +17,12 @@
 
 namespace {
 
-QByteArray record(int type, quint16 address, const QByteArray &data)
-{
-    QByteArray bytes;
-    bytes.append(char(data.size()));
-    bytes.append(char(address >> 8));
-    bytes.append(char(address & 0xFF));
-    bytes.append(char(type));
-    bytes.append(data);
-    int sum = 0;
-    for (char c : bytes)
-        sum += quint8(c);
-    bytes.append(char((-sum) & 0xFF));
-    return ':' + bytes.toHex().toUpper() + '\n';
-}
-
 // The whole three-channel application window, with an information area of
 // layout 10 that gives its size.
 QByteArray fullImageHex()
 {
-    const quint32 start = 0x08004000;
     const int size = 47104;
-    QByteArray image(size, '\0');
-    for (int i = 0; i < size; ++i)
-        image[i] = char((i * 31 + 7) & 0xFF);
-    QByteArray info(2048, '\xFF');
-    info[128] = 10;
-    for (int i = 0; i < 4; ++i)
-        info[72 + i] = char((size >> (8 * i)) & 0xFF);
-    info[32] = 3;
-    QByteArray out;
-    auto emitData = [&out](quint32 address, const QByteArray &data) {
-        int upper = -1;
-        for (int i = 0; i < data.size(); i += 16) {
-            const quint32 a = address + quint32(i);
-            if (int(a >> 16) != upper) {
-                upper = int(a >> 16);
-                out += record(4, 0, QByteArray::fromHex(QByteArray::number(upper, 16)
-                                                            .rightJustified(4, '0')));
-            }
-            out += record(0, quint16(a & 0xFFFF), data.mid(i, 16));
-        }
-    };
-    emitData(start, image);
-    emitData(0x0800F800, info);
-    return out + ":00000001FF\n";
+    return HexText::file(HexText::pattern(size), 0x08004000, HexText::infoArea(size, 10));
 }
 
 struct Run

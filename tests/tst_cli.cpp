@@ -6,8 +6,9 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
+
+#include "support/hextext.h"
 
 #include <memory>
 
@@ -15,79 +16,15 @@
 
 namespace {
 
+// The information word of the made-up firmware files.
+constexpr quint32 InfoWord = 0x12345678;
+
 struct Run
 {
     int code = -1;
     QString out;
     QString err;
 };
-
-// One Intel HEX record line.
-QByteArray record(int type, quint16 address, const QByteArray &data)
-{
-    QByteArray bytes;
-    bytes.append(char(data.size()));
-    bytes.append(char(address >> 8));
-    bytes.append(char(address & 0xFF));
-    bytes.append(char(type));
-    bytes.append(data);
-    int sum = 0;
-    for (char c : bytes)
-        sum += quint8(c);
-    bytes.append(char((-sum) & 0xFF));
-    return ':' + bytes.toHex().toUpper() + '\n';
-}
-
-// A HEX file with `image` at `start` and `info` at the information area.
-QByteArray hexText(const QByteArray &image, quint32 start, const QByteArray &info)
-{
-    QByteArray out;
-    auto emitData = [&out](quint32 address, const QByteArray &data) {
-        int upper = -1;
-        for (int i = 0; i < data.size(); i += 16) {
-            const quint32 a = address + quint32(i);
-            if (int(a >> 16) != upper) {
-                upper = int(a >> 16);
-                out += record(4, 0, QByteArray::fromHex(QByteArray::number(upper, 16)
-                                                            .rightJustified(4, '0')));
-            }
-            out += record(0, quint16(a & 0xFFFF), data.mid(i, 16));
-        }
-    };
-    emitData(start, image);
-    emitData(0x0800F800, info);
-    return out + ":00000001FF\n";
-}
-
-QByteArray pattern(int size)
-{
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i)
-        b[i] = char((i * 31 + 7) & 0xFF);
-    return b;
-}
-
-// An information area of layout 10 or 11 giving `size`, an information word
-// and version 3.
-QByteArray infoArea(quint32 size, int layout)
-{
-    QByteArray info(2048, '\xFF');
-    auto put32 = [&info](int offset, quint32 v) {
-        qToLittleEndian(v, reinterpret_cast<uchar *>(info.data() + offset));
-    };
-    if (layout == 10) {
-        info[128] = 10;
-        put32(72, size);
-        put32(40, 0x12345678);
-        info[32] = 3;
-    } else {
-        info[136] = 11;
-        put32(56, size);
-        put32(8, 0x12345678);
-        info[0] = 3;
-    }
-    return info;
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -488,10 +425,10 @@ void TestCli::hexInfo()
     QFETCH(quint32, start);
     QFETCH(int, layout);
     QFETCH(QString, fields);
-    const QByteArray image = pattern(774);
-    const QByteArray info = infoArea(774, layout);
+    const QByteArray image = HexText::pattern(774);
+    const QByteArray info = HexText::infoArea(774, layout, InfoWord);
     const QString hex = m_dir->filePath("fw.hex");
-    QVERIFY(writeFile(hex, hexText(image, start, info)));
+    QVERIFY(writeFile(hex, HexText::file(image, start, info)));
     quint32 sum = 0;
     for (char c : image)
         sum += quint8(c);
@@ -517,7 +454,8 @@ void TestCli::flashInUpdateMode()
     const QString device = startSimulator({"--family", "r3c", "--update-mode"});
     QVERIFY(device.startsWith("/dev/"));
     const QString hex = m_dir->filePath("fw.hex");
-    QVERIFY(writeFile(hex, hexText(pattern(1100), 0x08004000, infoArea(1100, 10))));
+    QVERIFY(writeFile(hex, HexText::file(HexText::pattern(1100), 0x08004000,
+                                         HexText::infoArea(1100, 10, InfoWord))));
 
     const Run r = cli({"--port", device, "flash", hex, "--family", "r3c"});
     QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + r.err));
@@ -553,7 +491,8 @@ void TestCli::flashInterrupted()
     const QString device = startSimulator({"--family", "r3c", "--update-mode", fault, "1"});
     QVERIFY(device.startsWith("/dev/"));
     const QString hex = m_dir->filePath("fw.hex");
-    QVERIFY(writeFile(hex, hexText(pattern(1100), 0x08004000, infoArea(1100, 10))));
+    QVERIFY(writeFile(hex, HexText::file(HexText::pattern(1100), 0x08004000,
+                                         HexText::infoArea(1100, 10, InfoWord))));
     const QStringList flash{"--port", device, "flash", hex, "--family", "r3c"};
 
     const Run r = cli(flash);
@@ -578,8 +517,10 @@ void TestCli::errors_data()
     QTest::addColumn<QStringList>("args");    // DEV and FILE stand for the paths
     QTest::addColumn<int>("code");
 
-    const QByteArray goodHex = hexText(pattern(600), 0x08004000, infoArea(600, 10));
-    const QByteArray wrongSize = hexText(pattern(600), 0x08004000, infoArea(900, 10));
+    const QByteArray goodHex =
+        HexText::file(HexText::pattern(600), 0x08004000, HexText::infoArea(600, 10, InfoWord));
+    const QByteArray wrongSize =
+        HexText::file(HexText::pattern(600), 0x08004000, HexText::infoArea(900, 10, InfoWord));
     QTest::newRow("unknown command") << QStringList() << "" << QByteArray()
                                      << QStringList{"frobnicate"} << 2;
     QTest::newRow("unknown option") << QStringList() << "" << QByteArray()
@@ -673,7 +614,7 @@ void TestCli::brokenProfileSendsNothing_data()
                                   << allMissing("r1c");
     QTest::newRow("keys in another section")
         << "r3c" << QByteArray(r3c).replace("[General]", "[R3C]") << allMissing("r3c");
-    QByteArray junk = pattern(700);
+    QByteArray junk = HexText::pattern(700);
     junk[5] = '\0';
     QTest::newRow("binary junk") << "r3c" << junk << allMissing("r3c");
     QTest::newRow("current missing") << "r3c" << withValue(r3c, current, QByteArray())

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/hextext.h"
+
 #include <functional>
 #include <memory>
 
@@ -16,55 +18,11 @@
 
 namespace {
 
-// One Intel HEX record line.
-QByteArray record(int type, quint16 address, const QByteArray &data)
-{
-    QByteArray bytes;
-    bytes.append(char(data.size()));
-    bytes.append(char(address >> 8));
-    bytes.append(char(address & 0xFF));
-    bytes.append(char(type));
-    bytes.append(data);
-    int sum = 0;
-    for (char c : bytes)
-        sum += quint8(c);
-    bytes.append(char((-sum) & 0xFF));
-    return ':' + bytes.toHex().toUpper() + '\n';
-}
-
-// A HEX file with `image` at `start` and an information area of layout 11
-// giving its size.
+// A firmware file with `image` at `start` and an information area of
+// layout 11 giving its size.
 QByteArray hexText(const QByteArray &image, quint32 start)
 {
-    QByteArray info(2048, '\xFF');
-    info[136] = 11;
-    for (int i = 0; i < 4; ++i)
-        info[56 + i] = char((image.size() >> (8 * i)) & 0xFF);
-    info[0] = 3;
-    QByteArray out;
-    auto emitData = [&out](quint32 address, const QByteArray &data) {
-        int upper = -1;
-        for (int i = 0; i < data.size(); i += 16) {
-            const quint32 a = address + quint32(i);
-            if (int(a >> 16) != upper) {
-                upper = int(a >> 16);
-                out += record(4, 0, QByteArray::fromHex(QByteArray::number(upper, 16)
-                                                            .rightJustified(4, '0')));
-            }
-            out += record(0, quint16(a & 0xFFFF), data.mid(i, 16));
-        }
-    };
-    emitData(start, image);
-    emitData(0x0800F800, info);
-    return out + ":00000001FF\n";
-}
-
-QByteArray pattern(int size)
-{
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i)
-        b[i] = char((i * 31 + 7) & 0xFF);
-    return b;
+    return HexText::file(image, start, HexText::infoArea(quint32(image.size()), 11));
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -307,7 +265,7 @@ void TestProduce::refusals()
     QVERIFY(writeFile(m_dir->filePath("bad/configNELO_R1D.ini"),
                       QByteArray(R1cProfile).replace("OTPTriggerPoint=95", "OTPTriggerPoint=400")));
     // Below the three-channel driver's application window.
-    QVERIFY(writeFile(m_dir->filePath("r1c.hex"), hexText(pattern(1100), 0x08002800)));
+    QVERIFY(writeFile(m_dir->filePath("r1c.hex"), hexText(HexText::pattern(1100), 0x08002800)));
     QVERIFY(writeFile(m_dir->filePath("configNELO_R3C.ini"),
                       "[General]\nAddressMode=1\nDALIBusPower=1\nCurrentProgrammingChannel=0\n"
                       "CurrentProgrammingValue=1400\nOTPTriggerPoint=95\nCurrentDimLevel=200\n"
@@ -465,7 +423,7 @@ void TestProduce::interruptDuringDownload()
 {
     const QString port = startSim({"--family", "r1c", "--reply-at-once"});
     QVERIFY(port.startsWith("/dev/"));
-    const QByteArray image = pattern(1100);
+    const QByteArray image = HexText::pattern(1100);
     QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(image, 0x08002800)));
     quint32 sum = 0;
     for (char c : image)
@@ -556,7 +514,7 @@ void TestProduce::bootloaderHangs()
     const QString port =
         startSim({"--family", "r1c", "--reply-at-once", "--fault-hang-at-announce", "1"});
     QVERIFY(port.startsWith("/dev/"));
-    QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(pattern(1100), 0x08002800)));
+    QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(HexText::pattern(1100), 0x08002800)));
     int silences = 0;
     bool off = false;
     startProduce({"--profile", "configNELO_R1D.ini", "--firmware", "fw.hex", "--port", port,
@@ -595,7 +553,7 @@ void TestProduce::driverInUpdateMode()
     QFETCH(bool, firmware);
     const QString port = startSim({"--family", "r1c", "--update-mode", "--reply-at-once"});
     QVERIFY(port.startsWith("/dev/"));
-    QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(pattern(1100), 0x08002800)));
+    QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(HexText::pattern(1100), 0x08002800)));
     QStringList args{"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"};
     if (firmware)
         args << "--firmware" << "fw.hex";

@@ -22,11 +22,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace CliCommands {
 
@@ -49,15 +44,6 @@ int fail(int code, const QString &message)
     err() << "nelo-cli: " << message << '\n';
     err().flush();
     return code;
-}
-
-bool stdoutIsTerminal()
-{
-#ifdef Q_OS_WIN
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return isatty(fileno(stdout)) != 0;
-#endif
 }
 
 // A command's arguments: its flags, its options with a value, the rest.
@@ -524,7 +510,7 @@ int flash(const Global &global, const QStringList &args)
 
     err() << "Setting baudrate, erasing flash, downloading " << image.appSize << " bytes\n";
     err().flush();
-    ProgressReport progress(stdoutIsTerminal());
+    ProgressReport progress(ProgressReport::stdoutIsTerminal());
     progress.show(0);
     const FirmwareUpdate::Result result = FirmwareUpdate::download(
         link, family, image, [&progress](int percent) { progress.show(percent); });

@@ -4,6 +4,7 @@
 #include "firmwareupdate.h"
 #include "productionlog.h"
 #include "profileapply.h"
+#include "progressreport.h"
 #include "station.h"
 #include "statusboard.h"
 
@@ -17,11 +18,6 @@
 #include <memory>
 #include <vector>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace Produce {
 
@@ -38,15 +34,6 @@ int fail(int code, const QString &message)
 void note(const QString &message)
 {
     QTextStream(stderr) << "nelo-cli: " << message << '\n';
-}
-
-bool stdoutIsTerminal()
-{
-#ifdef Q_OS_WIN
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return isatty(fileno(stdout)) != 0;
-#endif
 }
 
 extern "C" void onStopSignal(int)
@@ -207,7 +194,7 @@ int run(const CliCommands::Global &global, const QStringList &args)
     QStringList names;
     for (const QString &port : o.ports)
         names.append(port.isEmpty() ? QStringLiteral("scan") : port);
-    StatusBoard board(stdoutIsTerminal(), names);
+    StatusBoard board(ProgressReport::stdoutIsTerminal(), names);
     RunControl control(o.count);
     std::vector<std::unique_ptr<Station>> stations;
     for (int i = 0; i < o.ports.size(); ++i)

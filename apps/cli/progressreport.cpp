@@ -1,5 +1,12 @@
 #include "progressreport.h"
 
+#include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 constexpr int BarWidth = 40;
 }
@@ -30,4 +37,13 @@ void ProgressReport::finish()
         m_out << '\n';
         m_out.flush();
     }
+}
+
+bool ProgressReport::stdoutIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
 }

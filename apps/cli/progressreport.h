@@ -8,6 +8,8 @@ class ProgressReport
 {
 public:
     explicit ProgressReport(bool terminal);
+    // Whether stdout is a terminal (bars and colour) or a log or pipe.
+    static bool stdoutIsTerminal();
     void show(int percent);
     // Ends the bar's line on a terminal.
     void finish();

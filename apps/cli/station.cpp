@@ -158,17 +158,21 @@ QString Station::stoppedText() const
                                   : QStringLiteral("stopped; last driver: ") + m_lastResult;
 }
 
+void Station::endToolLost()
+{
+    m_toolLost = true;
+    end(StatusBoard::Tone::Fail, QStringLiteral("the DALI interface tool on %1 stopped answering "
+                                                "(unplugged?); this station stops")
+                                     .arg(m_name));
+}
+
 void Station::run()
 {
     while (true) {
         show(StatusBoard::Tone::Idle, QStringLiteral("waiting for a driver"));
         const Wait arrived = waitForDriver();
         if (arrived == Wait::ToolLost) {
-            m_toolLost = true;
-            end(StatusBoard::Tone::Fail,
-                QStringLiteral("the DALI interface tool on %1 stopped answering "
-                               "(unplugged?); this station stops")
-                    .arg(m_name));
+            endToolLost();
             break;
         }
         if (arrived == Wait::Stopped || !m_control.claimDriver()) {
@@ -198,11 +202,7 @@ void Station::run()
              m_lastResult + QStringLiteral(" - remove the driver"));
         const Wait removed = waitForRemoval();
         if (removed == Wait::ToolLost) {
-            m_toolLost = true;
-            end(StatusBoard::Tone::Fail,
-                QStringLiteral("the DALI interface tool on %1 stopped answering "
-                               "(unplugged?); this station stops")
-                    .arg(m_name));
+            endToolLost();
             break;
         }
         if (removed == Wait::Stopped) {

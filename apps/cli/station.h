@@ -76,6 +76,8 @@ private:
     Wait waitForDriver();
     Wait waitForRemoval();
     bool toolGone();
+    // Ends the station after its tool stopped answering.
+    void endToolLost();
     ProductionRow program();
     void show(StatusBoard::Tone tone, const QString &text);
     void end(StatusBoard::Tone tone, const QString &message);
