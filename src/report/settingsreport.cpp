@@ -272,11 +272,14 @@ QJsonObject cloProfile(UARTSerial &link, DriverFamily family, bool *allRead, Ban
                               ? valueOrNull(enable.first(), allRead)
                               : QJsonValue(enable.first() != 0));
 
-    // The times and the level bytes lie together, times first; the driver
-    // wants its pause before each of them, as the page reads them.
+    // The times and the level bytes lie together, times first. The page
+    // pauses before each byte so that its own reads of the enable byte get
+    // their turn on the link; a fast read has nothing to wait for.
+    const bool paced = reads == BankReads::Addressed;
     const int first = CloBank::FirstTimeLocation;
-    const QVector<int> steps = readEach(link, reads, CloBank::Bank, first,
-                                        2 * CloBank::Steps, CloBank::InfoReadPauseMs, stop);
+    const QVector<int> steps =
+        readEach(link, reads, CloBank::Bank, first, 2 * CloBank::Steps,
+                 paced ? CloBank::InfoReadPauseMs : 0, stop);
     QJsonObject stepsOut;
     for (int k = 0; k < CloBank::Steps; ++k) {
         const int level = steps.at(CloBank::FirstLevelLocation - first + k);
@@ -298,7 +301,7 @@ QJsonObject cloProfile(UARTSerial &link, DriverFamily family, bool *allRead, Ban
         const QVector<int> bytes = readEach(
             link, reads, CloBank::Bank,
             CloBank::FirstBlockLocation + (blocks.at(i) - 1) * CloBank::BlockBytes,
-            CloBank::BlockBytes, CloBank::CurrentTimeReadPauseMs, stop);
+            CloBank::BlockBytes, paced ? CloBank::CurrentTimeReadPauseMs : 0, stop);
         quint64 seconds = 0;
         const QString name = i < channels.size() ? QString::fromLatin1(channels.at(i).name)
                                                  : QStringLiteral("block%1").arg(blocks.at(i));
