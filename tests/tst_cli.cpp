@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "support/hextext.h"
+#include "support/simprocess.h"
 
 #include <memory>
 
@@ -131,9 +132,7 @@ void TestCli::initTestCase()
 
 void TestCli::cleanupTestCase()
 {
-    m_logSim.terminate();
-    if (!m_logSim.waitForFinished(3000))
-        m_logSim.kill();
+    SimProcess::stop(m_logSim);
 }
 
 QByteArray TestCli::framesLogged()
@@ -152,9 +151,7 @@ void TestCli::init()
 void TestCli::cleanup()
 {
     if (m_sim) {
-        m_sim->terminate();
-        if (!m_sim->waitForFinished(3000))
-            m_sim->kill();
+        SimProcess::stop(*m_sim);
         m_sim.reset();
     }
     m_dir.reset();
@@ -169,14 +166,7 @@ QString TestCli::startSimulator(const QStringList &args)
 
 QString TestCli::launchSimulator(QProcess &sim, const QStringList &args)
 {
-    sim.setProgram(QStringLiteral(NELO_SIMPTY_PATH));
-    sim.setArguments(args);
-    sim.start();
-    if (!sim.waitForStarted(5000))
-        return QString();
-    for (int i = 0; i < 50 && !sim.canReadLine(); ++i)
-        sim.waitForReadyRead(100);
-    return QString::fromLocal8Bit(sim.readLine()).trimmed();
+    return SimProcess::start(sim, QStringLiteral(NELO_SIMPTY_PATH), args);
 }
 
 Run TestCli::cli(const QStringList &args, int timeoutMs)

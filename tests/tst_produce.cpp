@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "support/hextext.h"
+#include "support/simprocess.h"
 
 #include <functional>
 #include <memory>
@@ -123,21 +124,14 @@ private:
 
 void TestProduce::initTestCase()
 {
-    m_logSim.setProgram(QStringLiteral(NELO_SIMPTY_PATH));
-    m_logSim.setArguments({"--family", "r1c", "--log"});
-    m_logSim.start();
-    QVERIFY(m_logSim.waitForStarted(5000));
-    for (int i = 0; i < 50 && !m_logSim.canReadLine(); ++i)
-        m_logSim.waitForReadyRead(100);
-    m_logDevice = QString::fromLocal8Bit(m_logSim.readLine()).trimmed();
+    m_logDevice =
+        SimProcess::start(m_logSim, QStringLiteral(NELO_SIMPTY_PATH), {"--family", "r1c", "--log"});
     QVERIFY(m_logDevice.startsWith("/dev/"));
 }
 
 void TestProduce::cleanupTestCase()
 {
-    m_logSim.terminate();
-    if (!m_logSim.waitForFinished(3000))
-        m_logSim.kill();
+    SimProcess::stop(m_logSim);
 }
 
 void TestProduce::init()
@@ -157,11 +151,8 @@ void TestProduce::cleanup()
         }
         m_produce.reset();
     }
-    for (auto &sim : m_sims) {
-        sim->terminate();
-        if (!sim->waitForFinished(3000))
-            sim->kill();
-    }
+    for (auto &sim : m_sims)
+        SimProcess::stop(*sim);
     m_sims.clear();
     m_dir.reset();
 }
@@ -171,14 +162,7 @@ QString TestProduce::startSim(const QStringList &args)
     m_sims.push_back(std::make_unique<QProcess>());
     QProcess &sim = *m_sims.back();
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.setProgram(QStringLiteral(NELO_SIMPTY_PATH));
-    sim.setArguments(args);
-    sim.start();
-    if (!sim.waitForStarted(5000))
-        return QString();
-    for (int i = 0; i < 50 && !sim.canReadLine(); ++i)
-        sim.waitForReadyRead(100);
-    return QString::fromLocal8Bit(sim.readLine()).trimmed();
+    return SimProcess::start(sim, QStringLiteral(NELO_SIMPTY_PATH), args);
 }
 
 void TestProduce::startProduce(const QStringList &args)

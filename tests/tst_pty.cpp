@@ -5,6 +5,7 @@
 #include "link/toolframes.h"
 #include "link/uartdrv.h"
 #include "startup/driverdetect.h"
+#include "support/simprocess.h"
 
 #include <QProcess>
 #include <QThread>
@@ -34,28 +35,11 @@ struct SimPty
 
     bool start(const QStringList &args)
     {
-        process.setProgram(QStringLiteral(NELO_SIMPTY_PATH));
-        process.setArguments(args);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start();
-        if (!process.waitForStarted(5000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!process.canReadLine() && t.elapsed() < 5000)
-            process.waitForReadyRead(100);
-        device = QString::fromLocal8Bit(process.readLine()).trimmed();
+        device = SimProcess::start(process, QStringLiteral(NELO_SIMPTY_PATH), args);
         return device.startsWith(QLatin1String("/dev/"));
     }
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(3000))
-            process.kill();
-        process.waitForFinished(3000);
-    }
+    void stop() { SimProcess::stop(process); }
     ~SimPty() { stop(); }
 };
 
