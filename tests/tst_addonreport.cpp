@@ -342,15 +342,7 @@ void TestAddonReport::cancelWritesNothing()
     QFETCH(bool, escape);
     ReportRig rig(sim::Family::ThreeChannel);
     rig.openWindow();
-    auto reached = std::make_shared<std::atomic<bool>>(false);
-    rig.port->onWrite = [reached](const QByteArray &) {
-        QThread *self = QThread::currentThread();
-        if (self == QCoreApplication::instance()->thread() || reached->exchange(true))
-            return;
-        const QDeadlineTimer patience(5000);
-        while (!self->isInterruptionRequested() && !patience.hasExpired())
-            std::this_thread::yield();
-    };
+    const auto reached = rig.holdWorkerMidExchange();
     const QString path = m_dir->filePath(QStringLiteral("report.json"));
     rig.save(path);
     QTRY_VERIFY(reached->load());

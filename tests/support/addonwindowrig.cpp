@@ -35,7 +35,7 @@ void AddonWindowRig::click(const QString &button) const
     QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton);
 }
 
-void AddonWindowRig::clickAndCloseMidExchange(const QString &button)
+std::shared_ptr<std::atomic<bool>> AddonWindowRig::holdWorkerMidExchange()
 {
     auto reached = std::make_shared<std::atomic<bool>>(false);
     port->onWrite = [reached](const QByteArray &) {
@@ -47,6 +47,12 @@ void AddonWindowRig::clickAndCloseMidExchange(const QString &button)
         while (!self->isInterruptionRequested() && !patience.hasExpired())
             std::this_thread::yield();
     };
+    return reached;
+}
+
+void AddonWindowRig::clickAndCloseMidExchange(const QString &button)
+{
+    const auto reached = holdWorkerMidExchange();
     click(button);
     QTRY_VERIFY(reached->load());
     window->close();

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 // The add-on window on a GearRig, once openWindow() has run, with queued
 // prompts and the helpers its pages' tests share.
 struct AddonWindowRig : GearRig
@@ -33,4 +36,7 @@ struct AddonWindowRig : GearRig
     // window asks the worker to stop, and closes the window in the middle of
     // that exchange.
     void clickAndCloseMidExchange(const QString &button);
+    // Holds the first worker-thread write in its exchange until the worker is
+    // interrupted (or 5 s pass); the flag is set once a write is held.
+    std::shared_ptr<std::atomic<bool>> holdWorkerMidExchange();
 };
