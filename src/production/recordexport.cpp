@@ -30,7 +30,9 @@ QString csvField(const QString &field)
 
 QString timeText(const QDateTime &time)
 {
-    return time.isValid() ? time.toString(Qt::ISODate) : QString();
+    // With its UTC offset, also for a time taken in local time.
+    return time.isValid() ? time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate)
+                          : QString();
 }
 
 QString esc(const QString &text)
