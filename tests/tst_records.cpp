@@ -133,6 +133,8 @@ private slots:
     void refusesANewerSchema();
     void failedCommitIsAValueAndLeavesNoRecord();
     void stoppedServerIsAValueAndLeavesNoRecord();
+    void passwordFromTheEnvironment_data();
+    void passwordFromTheEnvironment();
 
     void exportFilters_data();
     void exportFilters();
@@ -154,7 +156,11 @@ private:
 #ifdef Q_OS_UNIX
     std::unique_ptr<PgCluster> m_pg;
     QString m_pgWhy;
+    bool m_passwordUser = false;
 #endif
+    // The running test server, started on first use; false (with the reason
+    // in *why) when there is none to be had.
+    bool pgServer(QString *why);
 };
 
 void TestRecords::initTestCase()
@@ -190,6 +196,25 @@ bool TestRecords::freshTarget(DatabaseTarget *target, QString *why)
         return parseDatabaseArgument(m_dir->filePath("production.db"), target, &error);
     }
 #ifdef Q_OS_UNIX
+    if (!pgServer(why))
+        return false;
+    const QString name = QStringLiteral("records%1").arg(++m_databases);
+    if (!m_pg->createDatabase(name, why))
+        return false;
+    if (!parseDatabaseArgument(m_pg->url(name), target, &error)) {
+        *why = error;
+        return false;
+    }
+    return true;
+#else
+    *why = "the PostgreSQL tests start their server on POSIX systems only";
+    return false;
+#endif
+}
+
+bool TestRecords::pgServer(QString *why)
+{
+#ifdef Q_OS_UNIX
     if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
         *why = "Qt's PostgreSQL driver is not installed (libqt5sql5-psql)";
         return false;
@@ -203,16 +228,7 @@ bool TestRecords::freshTarget(DatabaseTarget *target, QString *why)
         *why = "no PostgreSQL server: " + m_pgWhy;
         return false;
     }
-    if (!m_pg->running() && !m_pg->start(why))
-        return false;
-    const QString name = QStringLiteral("records%1").arg(++m_databases);
-    if (!m_pg->createDatabase(name, why))
-        return false;
-    if (!parseDatabaseArgument(m_pg->url(name), target, &error)) {
-        *why = error;
-        return false;
-    }
-    return true;
+    return m_pg->running() || m_pg->start(why);
 #else
     *why = "the PostgreSQL tests start their server on POSIX systems only";
     return false;
@@ -653,21 +669,11 @@ void TestRecords::stoppedServerIsAValueAndLeavesNoRecord()
 #else
     DatabaseTarget target;
     QString why;
-    {
-        if (!QSqlDatabase::isDriverAvailable("QPSQL"))
-            QSKIP("Qt's PostgreSQL driver is not installed (libqt5sql5-psql)");
-        if (!m_pg && m_pgWhy.isEmpty()) {
-            m_pg = std::make_unique<PgCluster>();
-            if (!m_pg->start(&m_pgWhy))
-                m_pg.reset();
-        }
-        if (!m_pg)
-            QSKIP(qPrintable("no PostgreSQL server: " + m_pgWhy));
-        QVERIFY2(m_pg->running() || m_pg->start(&why), qPrintable(why));
-        const QString name = QStringLiteral("records%1").arg(++m_databases);
-        QVERIFY2(m_pg->createDatabase(name, &why), qPrintable(why));
-        QVERIFY(parseDatabaseArgument(m_pg->url(name), &target, &why));
-    }
+    if (!pgServer(&why))
+        QSKIP(qPrintable(why));
+    const QString name = QStringLiteral("records%1").arg(++m_databases);
+    QVERIFY2(m_pg->createDatabase(name, &why), qPrintable(why));
+    QVERIFY(parseDatabaseArgument(m_pg->url(name), &target, &why));
     QString error;
     ProductionDatabase db;
     QVERIFY2(db.open(target, &error), qPrintable(error));
@@ -694,6 +700,66 @@ void TestRecords::stoppedServerIsAValueAndLeavesNoRecord()
     QVERIFY2(reopened.addRecord(lost, &error), qPrintable(error));
     QVERIFY(reopened.records({}, &records, &error));
     QCOMPARE(records.size(), 2);
+#endif
+}
+
+void TestRecords::passwordFromTheEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("pgpassword");
+    QTest::addColumn<QByteArray>("pgpassLine"); // a line of the password file
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("PGPASSWORD") << QByteArray("line7pw") << QByteArray() << true;
+    QTest::newRow("password file") << QByteArray() << QByteArray("*:*:*:line7:line7pw\n")
+                                   << true;
+    QTest::newRow("wrong PGPASSWORD") << QByteArray("guess42") << QByteArray() << false;
+    QTest::newRow("no password") << QByteArray() << QByteArray() << false;
+}
+
+void TestRecords::passwordFromTheEnvironment()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the PostgreSQL tests start their server on POSIX systems only");
+#else
+    QFETCH(QByteArray, pgpassword);
+    QFETCH(QByteArray, pgpassLine);
+    QFETCH(bool, ok);
+    QString why;
+    if (!pgServer(&why))
+        QSKIP(qPrintable(why));
+    if (!m_passwordUser) {
+        QVERIFY2(m_pg->addPasswordUser("line7", "line7pw", &why), qPrintable(why));
+        QVERIFY2(m_pg->createDatabase("plant", &why, "line7"), qPrintable(why));
+        m_passwordUser = true;
+    }
+    const QString passFile = m_dir->filePath("pgpass");
+    QFile file(passFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pgpassLine);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)); // libpq insists
+    qputenv("PGPASSFILE", passFile.toLocal8Bit());
+    if (pgpassword.isEmpty())
+        qunsetenv("PGPASSWORD");
+    else
+        qputenv("PGPASSWORD", pgpassword);
+
+    DatabaseTarget target;
+    QString error;
+    QVERIFY(parseDatabaseArgument(
+        m_pg->url("plant").replace(PgCluster::user() + "@", "line7@"), &target, &error));
+    ProductionDatabase db;
+    const bool opened = db.open(target, &error);
+    qunsetenv("PGPASSWORD");
+    qunsetenv("PGPASSFILE");
+    QCOMPARE(opened, ok);
+    if (ok) {
+        qint64 runId = 0;
+        QVERIFY2(db.beginRun(makeRun("WO-5"), &runId, &error), qPrintable(error));
+    } else {
+        QVERIFY2(error.startsWith(target.display() + ": cannot open the database: "),
+                 qPrintable(error));
+        QVERIFY(!error.contains("line7pw") && !error.contains("guess42"));
+    }
 #endif
 }
 

@@ -284,7 +284,8 @@ bool ProductionDatabase::createOrUpgrade(QString *error)
     QSqlQuery query(db);
     const auto failed = [&](const QString &what) {
         const QString reason = sqlReason(query.lastError());
-        query.exec(QStringLiteral("ROLLBACK"));
+        if (db.isOpen())
+            query.exec(QStringLiteral("ROLLBACK"));
         return fail(what, reason, error);
     };
     // One process at a time creates or upgrades: an immediate transaction
@@ -402,7 +403,10 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     const auto failed = [&](const QString &reason) {
         m_broken = true;
-        query.exec(QStringLiteral("ROLLBACK"));
+        // A server that went away has closed the connection with the
+        // transaction; there is nothing to roll back then.
+        if (QSqlDatabase::database(m_connection, false).isOpen())
+            query.exec(QStringLiteral("ROLLBACK"));
         fail(tr("cannot record the driver"), reason, &m_brokenReason);
         *error = m_brokenReason;
         return false;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QUrl>
 
 #include <pwd.h>
@@ -150,9 +151,55 @@ bool PgCluster::stop()
     return stopped;
 }
 
-bool PgCluster::createDatabase(const QString &name, QString *why)
+bool PgCluster::createDatabase(const QString &name, QString *why, const QString &owner)
 {
-    return runTool(QStringLiteral("createdb"),
-                   {QStringLiteral("-h"), m_dir->path(), QStringLiteral("-U"), user(), name},
-                   why);
+    QStringList args = {QStringLiteral("-h"), m_dir->path(), QStringLiteral("-U"), user()};
+    if (!owner.isEmpty())
+        args += {QStringLiteral("-O"), owner};
+    return runTool(QStringLiteral("createdb"), args + QStringList{name}, why);
+}
+
+bool PgCluster::addPasswordUser(const QString &name, const QString &password, QString *why)
+{
+    // Test names and passwords only: letters and digits, no quoting needed.
+    if (!runTool(QStringLiteral("psql"),
+                 {QStringLiteral("-h"), m_dir->path(), QStringLiteral("-U"), user(),
+                  QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-c"),
+                  QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(name, password)},
+                 why))
+        return false;
+    // The first matching line wins: this role's comes before "trust all".
+    QFile hba(m_dir->path() + QStringLiteral("/data/pg_hba.conf"));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        *why = hba.errorString();
+        return false;
+    }
+    const QByteArray rest = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = hba.errorString();
+        return false;
+    }
+    hba.write("local all " + name.toUtf8() + " scram-sha-256\n" + rest);
+    hba.close();
+    if (!runTool(QStringLiteral("pg_ctl"),
+                 {QStringLiteral("-D"), m_dir->path() + QStringLiteral("/data"),
+                  QStringLiteral("reload")},
+                 why))
+        return false;
+    // The server reads the file again in its own time: wait until the role
+    // is asked for its password.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString refused;
+        if (!runTool(QStringLiteral("psql"),
+                     {QStringLiteral("-w"), QStringLiteral("-h"), m_dir->path(),
+                      QStringLiteral("-U"), name, QStringLiteral("-d"),
+                      QStringLiteral("postgres"), QStringLiteral("-c"),
+                      QStringLiteral("SELECT 1")},
+                     &refused))
+            return true;
+        QThread::msleep(100);
+    }
+    *why = QStringLiteral("the server did not take the new authentication rule");
+    return false;
 }

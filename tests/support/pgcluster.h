@@ -22,8 +22,12 @@ public:
     bool stop();
     bool running() const { return m_running; }
 
-    // Makes a database; false with the reason in *why.
-    bool createDatabase(const QString &name, QString *why);
+    // Makes a database (owned by `owner`, the superuser when empty); false
+    // with the reason in *why.
+    bool createDatabase(const QString &name, QString *why, const QString &owner = QString());
+    // A login role that must give its password over the socket (the cluster's
+    // superuser needs none).
+    bool addPasswordUser(const QString &name, const QString &password, QString *why);
     // The --db argument for one of its databases.
     QString url(const QString &database) const;
     QString socketDirectory() const;
