@@ -124,8 +124,9 @@ bool PgCluster::start(QString *why)
             return false;
         m_initialised = true;
     }
-    const QString options =
-        QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off").arg(m_dir->path());
+    QString options = QStringLiteral("-k %1 -c listen_addresses=''").arg(m_dir->path());
+    if (!m_durable)
+        options += QStringLiteral(" -c fsync=off");
     if (!runTool(QStringLiteral("pg_ctl"),
                  {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
                   m_dir->path() + QStringLiteral("/server.log"), QStringLiteral("-w"),

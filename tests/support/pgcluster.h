@@ -21,6 +21,9 @@ public:
     // cluster starts again with start().
     bool stop();
     bool running() const { return m_running; }
+    // Before start(): sync every commit to disk as a plant's server does
+    // (the default leaves that out, for speed: the tests throw the data away).
+    void setDurable(bool durable) { m_durable = durable; }
 
     // Makes a database (owned by `owner`, the superuser when empty); false
     // with the reason in *why.
@@ -42,4 +45,5 @@ private:
     QString m_bin;
     bool m_initialised = false;
     bool m_running = false;
+    bool m_durable = false;
 };
