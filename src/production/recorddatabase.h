@@ -8,7 +8,11 @@
 // threads each open their own handle on the same target (a connection per
 // station): SQLite lets them take turns on the file (WAL mode, a busy
 // time-out), PostgreSQL serves them as separate sessions, exactly as it
-// serves several processes on several PCs.
+// serves several processes on several PCs. A run: the front opens a handle,
+// writes the run row (beginRun) and hands its id to the stations; each
+// station, in its thread, opens its own handle, looks up a driver's
+// identification number (identificationPassed) and commits its record
+// (addRecord) before it moves on; at the end the front writes finishRun.
 //
 // Failures are values: every call returns false with a text that names the
 // database and what failed. After a failed write the handle is broken and
