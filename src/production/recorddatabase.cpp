@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
@@ -101,6 +103,9 @@ QStringList schemaStep(int version, bool postgres)
 }
 
 QAtomicInt connectionCounter;
+
+// How long a station waits for another's commit to the same SQLite file.
+const int SqliteBusyMs = 30000;
 
 } // namespace
 
@@ -238,7 +243,7 @@ bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
         db.setDatabaseName(target.file);
         // Stations of one PC share the file; a writer waits for another's
         // commit instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyMs));
     }
     if (!db.open()) {
         const QString reason = sqlReason(db.lastError());
@@ -249,10 +254,26 @@ bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
     if (!postgres) {
         QSqlQuery query(db);
         // WAL with full sync: a commit is on disk when it returns, and a
-        // reader (the export) never blocks a station.
-        if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
-            || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive)
-                   != 0) {
+        // reader (the export) never blocks a station. A new file changes to
+        // WAL only while no other connection holds it, and SQLite does not
+        // wait for that by itself: stations that open a new file together
+        // try again for as long as a busy writer is waited for.
+        bool wal = false;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            wal = query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && query.next()
+                  && query.value(0).toString().compare(QLatin1String("wal"),
+                                                       Qt::CaseInsensitive) == 0;
+            const QString code = query.lastError().nativeErrorCode();
+            const bool busy = !query.lastError().isValid() || code == QLatin1String("5")
+                              || code == QLatin1String("6"); // SQLITE_BUSY, SQLITE_LOCKED
+            query.finish();
+            if (wal || !busy)
+                break;
+            QThread::msleep(20);
+        } while (waited.elapsed() < SqliteBusyMs);
+        if (!wal) {
             const QString reason = query.lastError().isValid() ? sqlReason(query.lastError())
                                                                : tr("WAL mode refused");
             query = QSqlQuery();
