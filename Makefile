@@ -43,6 +43,7 @@ bench: build
 	./$(BUILD)/bench/nelo-bench-firmware
 	./$(BUILD)/bench/nelo-bench-readall
 	./$(BUILD)/bench/nelo-bench-produce
+	./$(BUILD)/bench/nelo-bench-records
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNELO_FUZZ=ON

@@ -7,6 +7,7 @@
 #include "firmware/hexfile.h"
 #include "link/portcatalogue.h"
 #include "produce.h"
+#include "records.h"
 #include "profileapply.h"
 #include "progressreport.h"
 #include "report/reportfile.h"
@@ -186,6 +187,8 @@ QString usage()
         "  hex-info FILE.hex --family F  describe a firmware file\n"
         "  produce --profile P.ini [--firmware F.hex] [--log L.csv] [--port NAME]...\n"
         "          [--count N]           program driver after driver on a production line\n"
+        "  records [--db DB] [--order W] [--since TIME] [--csv FILE | --json | --html FILE]\n"
+        "                                the production records: export, yield report\n"
         "\n"
         "Options:\n"
         "  --port NAME   use this port only (a device path such as /dev/pts/3 works);\n"
@@ -278,6 +281,8 @@ QString commandHelp(const QString &command)
             "2048-byte information area.\n");
     if (command == QLatin1String("produce"))
         return Produce::help();
+    if (command == QLatin1String("records"))
+        return Records::help();
     return QString();
 }
 

@@ -4,6 +4,7 @@
 #include "clicommands.h"
 #include "exitcode.h"
 #include "produce.h"
+#include "records.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
         return CliCommands::hexInfo(args);
     if (command == QLatin1String("produce"))
         return Produce::run(global, args);
+    if (command == QLatin1String("records"))
+        return Records::run(args);
     QTextStream(stderr) << "nelo-cli: unknown command " << command << "\n\n"
                         << CliCommands::usage();
     return ExitCode::Usage;

@@ -1,0 +1,155 @@
+#include "records.h"
+
+#include "exitcode.h"
+#include "production/recorddatabase.h"
+#include "production/recordexport.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace Records {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Records", text);
+}
+
+int fail(int status, const QString &message)
+{
+    QTextStream(stderr) << "nelo-cli records: " << message << '\n';
+    return status;
+}
+
+// A whole date is its local midnight; otherwise ISO 8601, local time unless
+// the text names its offset.
+QDateTime parseSince(const QString &text)
+{
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+    if (time.isValid())
+        return time;
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? date.startOfDay() : QDateTime();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString help()
+{
+    return QStringLiteral(
+        "Usage: nelo-cli records [--db FILE|postgresql://USER@HOST[:PORT]/DBNAME]\n"
+        "                        [--order WORK-ORDER] [--since TIME]\n"
+        "                        [--csv FILE | --json | --html FILE]\n"
+        "Reads the production records database back.\n"
+        "  --db      the database: an SQLite file (default %1 in the current\n"
+        "            directory) or a PostgreSQL database; the password comes from\n"
+        "            PGPASSWORD or ~/.pgpass, never from the URL\n"
+        "  --order   only the records of this work order\n"
+        "  --since   only the records from this time on (ISO 8601: 2026-03-01 or\n"
+        "            2026-03-01T06:00, local time unless an offset is given)\n"
+        "  --csv     the records as CSV into FILE (without an output option: CSV on stdout)\n"
+        "  --json    the runs and records as JSON on stdout\n"
+        "  --html    the yield report into FILE: passed, failed and yield per station,\n"
+        "            per hour and per work order, failures by step, duplicates\n"
+        "Exit 2 for a usage error, 8 when the database or FILE cannot be read or written.\n")
+        .arg(QString::fromLatin1(DefaultDatabaseFile));
+}
+
+int run(const QStringList &args)
+{
+    QString dbArgument, order, since, csvFile, htmlFile;
+    bool json = false;
+    int outputs = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &option = args.at(i);
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+            QTextStream(stdout) << help();
+            return ExitCode::Success;
+        }
+        if (option == QLatin1String("--json")) {
+            json = true;
+            ++outputs;
+            continue;
+        }
+        QString *value = option == QLatin1String("--db")      ? &dbArgument
+                         : option == QLatin1String("--order") ? &order
+                         : option == QLatin1String("--since") ? &since
+                         : option == QLatin1String("--csv")   ? &csvFile
+                         : option == QLatin1String("--html")  ? &htmlFile
+                                                              : nullptr;
+        if (!value)
+            return fail(ExitCode::Usage, tr("unknown option or argument: %1").arg(option));
+        if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+            return fail(ExitCode::Usage, tr("%1 needs a value").arg(option));
+        *value = args.at(++i);
+        if (value == &csvFile || value == &htmlFile)
+            ++outputs;
+    }
+    if (outputs > 1)
+        return fail(ExitCode::Usage, tr("give one of --csv, --json and --html"));
+
+    RecordFilter filter;
+    filter.workOrder = order;
+    if (!since.isEmpty()) {
+        filter.since = parseSince(since);
+        if (!filter.since.isValid())
+            return fail(ExitCode::Usage,
+                        tr("--since takes an ISO 8601 date or time, not %1").arg(since));
+    }
+
+    DatabaseTarget target;
+    QString error;
+    if (!parseDatabaseArgument(dbArgument, &target, &error))
+        return fail(ExitCode::Usage, error);
+    // Reading never makes a database of its own.
+    if (target.kind == DatabaseTarget::Kind::SQLite && !QFileInfo(target.file).isFile())
+        return fail(ExitCode::FileError, tr("%1: no such database file").arg(target.file));
+
+    ProductionDatabase db;
+    RecordExport::Selection selection;
+    if (!db.open(target, &error) || !RecordExport::select(db, filter, &selection, &error))
+        return fail(ExitCode::FileError, error);
+
+    if (json) {
+        QTextStream(stdout) << QString::fromUtf8(RecordExport::json(selection));
+        return ExitCode::Success;
+    }
+    if (!htmlFile.isEmpty()) {
+        const QString page =
+            RecordExport::yieldReport(selection, QDateTime::currentDateTime());
+        if (!writeFile(htmlFile, page.toUtf8(), &error))
+            return fail(ExitCode::FileError, error);
+        QTextStream(stderr) << tr("nelo-cli records: the yield report of %1 records is in %2")
+                                   .arg(selection.records.size())
+                                   .arg(htmlFile)
+                            << '\n';
+        return ExitCode::Success;
+    }
+    const QByteArray csv = RecordExport::csv(selection);
+    if (csvFile.isEmpty()) {
+        QFile out;
+        out.open(stdout, QIODevice::WriteOnly);
+        out.write(csv);
+        return ExitCode::Success;
+    }
+    if (!writeFile(csvFile, csv, &error))
+        return fail(ExitCode::FileError, error);
+    return ExitCode::Success;
+}
+
+} // namespace Records

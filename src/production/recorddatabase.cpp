@@ -1,0 +1,600 @@
+#include "production/recorddatabase.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+
+const char *const DefaultDatabaseFile = "production.db";
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProductionDatabase", text);
+}
+
+// Sorts as text: the filter and the export order compare these.
+const char *const UtcFormat = "yyyy-MM-ddTHH:mm:ss.zzzZ";
+
+QString utcText(const QDateTime &time)
+{
+    return time.toUTC().toString(QLatin1String(UtcFormat));
+}
+
+// ISO 8601 with the UTC offset the time was taken in, as the CSV log writes it.
+QString localText(const QDateTime &time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QDateTime fromText(const QVariant &value)
+{
+    return value.isNull() ? QDateTime() : QDateTime::fromString(value.toString(), Qt::ISODate);
+}
+
+QString sqlReason(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = driver;
+    else if (!driver.isEmpty() && !text.contains(driver))
+        text = driver + QStringLiteral(": ") + text;
+    return text.isEmpty() ? tr("unknown database error") : text;
+}
+
+// The schema, one list of statements per version step. A database of version
+// N is brought to the program's version by running the steps after N in turn.
+QStringList schemaStep(int version, bool postgres)
+{
+    const QString key = postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY")
+                                 : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    const QString reference = postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    switch (version) {
+    case 1:
+        return {
+            QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+            QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
+            QStringLiteral("CREATE TABLE runs (id %1, started TEXT NOT NULL, ended TEXT, "
+                           "host TEXT NOT NULL, program_version TEXT NOT NULL, "
+                           "operator TEXT NOT NULL, work_order TEXT NOT NULL, "
+                           "profile_file TEXT NOT NULL, profile_sha256 TEXT NOT NULL, "
+                           "firmware_file TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, "
+                           "firmware_checksum TEXT NOT NULL, "
+                           "stations TEXT NOT NULL)") // a JSON array of names
+                .arg(key),
+            QStringLiteral("CREATE TABLE records (id %1, record_id TEXT NOT NULL UNIQUE, "
+                           "run_id %2 NOT NULL REFERENCES runs(id), station TEXT NOT NULL, "
+                           "time TEXT NOT NULL, time_utc TEXT NOT NULL, family TEXT NOT NULL, "
+                           "product_index TEXT NOT NULL, gtin TEXT NOT NULL, "
+                           "identification TEXT NOT NULL, firmware_version TEXT NOT NULL, "
+                           "result TEXT NOT NULL, step TEXT NOT NULL, message TEXT NOT NULL, "
+                           "duration_s DOUBLE PRECISION NOT NULL, "
+                           "duplicate INTEGER NOT NULL DEFAULT 0)")
+                .arg(key, reference),
+            QStringLiteral("CREATE INDEX records_identification ON records (identification)"),
+        };
+    case 2:
+        // The version in the file flashed beside the driver's own, and whether
+        // the identity could be read at all.
+        return {
+            QStringLiteral("ALTER TABLE records ADD COLUMN firmware_file_version TEXT "
+                           "NOT NULL DEFAULT ''"),
+            QStringLiteral("ALTER TABLE records ADD COLUMN identity_known INTEGER "
+                           "NOT NULL DEFAULT 0"),
+            QStringLiteral("UPDATE records SET identity_known = 1 WHERE identification <> ''"),
+            QStringLiteral("CREATE INDEX records_time ON records (time_utc)"),
+        };
+    default:
+        return {};
+    }
+}
+
+QAtomicInt connectionCounter;
+
+// How long a station waits for another's commit to the same SQLite file.
+const int SqliteBusyMs = 30000;
+
+} // namespace
+
+QString DatabaseTarget::display() const
+{
+    if (kind == Kind::SQLite)
+        return file;
+    QString hostText = host;
+    if (hostText.startsWith(QLatin1Char('/')))
+        hostText = QString::fromLatin1(QUrl::toPercentEncoding(hostText));
+    return QStringLiteral("postgresql://%1@%2%3/%4")
+        .arg(user, hostText, port > 0 ? QStringLiteral(":%1").arg(port) : QString(),
+             databaseName);
+}
+
+bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QString *error)
+{
+    *target = DatabaseTarget();
+    QString rest;
+    for (const char *scheme : {"postgresql://", "postgres://"}) {
+        if (argument.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            rest = argument.mid(int(qstrlen(scheme)));
+    }
+    if (rest.isEmpty() && !argument.contains(QLatin1String("://"))) {
+        target->kind = DatabaseTarget::Kind::SQLite;
+        target->file = argument.isEmpty() ? QString::fromLatin1(DefaultDatabaseFile) : argument;
+        return true;
+    }
+    const QString form = tr("the database must be a file or postgresql://USER@HOST[:PORT]/DBNAME");
+    if (rest.isEmpty()) {
+        *error = form;
+        return false;
+    }
+    const int slash = rest.indexOf(QLatin1Char('/'));
+    const QString authority = slash < 0 ? rest : rest.left(slash);
+    const QString path = slash < 0 ? QString() : rest.mid(slash + 1);
+    const int at = authority.lastIndexOf(QLatin1Char('@'));
+    const QString userInfo = at < 0 ? QString() : authority.left(at);
+    // The message never repeats the argument: it may hold the password.
+    if (userInfo.contains(QLatin1Char(':'))) {
+        *error = tr("the database URL must not hold a password; "
+                    "give it in PGPASSWORD or ~/.pgpass");
+        return false;
+    }
+    QString hostPort = authority.mid(at + 1);
+    int port = -1;
+    const int colon = hostPort.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        bool ok = false;
+        port = hostPort.mid(colon + 1).toInt(&ok);
+        if (!ok || port <= 0 || port > 65535) {
+            *error = tr("the database URL's port is not a number from 1 to 65535");
+            return false;
+        }
+        hostPort.truncate(colon);
+    }
+    target->kind = DatabaseTarget::Kind::PostgreSQL;
+    target->user = QUrl::fromPercentEncoding(userInfo.toUtf8());
+    target->host = QUrl::fromPercentEncoding(hostPort.toUtf8());
+    target->port = port;
+    target->databaseName = QUrl::fromPercentEncoding(path.toUtf8());
+    if (target->user.isEmpty() || target->host.isEmpty() || target->databaseName.isEmpty()
+        || target->databaseName.contains(QLatin1Char('/'))
+        || target->databaseName.contains(QLatin1Char('?'))) {
+        *error = form;
+        return false;
+    }
+    return true;
+}
+
+ProductionDatabase::ProductionDatabase()
+    : m_connection(QStringLiteral("nelo-production-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+ProductionDatabase::~ProductionDatabase()
+{
+    close();
+}
+
+bool ProductionDatabase::isOpen() const
+{
+    return QSqlDatabase::contains(m_connection)
+           && QSqlDatabase::database(m_connection, false).isOpen();
+}
+
+void ProductionDatabase::close()
+{
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool ProductionDatabase::fail(const QString &what, const QString &reason, QString *error)
+{
+    *error = m_target.display() + QStringLiteral(": ") + what + QStringLiteral(": ") + reason;
+    return false;
+}
+
+bool ProductionDatabase::broken(QString *error) const
+{
+    if (!m_broken)
+        return false;
+    *error = m_brokenReason;
+    return true;
+}
+
+bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
+{
+    close();
+    m_target = target;
+    m_broken = false;
+    const bool postgres = target.kind == DatabaseTarget::Kind::PostgreSQL;
+    const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        return fail(tr("cannot open the database"),
+                    tr("Qt's %1 driver is not installed").arg(driver), error);
+    if (!postgres && QFileInfo(target.file).isDir())
+        return fail(tr("cannot open the database"), tr("is a directory"), error);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
+    if (postgres) {
+        db.setHostName(target.host);
+        if (target.port > 0)
+            db.setPort(target.port);
+        db.setUserName(target.user);
+        db.setDatabaseName(target.databaseName);
+        // No password here: libpq takes it from PGPASSWORD or ~/.pgpass.
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    } else {
+        db.setDatabaseName(target.file);
+        // Stations of one PC share the file; a writer waits for another's
+        // commit instead of failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyMs));
+    }
+    if (!db.open()) {
+        const QString reason = sqlReason(db.lastError());
+        db = QSqlDatabase();
+        close();
+        return fail(tr("cannot open the database"), reason, error);
+    }
+    if (!postgres) {
+        QSqlQuery query(db);
+        // WAL with full sync: a commit is on disk when it returns, and a
+        // reader (the export) never blocks a station. A new file changes to
+        // WAL only while no other connection holds it, and SQLite does not
+        // wait for that by itself: stations that open a new file together
+        // try again for as long as a busy writer is waited for.
+        bool wal = false;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            wal = query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && query.next()
+                  && query.value(0).toString().compare(QLatin1String("wal"),
+                                                       Qt::CaseInsensitive) == 0;
+            const QString code = query.lastError().nativeErrorCode();
+            const bool busy = !query.lastError().isValid() || code == QLatin1String("5")
+                              || code == QLatin1String("6"); // SQLITE_BUSY, SQLITE_LOCKED
+            query.finish();
+            if (wal || !busy)
+                break;
+            QThread::msleep(20);
+        } while (waited.elapsed() < SqliteBusyMs);
+        if (!wal) {
+            const QString reason = query.lastError().isValid() ? sqlReason(query.lastError())
+                                                               : tr("WAL mode refused");
+            query = QSqlQuery();
+            db = QSqlDatabase();
+            close();
+            return fail(tr("cannot open the database"), reason, error);
+        }
+        if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL"))
+            || !query.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
+            const QString reason = sqlReason(query.lastError());
+            query = QSqlQuery();
+            db = QSqlDatabase();
+            close();
+            return fail(tr("cannot open the database"), reason, error);
+        }
+    }
+    db = QSqlDatabase();
+    if (!createOrUpgrade(error)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool ProductionDatabase::createOrUpgrade(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const bool postgres = m_target.kind == DatabaseTarget::Kind::PostgreSQL;
+    QSqlQuery query(db);
+    const auto failed = [&](const QString &what) {
+        const QString reason = sqlReason(query.lastError());
+        if (db.isOpen())
+            query.exec(QStringLiteral("ROLLBACK"));
+        return fail(what, reason, error);
+    };
+    // One process at a time creates or upgrades: an immediate transaction
+    // in SQLite, a transaction-wide lock in PostgreSQL.
+    if (!query.exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
+        return failed(tr("cannot read the schema"));
+    if (postgres && !query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7348201)")))
+        return failed(tr("cannot read the schema"));
+    const QString exists =
+        postgres ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                  "WHERE table_schema = current_schema() "
+                                  "AND table_name = 'schema_version'")
+                 : QStringLiteral("SELECT COUNT(*) FROM sqlite_master "
+                                  "WHERE type = 'table' AND name = 'schema_version'");
+    if (!query.exec(exists) || !query.next())
+        return failed(tr("cannot read the schema"));
+    int version = 0;
+    if (query.value(0).toInt() > 0) {
+        if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next())
+            return failed(tr("cannot read the schema"));
+        version = query.value(0).toInt();
+    }
+    if (version > SchemaVersion) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return fail(tr("cannot use the database"),
+                    tr("its schema version %1 is newer than this program's %2")
+                        .arg(version)
+                        .arg(SchemaVersion),
+                    error);
+    }
+    for (int step = version + 1; step <= SchemaVersion; ++step) {
+        for (const QString &statement : schemaStep(step, postgres)) {
+            if (!query.exec(statement))
+                return failed(tr("cannot create or upgrade the schema"));
+        }
+    }
+    if (version < SchemaVersion) {
+        query.prepare(QStringLiteral("UPDATE schema_version SET version = ?"));
+        query.addBindValue(SchemaVersion);
+        if (!query.exec())
+            return failed(tr("cannot create or upgrade the schema"));
+    }
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return failed(tr("cannot create or upgrade the schema"));
+    return true;
+}
+
+int ProductionDatabase::schemaVersion(QString *error)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next()) {
+        fail(tr("cannot read the schema"), sqlReason(query.lastError()), error);
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+bool ProductionDatabase::beginRun(const RunInfo &run, qint64 *runId, QString *error)
+{
+    if (broken(error))
+        return false;
+    const bool postgres = m_target.kind == DatabaseTarget::Kind::PostgreSQL;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QString sql = QStringLiteral(
+        "INSERT INTO runs (started, host, program_version, operator, work_order, profile_file, "
+        "profile_sha256, firmware_file, firmware_sha256, firmware_checksum, stations) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (postgres)
+        sql += QStringLiteral(" RETURNING id");
+    query.prepare(sql);
+    for (const QString &value :
+         {localText(run.start), run.host, run.programVersion, run.operatorName, run.workOrder,
+          run.profileFile, run.profileSha256, run.firmwareFile, run.firmwareSha256,
+          run.firmwareChecksum,
+          QString::fromUtf8(
+              QJsonDocument(QJsonArray::fromStringList(run.stations)).toJson(QJsonDocument::Compact))})
+        query.addBindValue(value.isNull() ? QStringLiteral("") : value);
+    // A single statement commits by itself (no transaction is open).
+    if (!query.exec()) {
+        m_broken = true;
+        fail(tr("cannot record the run"), sqlReason(query.lastError()), &m_brokenReason);
+        *error = m_brokenReason;
+        return false;
+    }
+    const QVariant id = postgres ? (query.next() ? query.value(0) : QVariant())
+                                 : query.lastInsertId();
+    if (!id.isValid())
+        return fail(tr("cannot record the run"), tr("no run id came back"), error);
+    *runId = id.toLongLong();
+    return true;
+}
+
+bool ProductionDatabase::finishRun(qint64 runId, const QDateTime &end, QString *error)
+{
+    if (broken(error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("UPDATE runs SET ended = ? WHERE id = ?"));
+    query.addBindValue(localText(end));
+    query.addBindValue(runId);
+    if (!query.exec()) {
+        m_broken = true;
+        fail(tr("cannot record the run's end"), sqlReason(query.lastError()), &m_brokenReason);
+        *error = m_brokenReason;
+        return false;
+    }
+    return true;
+}
+
+bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
+{
+    if (broken(error))
+        return false;
+    const bool postgres = m_target.kind == DatabaseTarget::Kind::PostgreSQL;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    const auto failed = [&](const QString &reason) {
+        m_broken = true;
+        // A server that went away has closed the connection with the
+        // transaction; there is nothing to roll back then.
+        if (QSqlDatabase::database(m_connection, false).isOpen())
+            query.exec(QStringLiteral("ROLLBACK"));
+        fail(tr("cannot record the driver"), reason, &m_brokenReason);
+        *error = m_brokenReason;
+        return false;
+    };
+    if (record.recordId.isEmpty())
+        return fail(tr("cannot record the driver"), tr("the record has no id"), error);
+    if (!query.exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
+        return failed(sqlReason(query.lastError()));
+
+    bool duplicate = record.duplicate;
+    if (!duplicate && record.passed && !record.identification.isEmpty()) {
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM records "
+                                     "WHERE identification = ? AND result = 'pass'"));
+        query.addBindValue(record.identification);
+        if (!query.exec() || !query.next())
+            return failed(sqlReason(query.lastError()));
+        duplicate = query.value(0).toLongLong() > 0;
+    }
+
+    query.prepare(QStringLiteral(
+        "INSERT INTO records (record_id, run_id, station, time, time_utc, family, "
+        "product_index, gtin, identification, firmware_version, firmware_file_version, "
+        "identity_known, result, step, message, duration_s, duplicate) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (record_id) DO NOTHING"));
+    const auto text = [](const QString &value) {
+        return value.isNull() ? QStringLiteral("") : value;
+    };
+    query.addBindValue(record.recordId);
+    query.addBindValue(record.runId);
+    query.addBindValue(text(record.station));
+    query.addBindValue(localText(record.time));
+    query.addBindValue(utcText(record.time));
+    query.addBindValue(text(record.family));
+    query.addBindValue(text(record.productIndex));
+    query.addBindValue(text(record.gtin));
+    query.addBindValue(text(record.identification));
+    query.addBindValue(text(record.firmwareVersion));
+    query.addBindValue(text(record.firmwareFileVersion));
+    query.addBindValue(record.identityKnown ? 1 : 0);
+    query.addBindValue(record.passed ? QStringLiteral("pass") : QStringLiteral("fail"));
+    query.addBindValue(text(record.step));
+    query.addBindValue(text(record.message));
+    query.addBindValue(record.seconds);
+    query.addBindValue(duplicate ? 1 : 0);
+    if (!query.exec())
+        return failed(sqlReason(query.lastError()));
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return failed(sqlReason(query.lastError()));
+    return true;
+}
+
+bool ProductionDatabase::identificationPassed(const QString &identification, bool *passed,
+                                              QString *error)
+{
+    *passed = false;
+    if (identification.isEmpty())
+        return true;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM records WHERE identification = ? AND result = 'pass'"));
+    query.addBindValue(identification);
+    if (!query.exec() || !query.next())
+        return fail(tr("cannot look up the identification number"),
+                    sqlReason(query.lastError()), error);
+    *passed = query.value(0).toLongLong() > 0;
+    return true;
+}
+
+bool ProductionDatabase::records(const RecordFilter &filter, QVector<DriverRecord> *records,
+                                 QString *error)
+{
+    records->clear();
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    QString sql = QStringLiteral(
+        "SELECT r.record_id, r.run_id, r.station, r.time, r.family, r.product_index, r.gtin, "
+        "r.identification, r.firmware_version, r.firmware_file_version, r.identity_known, "
+        "r.result, r.step, r.message, r.duration_s, r.duplicate "
+        "FROM records r JOIN runs u ON u.id = r.run_id WHERE 1 = 1");
+    if (!filter.workOrder.isEmpty())
+        sql += QStringLiteral(" AND u.work_order = ?");
+    if (filter.since.isValid())
+        sql += QStringLiteral(" AND r.time_utc >= ?");
+    sql += QStringLiteral(" ORDER BY r.time_utc, r.id");
+    query.prepare(sql);
+    if (!filter.workOrder.isEmpty())
+        query.addBindValue(filter.workOrder);
+    if (filter.since.isValid())
+        query.addBindValue(utcText(filter.since));
+    if (!query.exec())
+        return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
+    while (query.next()) {
+        DriverRecord r;
+        r.recordId = query.value(0).toString();
+        r.runId = query.value(1).toLongLong();
+        r.station = query.value(2).toString();
+        r.time = fromText(query.value(3));
+        r.family = query.value(4).toString();
+        r.productIndex = query.value(5).toString();
+        r.gtin = query.value(6).toString();
+        r.identification = query.value(7).toString();
+        r.firmwareVersion = query.value(8).toString();
+        r.firmwareFileVersion = query.value(9).toString();
+        r.identityKnown = query.value(10).toInt() != 0;
+        r.passed = query.value(11).toString() == QLatin1String("pass");
+        r.step = query.value(12).toString();
+        r.message = query.value(13).toString();
+        r.seconds = query.value(14).toDouble();
+        r.duplicate = query.value(15).toInt() != 0;
+        records->append(r);
+    }
+    return true;
+}
+
+bool ProductionDatabase::runs(const QVector<qint64> &ids, QVector<StoredRun> *runs,
+                              QString *error)
+{
+    runs->clear();
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral(
+        "SELECT id, started, ended, host, program_version, operator, work_order, profile_file, "
+        "profile_sha256, firmware_file, firmware_sha256, firmware_checksum, stations "
+        "FROM runs WHERE id = ?"));
+    for (qint64 id : ids) {
+        query.bindValue(0, id);
+        if (!query.exec())
+            return fail(tr("cannot read the runs"), sqlReason(query.lastError()), error);
+        if (!query.next())
+            continue;
+        StoredRun run;
+        run.id = query.value(0).toLongLong();
+        run.info.start = fromText(query.value(1));
+        run.end = fromText(query.value(2));
+        run.info.host = query.value(3).toString();
+        run.info.programVersion = query.value(4).toString();
+        run.info.operatorName = query.value(5).toString();
+        run.info.workOrder = query.value(6).toString();
+        run.info.profileFile = query.value(7).toString();
+        run.info.profileSha256 = query.value(8).toString();
+        run.info.firmwareFile = query.value(9).toString();
+        run.info.firmwareSha256 = query.value(10).toString();
+        run.info.firmwareChecksum = query.value(11).toString();
+        for (const QJsonValue &name :
+             QJsonDocument::fromJson(query.value(12).toString().toUtf8()).array())
+            run.info.stations.append(name.toString());
+        runs->append(run);
+    }
+    return true;
+}
+
+QString ProductionDatabase::newRecordId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString ProductionDatabase::fileSha256(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return QString();
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return QString();
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The production records database: one run row per production run and one
+// record per driver, in an SQLite file (the default, nothing to install or
+// start) or in a plant's PostgreSQL server that several lines and PCs share.
+//
+// Threads: a ProductionDatabase is one named Qt SQL connection and, as Qt
+// requires, is used only from the thread that opened it. Stations running in
+// threads each open their own handle on the same target (a connection per
+// station): SQLite lets them take turns on the file (WAL mode, a busy
+// time-out), PostgreSQL serves them as separate sessions, exactly as it
+// serves several processes on several PCs. A run: the front opens a handle,
+// writes the run row (beginRun) and hands its id to the stations; each
+// station, in its thread, opens its own handle, looks up a driver's
+// identification number (identificationPassed) and commits its record
+// (addRecord) before it moves on; at the end the front writes finishRun.
+//
+// Failures are values: every call returns false with a text that names the
+// database and what failed. After a failed write the handle is broken and
+// refuses every later write, so a station cannot record past a fault; the
+// caller stops the run and names the driver left without a record.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Where the records go, as the --db argument names it.
+struct DatabaseTarget
+{
+    enum class Kind { SQLite, PostgreSQL };
+    Kind kind = Kind::SQLite;
+    QString file;         // SQLite: the database file
+    QString user;         // PostgreSQL: the role to log in as
+    QString host;         // host name, or a directory holding the server's socket
+    int port = -1;        // -1: the server's default
+    QString databaseName;
+
+    // A text for messages: the file, or the URL (which never holds a password).
+    QString display() const;
+};
+
+// The file used when no --db is given, in the current directory.
+extern const char *const DefaultDatabaseFile;
+
+// Reads a --db argument: empty for the default file, "postgresql://USER@HOST
+// [:PORT]/DBNAME" (also "postgres://"; a HOST that starts with "/", written
+// %2F..., is the directory of the server's socket) for PostgreSQL, anything
+// else an SQLite file. A URL that carries a password is refused: the password
+// comes from PGPASSWORD or ~/.pgpass, never from the command line. False with
+// the reason in *error.
+bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QString *error);
+
+// What one production run was made with: the run row.
+struct RunInfo
+{
+    QDateTime start;
+    QString host;
+    QString programVersion;
+    QString operatorName;
+    QString workOrder;
+    QString profileFile;      // the profile's file name
+    QString profileSha256;    // of the profile's bytes, hex
+    QString firmwareFile;     // empty without a firmware update
+    QString firmwareSha256;
+    QString firmwareChecksum; // the sum of the image's bytes, "0x..."
+    QStringList stations;     // the stations' names
+};
+
+// One driver's record.
+struct DriverRecord
+{
+    // Made by the caller (newRecordId()) once per driver: a commit that is
+    // tried again with the same id never stores the driver twice.
+    QString recordId;
+    qint64 runId = 0;
+    QString station;
+    QDateTime time;           // start of the driver's programming
+    QString family;
+    QString productIndex;
+    QString gtin;
+    QString identification;
+    QString firmwareVersion;     // as the driver reports it
+    QString firmwareFileVersion; // of the file flashed; empty without one
+    bool identityKnown = false;  // false: the driver's identity could not be read
+    bool passed = false;
+    QString step;                // the failing step; empty for a pass
+    QString message;
+    double seconds = 0;
+    bool duplicate = false;      // its identification number had passed before
+};
+
+// A run row as stored.
+struct StoredRun
+{
+    qint64 id = 0;
+    RunInfo info;
+    QDateTime end; // invalid while the run goes on (or when it never ended)
+};
+
+// Which records an export takes.
+struct RecordFilter
+{
+    QString workOrder;  // empty: every order
+    QDateTime since;    // invalid: from the first
+};
+
+class ProductionDatabase
+{
+public:
+    // The schema this program writes; a database of an older version is
+    // upgraded when it is opened, a newer one is refused.
+    static constexpr int SchemaVersion = 2;
+
+    ProductionDatabase();
+    ~ProductionDatabase();
+    ProductionDatabase(const ProductionDatabase &) = delete;
+    ProductionDatabase &operator=(const ProductionDatabase &) = delete;
+
+    // Connects and creates or upgrades the schema. An SQLite file is made
+    // when missing and set to WAL mode with full sync.
+    bool open(const DatabaseTarget &target, QString *error);
+    bool isOpen() const;
+    void close();
+    DatabaseTarget target() const { return m_target; }
+    // The schema version found in the database (after open: SchemaVersion).
+    int schemaVersion(QString *error);
+
+    // Writes the run row and returns its id.
+    bool beginRun(const RunInfo &run, qint64 *runId, QString *error);
+    // Writes the run's end time.
+    bool finishRun(qint64 runId, const QDateTime &end, QString *error);
+    // Writes the record and commits it: when this returns true the record is
+    // on disk (or in the server). A record whose id is stored already is
+    // left as it is. A passing record whose identification number had
+    // passed before is stored as a duplicate whatever `duplicate` says, so
+    // two stations that check at the same moment still mark it.
+    bool addRecord(const DriverRecord &record, QString *error);
+    // Whether a driver with this identification number is recorded as passed.
+    bool identificationPassed(const QString &identification, bool *passed, QString *error);
+
+    // For the export: the records matching the filter, oldest first, and the
+    // runs they belong to.
+    bool records(const RecordFilter &filter, QVector<DriverRecord> *records, QString *error);
+    bool runs(const QVector<qint64> &ids, QVector<StoredRun> *runs, QString *error);
+
+    // A fresh record id.
+    static QString newRecordId();
+    // The SHA-256 of a file's bytes, hex; empty with the reason in *error.
+    static QString fileSha256(const QString &path, QString *error);
+
+private:
+    bool createOrUpgrade(QString *error);
+    bool fail(const QString &what, const QString &reason, QString *error);
+    bool broken(QString *error) const;
+
+    QString m_connection;
+    DatabaseTarget m_target;
+    bool m_broken = false;
+    QString m_brokenReason;
+};

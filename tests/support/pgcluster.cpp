@@ -1,0 +1,206 @@
+#include "pgcluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const ServerUser = "nobody";
+
+// Hands the folder and everything in it to the server's user.
+bool chownTree(const QString &path, uid_t uid, gid_t gid)
+{
+    if (::chown(QFile::encodeName(path).constData(), uid, gid) != 0)
+        return false;
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return true;
+    for (const QFileInfo &entry :
+         QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!chownTree(entry.absoluteFilePath(), uid, gid))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PgCluster::PgCluster() = default;
+
+PgCluster::~PgCluster()
+{
+    stop();
+}
+
+QString PgCluster::socketDirectory() const
+{
+    return m_dir ? m_dir->path() : QString();
+}
+
+QString PgCluster::url(const QString &database) const
+{
+    return QStringLiteral("postgresql://%1@%2/%3")
+        .arg(user(), QString::fromLatin1(QUrl::toPercentEncoding(socketDirectory())), database);
+}
+
+bool PgCluster::runTool(const QString &tool, const QStringList &args, QString *why,
+                        int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(m_dir->path());
+    const QString program = m_bin + QLatin1Char('/') + tool;
+    if (::geteuid() == 0) {
+        process.setProgram(QStringLiteral("runuser"));
+        process.setArguments(QStringList{QStringLiteral("-u"), QLatin1String(ServerUser),
+                                         QStringLiteral("--"), program}
+                             + args);
+    } else {
+        process.setProgram(program);
+        process.setArguments(args);
+    }
+    process.start();
+    if (!process.waitForStarted(10000) || !process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        *why = tool + QStringLiteral(" did not run: ") + process.errorString();
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *why = tool + QStringLiteral(" failed: ")
+               + QString::fromLocal8Bit(process.readAll()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+bool PgCluster::start(QString *why)
+{
+    if (m_running)
+        return true;
+    if (!m_dir) {
+        for (const char *version : {"15", "16", "17"}) {
+            const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin")
+                                    .arg(QLatin1String(version));
+            if (QFileInfo(bin + QStringLiteral("/initdb")).isExecutable()) {
+                m_bin = bin;
+                break;
+            }
+        }
+        if (m_bin.isEmpty()) {
+            *why = QStringLiteral("no PostgreSQL server installed (postgresql-15)");
+            return false;
+        }
+        // Short: the socket's path must fit in 107 bytes.
+        m_dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/nelo-pg-XXXXXX"));
+        if (!m_dir->isValid()) {
+            *why = QStringLiteral("no temporary folder: ") + m_dir->errorString();
+            m_dir.reset();
+            return false;
+        }
+        if (::geteuid() == 0) {
+            const passwd *pw = ::getpwnam(ServerUser);
+            if (!pw || !chownTree(m_dir->path(), pw->pw_uid, pw->pw_gid)) {
+                *why = QStringLiteral("cannot hand the folder to the user nobody");
+                return false;
+            }
+        }
+    }
+    const QString data = m_dir->path() + QStringLiteral("/data");
+    if (!m_initialised) {
+        if (!runTool(QStringLiteral("initdb"),
+                     {QStringLiteral("-D"), data, QStringLiteral("-U"), user(),
+                      QStringLiteral("--auth=trust"), QStringLiteral("-E"),
+                      QStringLiteral("UTF8"), QStringLiteral("--no-sync")},
+                     why))
+            return false;
+        m_initialised = true;
+    }
+    QString options = QStringLiteral("-k %1 -c listen_addresses=''").arg(m_dir->path());
+    if (!m_durable)
+        options += QStringLiteral(" -c fsync=off");
+    if (!runTool(QStringLiteral("pg_ctl"),
+                 {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
+                  m_dir->path() + QStringLiteral("/server.log"), QStringLiteral("-w"),
+                  QStringLiteral("start")},
+                 why))
+        return false;
+    m_running = true;
+    return true;
+}
+
+bool PgCluster::stop()
+{
+    if (!m_running)
+        return true;
+    QString why;
+    const bool stopped = runTool(QStringLiteral("pg_ctl"),
+                                 {QStringLiteral("-D"), m_dir->path() + QStringLiteral("/data"),
+                                  QStringLiteral("-m"), QStringLiteral("fast"),
+                                  QStringLiteral("-w"), QStringLiteral("stop")},
+                                 &why);
+    if (stopped)
+        m_running = false;
+    return stopped;
+}
+
+bool PgCluster::createDatabase(const QString &name, QString *why, const QString &owner)
+{
+    QStringList args = {QStringLiteral("-h"), m_dir->path(), QStringLiteral("-U"), user()};
+    if (!owner.isEmpty())
+        args += {QStringLiteral("-O"), owner};
+    return runTool(QStringLiteral("createdb"), args + QStringList{name}, why);
+}
+
+bool PgCluster::addPasswordUser(const QString &name, const QString &password, QString *why)
+{
+    // Test names and passwords only: letters and digits, no quoting needed.
+    if (!runTool(QStringLiteral("psql"),
+                 {QStringLiteral("-h"), m_dir->path(), QStringLiteral("-U"), user(),
+                  QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-c"),
+                  QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(name, password)},
+                 why))
+        return false;
+    // The first matching line wins: this role's comes before "trust all".
+    QFile hba(m_dir->path() + QStringLiteral("/data/pg_hba.conf"));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        *why = hba.errorString();
+        return false;
+    }
+    const QByteArray rest = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = hba.errorString();
+        return false;
+    }
+    hba.write("local all " + name.toUtf8() + " scram-sha-256\n" + rest);
+    hba.close();
+    if (!runTool(QStringLiteral("pg_ctl"),
+                 {QStringLiteral("-D"), m_dir->path() + QStringLiteral("/data"),
+                  QStringLiteral("reload")},
+                 why))
+        return false;
+    // The server reads the file again in its own time: wait until the role
+    // is asked for its password.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString refused;
+        if (!runTool(QStringLiteral("psql"),
+                     {QStringLiteral("-w"), QStringLiteral("-h"), m_dir->path(),
+                      QStringLiteral("-U"), name, QStringLiteral("-d"),
+                      QStringLiteral("postgres"), QStringLiteral("-c"),
+                      QStringLiteral("SELECT 1")},
+                     &refused))
+            return true;
+        QThread::msleep(100);
+    }
+    *why = QStringLiteral("the server did not take the new authentication rule");
+    return false;
+}

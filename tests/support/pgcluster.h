@@ -1,0 +1,49 @@
+#pragma once
+// A throwaway PostgreSQL 15 server for a test: a cluster made by initdb in a
+// temporary folder, run by an unprivileged user (the server refuses root),
+// listening only on a Unix socket in that folder, and stopped and removed
+// with the object. POSIX only.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class PgCluster
+{
+public:
+    PgCluster();
+    ~PgCluster();
+
+    // Makes and starts the cluster. False with the reason in *why (the
+    // server's binaries missing, initdb or the start failing).
+    bool start(QString *why);
+    // Stops the server (fast shutdown: sessions are cut off); a stopped
+    // cluster starts again with start().
+    bool stop();
+    bool running() const { return m_running; }
+    // Before start(): sync every commit to disk as a plant's server does
+    // (the default leaves that out, for speed: the tests throw the data away).
+    void setDurable(bool durable) { m_durable = durable; }
+
+    // Makes a database (owned by `owner`, the superuser when empty); false
+    // with the reason in *why.
+    bool createDatabase(const QString &name, QString *why, const QString &owner = QString());
+    // A login role that must give its password over the socket (the cluster's
+    // superuser needs none).
+    bool addPasswordUser(const QString &name, const QString &password, QString *why);
+    // The --db argument for one of its databases.
+    QString url(const QString &database) const;
+    QString socketDirectory() const;
+    // The cluster's superuser, with which url() logs in.
+    static QString user() { return QStringLiteral("nelo"); }
+
+private:
+    bool runTool(const QString &tool, const QStringList &args, QString *why,
+                 int timeoutMs = 60000);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_bin;
+    bool m_initialised = false;
+    bool m_running = false;
+    bool m_durable = false;
+};
