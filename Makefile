@@ -40,6 +40,7 @@ test-asan: deps $(ASAN_BUILD)/Makefile
 
 bench: build
 	./$(BUILD)/bench/nelo-bench-link
+	./$(BUILD)/bench/nelo-bench-link --tcp
 	./$(BUILD)/bench/nelo-bench-firmware
 	./$(BUILD)/bench/nelo-bench-readall
 	./$(BUILD)/bench/nelo-bench-produce

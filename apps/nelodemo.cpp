@@ -4,7 +4,7 @@
 #include "link/clock.h"
 #include "link/portcatalogue.h"
 #include "startup/programentry.h"
-#include "link/serialtransport.h"
+#include "link/routedtransport.h"
 #include "sim/simdevice.h"
 #include "sim/simpeer.h"
 #include "sim/simtransport.h"
@@ -81,7 +81,7 @@ LinkSeams demoSeams(const DemoOptions &options)
 {
     auto clock = std::make_shared<SystemClock>();
     auto transport =
-        std::make_shared<sim::SimTransport>(clock, std::make_shared<SerialTransport>());
+        std::make_shared<sim::SimTransport>(clock, std::make_shared<RoutedTransport>());
     auto device = std::make_shared<sim::SimDevice>(options.family);
     device->setUpdateMode(options.updateMode);
     const QString silentPort = QStringLiteral("SIM0");

@@ -1,5 +1,6 @@
 // nelo-simpty: the simulated interface tool and driver, served on a pseudo-terminal
-// so that the program's real serial transport can talk to it.
+// so that the program's real serial transport can talk to it, or on a loopback
+// TCP port as a serial device server would serve it.
 
 #include "sim/simdevice.h"
 
@@ -12,8 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -72,6 +77,11 @@ void printUsage(FILE *to)
         "  --unplug-ms MS     then is taken off for MS milliseconds, and the next is plugged\n"
         "                     in (a new driver, fresh from the factory)\n"
         "                     SIGUSR1 takes every port's driver off, or plugs the next in\n"
+        "  --tcp PORT         serve on TCP port PORT of 127.0.0.1 (loopback only) instead,\n"
+        "                     as a serial device server in raw mode does; with --ports N\n"
+        "                     the ports PORT to PORT+N-1; 0 picks free ports. The lines\n"
+        "                     on stdout are then tcp://127.0.0.1:PORT names. One client\n"
+        "                     at a time; the tool keeps its state between connections\n"
         "  --log              print each frame received, with its time in ms, on stderr\n"
         "  --help             show this text\n",
         to);
@@ -112,8 +122,9 @@ bool writeAll(int fd, const QByteArray &bytes)
 // answering with nothing on the bus.
 struct ServedPort
 {
-    int master = -1;
+    int master = -1; // the tool's side: the terminal's master, or the TCP client
     int slave = -1;
+    int listener = -1; // TCP only
     QByteArray path;
     std::unique_ptr<sim::SimDevice> device;
     bool plugged = false;
@@ -174,6 +185,48 @@ bool openTerminal(ServedPort &port)
     return true;
 }
 
+// Listens on 127.0.0.1:port (0: a free port); false with the reason on stderr.
+bool openListener(ServedPort &port, int number)
+{
+    port.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (port.listener < 0) {
+        std::perror("nelo-simpty: socket");
+        return false;
+    }
+    const int one = 1;
+    setsockopt(port.listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(number));
+    if (::bind(port.listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::listen(port.listener, 4) != 0) {
+        std::perror("nelo-simpty: listen");
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    getsockname(port.listener, reinterpret_cast<sockaddr *>(&addr), &len);
+    port.path = "tcp://127.0.0.1:" + QByteArray::number(ntohs(addr.sin_port));
+    fcntl(port.listener, F_SETFL, fcntl(port.listener, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+// Takes a waiting connection. A device server in raw mode serves one client:
+// a second one is closed at once while the first stays.
+void acceptClient(ServedPort &port)
+{
+    const int fd = ::accept4(port.listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (port.master >= 0) {
+        ::close(fd);
+        return;
+    }
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    port.master = fd;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -185,6 +238,7 @@ int main(int argc, char **argv)
     QVector<sim::Family> families;
     int portCount = 1;
     int plugMs = -1, unplugMs = -1;
+    int tcpPort = -1;
 
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -275,6 +329,11 @@ int main(int argc, char **argv)
                 return 2;
             }
             (arg == "--plug-ms" ? plugMs : unplugMs) = number;
+        } else if (arg == "--tcp") {
+            if (!parseNumber(value("--tcp"), &tcpPort) || tcpPort > 65535) {
+                std::fprintf(stderr, "nelo-simpty: --tcp takes a port number (0 for any)\n");
+                return 2;
+            }
         } else if (arg == "--log") {
             log = true;
         } else {
@@ -293,9 +352,19 @@ int main(int argc, char **argv)
     setup.updateMode = updateMode;
     setup.faults = faults;
 
+    if (tcpPort > 0 && tcpPort + portCount - 1 > 65535) {
+        std::fprintf(stderr, "nelo-simpty: --tcp PORT with --ports N goes past port 65535\n");
+        return 2;
+    }
+    // A client that goes away mid-write must not end the simulator.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<ServedPort> ports(static_cast<size_t>(portCount));
-    for (ServedPort &port : ports) {
-        if (!openTerminal(port))
+    for (size_t i = 0; i < ports.size(); ++i) {
+        ServedPort &port = ports[i];
+        const bool opened = tcpPort >= 0
+                                ? openListener(port, tcpPort == 0 ? 0 : tcpPort + int(i))
+                                : openTerminal(port);
+        if (!opened)
             return 1;
         plug(port, setup, true);
     }
@@ -327,7 +396,8 @@ int main(int argc, char **argv)
     const qint64 origin = monotonicMs();
     // With the timer: the time of the next plug or unplug, the same for all ports.
     qint64 nextSwap = plugMs > 0 ? plugMs : -1;
-    std::vector<pollfd> pfds(ports.size());
+    // Per port: its data descriptor, then (TCP) its listener.
+    std::vector<pollfd> pfds(ports.size() * 2);
     char buffer[4096];
     bool failed = false;
     while (!g_stop && !failed) {
@@ -346,8 +416,10 @@ int main(int argc, char **argv)
             timeout.tv_nsec = long(wait % 1000) * 1000000L;
             timeoutPtr = &timeout;
         }
-        for (size_t i = 0; i < ports.size(); ++i)
-            pfds[i] = pollfd{ports[i].master, POLLIN, 0};
+        for (size_t i = 0; i < ports.size(); ++i) {
+            pfds[2 * i] = pollfd{ports[i].master, POLLIN, 0};
+            pfds[2 * i + 1] = pollfd{ports[i].listener, POLLIN, 0};
+        }
         const int ready = ppoll(pfds.data(), nfds_t(pfds.size()), timeoutPtr, &waitMask);
         if (ready < 0 && errno != EINTR) {
             std::perror("nelo-simpty: poll");
@@ -364,17 +436,37 @@ int main(int argc, char **argv)
         }
         for (size_t i = 0; i < ports.size(); ++i) {
             ServedPort &port = ports[i];
-            if (ready > 0 && (pfds[i].revents & POLLIN)) {
+            const pollfd &data = pfds[2 * i];
+            if (ready > 0 && (pfds[2 * i + 1].revents & POLLIN))
+                acceptClient(port);
+            if (ready > 0 && port.listener >= 0 && data.fd >= 0 &&
+                (data.revents & (POLLIN | POLLHUP | POLLERR))) {
+                // A client's bytes, or its end: the tool stays as it was for
+                // the next connection, as behind a real device server.
+                const ssize_t n = ::read(port.master, buffer, sizeof buffer);
+                if (n > 0) {
+                    port.device->hostWrite(QByteArray(buffer, int(n)), now);
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    ::close(port.master);
+                    port.master = -1;
+                }
+            } else if (ready > 0 && (data.revents & POLLIN)) {
                 const ssize_t n = ::read(port.master, buffer, sizeof buffer);
                 if (n > 0)
                     port.device->hostWrite(QByteArray(buffer, int(n)), now);
-            } else if (ready > 0 && (pfds[i].revents & (POLLHUP | POLLERR))) {
+            } else if (ready > 0 && (data.revents & (POLLHUP | POLLERR))) {
                 // Not expected while our own descriptor keeps the terminal
                 // open; avoid spinning if it happens anyway.
                 ::usleep(10000);
             }
             const QByteArray out = port.device->takeArrived(now);
-            if (!out.isEmpty() && !writeAll(port.master, out)) {
+            if (port.listener >= 0) {
+                // Replies to a client that has gone are lost, as on the wire.
+                if (!out.isEmpty() && port.master >= 0 && !writeAll(port.master, out)) {
+                    ::close(port.master);
+                    port.master = -1;
+                }
+            } else if (!out.isEmpty() && !writeAll(port.master, out)) {
                 std::perror("nelo-simpty: write");
                 failed = true;
                 break;
@@ -394,8 +486,10 @@ int main(int argc, char **argv)
     }
 
     for (const ServedPort &port : ports) {
-        ::close(port.slave);
-        ::close(port.master);
+        for (int fd : {port.slave, port.master, port.listener}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 // schedule's floor, and the CPU the port watcher uses while idle.
 // With --with-log-window the exchanges run in a worker thread, as the
 // windows' reads do, while the communication log window shows every frame
-// (offscreen unless QT_QPA_PLATFORM says otherwise).
+// (offscreen unless QT_QPA_PLATFORM says otherwise). With --tcp the simulator
+// serves its tool on a loopback TCP port, as a serial device server would.
 
 #include "commlog/commlogwindow.h"
 #include "common/dialogprompts.h"
@@ -42,10 +43,13 @@ constexpr int WriteFloorMs = 500;
 int main(int argc, char **argv)
 {
     bool withLogWindow = false;
+    bool overTcp = false;
     int rounds = 20;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--with-log-window")
             withLogWindow = true;
+        else if (QByteArray(argv[i]) == "--tcp")
+            overTcp = true;
         else
             rounds = QString(argv[i]).toInt();
     }
@@ -59,7 +63,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     QProcess simulator;
-    const QString device = startSimPty(simulator);
+    const QString device =
+        startSimPty(simulator, overTcp ? QStringList{"--tcp", "0"} : QStringList());
     if (device.isEmpty()) {
         out << "cannot start nelo-simpty\n";
         return 1;
@@ -96,6 +101,8 @@ int main(int argc, char **argv)
             failures += link.WriteMemBank(4, 11, 80 + i % 40) != 80 + i % 40;
         writeMs = t.elapsed();
     };
+    if (overTcp)
+        out << "over TCP: " << device << "\n";
     if (withLogWindow) {
         DialogPrompts prompts;
         CommLogWindow *log = CommLogWindow::open(link, prompts, nullptr);

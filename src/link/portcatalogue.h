@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 struct PortInfo
 {
     QString name;        // system port name, e.g. COM3 or ttyUSB0
@@ -36,4 +39,31 @@ private:
     mutable bool m_valid = false;
     mutable QStringList m_fingerprint;
     mutable QList<PortInfo> m_ports;
+};
+
+// The ports the start-up scan tries: the ports an operator named first (a
+// serial port or a network tool tcp://HOST:PORT), then the system's serial
+// ports, then the network tools of the program's settings. A network tool
+// is listed until its connection drops, so the port watcher notices a lost
+// network tool as it notices an unplugged one. Only named tools are ever
+// contacted: nothing here looks for tools on the network.
+class ToolPortCatalogue : public PortCatalogue
+{
+public:
+    // `lost` tells whether the connection to a network tool has dropped.
+    ToolPortCatalogue(std::shared_ptr<PortCatalogue> system, QStringList named,
+                      QStringList networkTools,
+                      std::function<bool(const QString &)> lost = {});
+
+    QList<PortInfo> ports() const override;
+
+    // The network tools kept in the program's settings (key "NetworkTools",
+    // a list of tcp://HOST:PORT names); names of another form are left out.
+    static QStringList networkToolsFromSettings();
+
+private:
+    std::shared_ptr<PortCatalogue> m_system;
+    QStringList m_named;
+    QStringList m_network;
+    std::function<bool(const QString &)> m_lost;
 };

@@ -1,6 +1,6 @@
 #include "link/uartdrv.h"
 
-#include "link/serialtransport.h"
+#include "link/routedtransport.h"
 #include "link/toolframes.h"
 
 #include <QDateTime>
@@ -57,11 +57,18 @@ void ThreadScanPortChange::run()
 
 // ---------------------------------------------------------------- link
 
-LinkSeams LinkSeams::real()
+LinkSeams LinkSeams::real(const QStringList &named)
 {
     LinkSeams s;
-    s.transport = std::make_shared<SerialTransport>();
-    s.catalogue = std::make_shared<SystemPortCatalogue>();
+    auto transport = std::make_shared<RoutedTransport>();
+    s.transport = transport;
+    std::weak_ptr<RoutedTransport> weak = transport;
+    s.catalogue = std::make_shared<ToolPortCatalogue>(
+        std::make_shared<SystemPortCatalogue>(), named,
+        ToolPortCatalogue::networkToolsFromSettings(), [weak](const QString &name) {
+            const auto t = weak.lock();
+            return t && t->hasError() && t->portName() == name;
+        });
     s.clock = std::make_shared<SystemClock>();
     s.watchClock = s.clock;
     return s;
@@ -78,7 +85,7 @@ UARTSerial::UARTSerial(LinkSeams seams, QObject *parent)
     if (!m_seams.catalogue)
         m_seams.catalogue = std::make_shared<SystemPortCatalogue>();
     if (!m_seams.transport)
-        m_seams.transport = std::make_shared<SerialTransport>();
+        m_seams.transport = std::make_shared<RoutedTransport>();
 }
 
 UARTSerial::~UARTSerial()

@@ -57,7 +57,10 @@ struct LinkSeams
     std::shared_ptr<Clock> clock;      // pauses and reply polls of every exchange
     std::shared_ptr<Clock> watchClock; // the port watcher's poll interval
 
-    static LinkSeams real();
+    // The real seams. The start-up scan tries the `named` ports first (serial
+    // ports or network tools tcp://HOST:PORT), then the serial ports, then
+    // the network tools of the program's settings.
+    static LinkSeams real(const QStringList &named = QStringList());
 };
 
 // The tool link. Derives from QThread as the other link objects do, but its

@@ -1,0 +1,347 @@
+// Tools behind a serial device server: the link over TCP against nelo-simpty
+// serving on loopback, the port list the start-up scan walks, and nelo-cli's
+// commands over a network tool.
+
+#include "link/portcatalogue.h"
+#include "link/tcptransport.h"
+#include "link/uartdrv.h"
+#include "sim/simtransport.h"
+#include "support/hextext.h"
+#include "support/simprocess.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// One nelo-simpty process serving its tool on a free loopback port.
+struct SimTcp
+{
+    QProcess process;
+    QString name; // tcp://127.0.0.1:PORT
+
+    bool start(const QStringList &args)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        name = SimProcess::start(process, QStringLiteral(NELO_SIMPTY_PATH), args);
+        return name.startsWith(QLatin1String("tcp://127.0.0.1:"));
+    }
+    void stop() { SimProcess::stop(process); }
+    ~SimTcp() { stop(); }
+};
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run cli(const QStringList &args, int timeoutMs = 120000)
+{
+    QProcess p;
+    p.start(QStringLiteral(NELO_CLI_PATH), args);
+    Run r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("timed out");
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList names(const QList<PortInfo> &ports)
+{
+    QStringList out;
+    for (const PortInfo &p : ports)
+        out << p.name;
+    return out;
+}
+
+} // namespace
+
+class TestTcp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void networkNames_data();
+    void networkNames();
+    void scanOrder_data();
+    void scanOrder();
+    void linkOverLoopback();
+    void droppedConnectionIsPulledTool();
+    void secondClientIsTurnedAway();
+    void cliCommands_data();
+    void cliCommands();
+    void cliReadEqualsTerminal();
+    void cliDroppedConnection();
+};
+
+void TestTcp::networkNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("address") << "tcp://192.0.2.7:4001" << true << "192.0.2.7" << 4001;
+    QTest::newRow("host name") << "tcp://ds-line3.plant:2001" << true << "ds-line3.plant" << 2001;
+    QTest::newRow("upper case scheme") << "TCP://host:1" << true << "host" << 1;
+    QTest::newRow("IPv6") << "tcp://[::1]:4001" << true << "::1" << 4001;
+    QTest::newRow("no port") << "tcp://host" << false << "" << 0;
+    QTest::newRow("port 0") << "tcp://host:0" << false << "" << 0;
+    QTest::newRow("port too big") << "tcp://host:65536" << false << "" << 0;
+    QTest::newRow("path after port") << "tcp://host:4001/x" << false << "" << 0;
+    QTest::newRow("user part") << "tcp://user@host:4001" << false << "" << 0;
+    QTest::newRow("serial port") << "/dev/ttyUSB0" << false << "" << 0;
+}
+
+void TestTcp::networkNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QString parsedHost;
+    quint16 parsedPort = 0;
+    QCOMPARE(TcpTransport::parseName(name, &parsedHost, &parsedPort), valid);
+    if (valid) {
+        QVERIFY(TcpTransport::isNetworkName(name));
+        QCOMPARE(parsedHost, host);
+        QCOMPARE(int(parsedPort), port);
+    }
+}
+
+// Named ports first (a named serial port only while the system has it),
+// then the system's serial ports, then the settings' network tools; each
+// once; a network tool whose connection dropped is left out.
+void TestTcp::scanOrder_data()
+{
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QStringList>("network");
+    QTest::addColumn<QString>("lost");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList none;
+    QTest::newRow("serial only") << none << none << "" << QStringList{"ttyS0", "ttyUSB0"};
+    QTest::newRow("named tool first")
+        << QStringList{"tcp://a:1"} << none << "" << QStringList{"tcp://a:1", "ttyS0", "ttyUSB0"};
+    QTest::newRow("settings after serial")
+        << none << QStringList{"tcp://b:2", "tcp://c:3"} << ""
+        << QStringList{"ttyS0", "ttyUSB0", "tcp://b:2", "tcp://c:3"};
+    QTest::newRow("named serial moves up, absent one skipped")
+        << QStringList{"ttyUSB0", "ttyS9"} << none << "" << QStringList{"ttyUSB0", "ttyS0"};
+    QTest::newRow("named and in settings: once")
+        << QStringList{"tcp://b:2"} << QStringList{"tcp://b:2"} << ""
+        << QStringList{"tcp://b:2", "ttyS0", "ttyUSB0"};
+    QTest::newRow("dropped tool left out")
+        << QStringList{"tcp://a:1"} << QStringList{"tcp://b:2"} << "tcp://a:1"
+        << QStringList{"ttyS0", "ttyUSB0", "tcp://b:2"};
+}
+
+void TestTcp::scanOrder()
+{
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, network);
+    QFETCH(QString, lost);
+    QFETCH(QStringList, expected);
+    auto system = std::make_shared<sim::ListPortCatalogue>();
+    system->plug({"ttyS0", "built-in"});
+    system->plug({"ttyUSB0", "USB serial"});
+    ToolPortCatalogue catalogue(system, named, network,
+                                [lost](const QString &name) { return name == lost; });
+    QCOMPARE(names(catalogue.ports()), expected);
+}
+
+void TestTcp::linkOverLoopback()
+{
+    SimTcp sim;
+    QVERIFY2(sim.start({"--tcp", "0", "--family", "r3c"}), qPrintable(sim.name));
+    // The start-up scan's order: the named tool comes before any serial port,
+    // so no serial device of the test machine is probed.
+    UARTSerial link(LinkSeams::real({sim.name}));
+    QStringList log;
+    connect(&link, &UARTSerial::SigLogMSG, [&](const QString &l) { log << l; });
+    link.StartScanSerialDetect();
+    QTRY_VERIFY(!link.watchedPorts().isEmpty());
+    QCOMPARE(link.watchedPorts().first(), sim.name + ' ');
+    link.ScanALLPorts();
+    QVERIFY2(link.ConnectedState, qPrintable(log.join('\n')));
+    QCOMPARE(log.mid(1, 2), (QStringList{"Start detect port: " + sim.name + ' ',
+                                         "Port: " + sim.name + " has been detected successfully"}));
+
+    QCOMPARE(link.ReadMemBank(2, 3) * 256 + link.ReadMemBank(2, 4), 129);
+    QCOMPARE(link.WriteMemBank(4, 2, 85), 85);
+    QCOMPARE(link.WriteMemBank(4, 11, 101), 101);
+    QCOMPARE(link.ReadMemBank(4, 11), 101);
+    link.StopScanSerialDetect();
+}
+
+// The device server going away is a pulled tool: the exchange fails, the
+// transport reports the error, and the port watcher drops the connected flag.
+void TestTcp::droppedConnectionIsPulledTool()
+{
+    SimTcp sim;
+    QVERIFY2(sim.start({"--tcp", "0", "--family", "r1c"}), qPrintable(sim.name));
+    UARTSerial link(LinkSeams::real({sim.name}));
+    link.StartScanSerialDetect();
+    QTRY_VERIFY(link.watchedPorts().contains(sim.name + ' '));
+    link.ScanALLPorts();
+    QVERIFY(link.ConnectedState);
+    QCOMPARE(link.ReadMemBank(2, 4), 134);
+
+    sim.stop();
+    QCOMPARE(link.ReadMemBank(2, 4), UARTSerial::ReadFailed);
+    QVERIFY(link.Port().hasError());
+    QVERIFY(!link.Port().isOpen());
+    QTRY_VERIFY(!link.watchedPorts().contains(sim.name + ' '));
+    QTRY_VERIFY(!link.ConnectedState);
+    link.StopScanSerialDetect();
+}
+
+// A device server serves one client: a second program is turned away while
+// the first keeps its tool.
+void TestTcp::secondClientIsTurnedAway()
+{
+    SimTcp sim;
+    QVERIFY2(sim.start({"--tcp", "0", "--family", "r3c"}), qPrintable(sim.name));
+    TcpTransport first;
+    TcpTransport second;
+    QVERIFY(first.open(sim.name, 500));
+    // The second connection is accepted by the system and closed at once.
+    if (second.open(sim.name, 500)) {
+        QTRY_VERIFY((second.readAvailable(), !second.isOpen()));
+        QVERIFY(second.hasError());
+    }
+    QVERIFY(first.write(QByteArray::fromHex("ff9001")));
+    QByteArray reply;
+    QTRY_VERIFY((reply += first.readAvailable(), !reply.isEmpty()));
+    QCOMPARE(quint8(reply.at(0)), quint8(1));
+}
+
+// read, apply, flash and a production station, over a network tool.
+void TestTcp::cliCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("read") << "read";
+    QTest::newRow("apply") << "apply";
+    QTest::newRow("flash") << "flash";
+    QTest::newRow("produce") << "produce";
+}
+
+void TestTcp::cliCommands()
+{
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString profile = dir.filePath("configNELO_R3C.ini");
+    QVERIFY(writeFile(profile, "[General]\nAddressMode=1\nDALIBusPower=1\n"
+                               "CurrentProgrammingChannel=0\nCurrentProgrammingValue=1400\n"
+                               "OTPTriggerPoint=95\nCurrentDimLevel=200\nNTCType=1\n"
+                               "ChannelState=7\n"));
+    const QString hex = dir.filePath("fw.hex");
+    QVERIFY(writeFile(hex, HexText::file(HexText::pattern(1100), 0x08004000, HexText::infoArea(1100, 10, 0x12345678))));
+    const QString log = dir.filePath("line.csv");
+
+    SimTcp sim;
+    QStringList simArgs{"--tcp", "0", "--family", "r3c"};
+    if (command == "produce")
+        simArgs << "--plug-ms" << "20000" << "--unplug-ms" << "1500";
+    QVERIFY2(sim.start(simArgs), qPrintable(sim.name));
+
+    QStringList args{"--port", sim.name};
+    if (command == "read")
+        args << "read" << "--json";
+    else if (command == "apply")
+        args << "apply" << profile;
+    else if (command == "flash")
+        args << "flash" << hex << "--family" << "r3c";
+    else
+        args = QStringList{"produce", "--profile", profile, "--port", sim.name, "--log", log,
+                           "--count", "1"};
+    const Run r = cli(args);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+
+    if (command == "read") {
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(o.value("port").toString(), sim.name);
+        QCOMPARE(o.value("family").toString(), QString("NELO-R3C"));
+    } else if (command == "apply") {
+        const Run back = cli({"--port", sim.name, "read", "--json"});
+        QCOMPARE(back.code, 0);
+        const QJsonObject s =
+            QJsonDocument::fromJson(back.out.toUtf8()).object().value("settings").toObject();
+        QCOMPARE(s.value("otpTriggerC").toInt(), 95);
+        QCOMPARE(s.value("outputCurrentMa").toObject().value("CH01").toInt(), 1400);
+    } else if (command == "flash") {
+        // The driver runs its application again afterwards.
+        const Run detect = cli({"--port", sim.name, "detect"});
+        QVERIFY2(detect.code == 0, qPrintable(detect.out + detect.err));
+    } else {
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = f.readAll().trimmed().split('\n');
+        QCOMPARE(rows.size(), 2); // header and one driver
+        QVERIFY2(rows.at(1).contains(",pass,"), rows.at(1).constData());
+        QVERIFY2(rows.at(1).contains(sim.name.toUtf8()), rows.at(1).constData());
+    }
+}
+
+// The same driver read through a pseudo-terminal and through a device
+// server gives the same values.
+void TestTcp::cliReadEqualsTerminal()
+{
+    SimTcp tcp;
+    QVERIFY2(tcp.start({"--tcp", "0", "--family", "r2c"}), qPrintable(tcp.name));
+    SimTcp pty;
+    pty.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString device = SimProcess::start(pty.process, QStringLiteral(NELO_SIMPTY_PATH),
+                                             {"--family", "r2c"});
+    QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
+
+    const Run overTcp = cli({"--port", tcp.name, "read", "--json"});
+    const Run overPty = cli({"--port", device, "read", "--json"});
+    QVERIFY2(overTcp.code == 0, qPrintable(overTcp.err));
+    QVERIFY2(overPty.code == 0, qPrintable(overPty.err));
+    QJsonObject a = QJsonDocument::fromJson(overTcp.out.toUtf8()).object();
+    QJsonObject b = QJsonDocument::fromJson(overPty.out.toUtf8()).object();
+    QVERIFY(!a.value("settings").toObject().isEmpty());
+    a.remove("port");
+    b.remove("port");
+    QCOMPARE(a, b);
+}
+
+// Pulling the network tool mid-command ends nelo-cli as a pulled serial tool
+// does: the tool-lost message and status 3.
+void TestTcp::cliDroppedConnection()
+{
+    SimTcp sim;
+    QVERIFY2(sim.start({"--tcp", "0", "--family", "r3c"}), qPrintable(sim.name));
+    QProcess p;
+    p.start(QStringLiteral(NELO_CLI_PATH), {"--port", sim.name, "read", "--all"});
+    QVERIFY(p.waitForStarted());
+    // Let it find the tool and get into its reads, then pull the tool.
+    QTest::qWait(4000);
+    sim.stop();
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 3);
+    QVERIFY2(err.contains("lost"), qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TestTcp)
+#include "tst_tcp.moc"
