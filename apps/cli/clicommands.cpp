@@ -121,10 +121,18 @@ QString hex32(quint32 v)
 }
 
 // Finds the tool and detects the driver; *code is the failure's exit status.
-bool findAndDetect(CliLink &cli, DetectOutcome *outcome, int *code)
+bool findAndDetect(CliLink &cli, const Global &global, DetectOutcome *outcome, int *code)
 {
     if (!cli.findTool()) {
-        *code = fail(ExitCode::NoTool, QStringLiteral("cannot find the DALI interface tool"));
+        const QStringList passed = cli.passedOver();
+        QString message = QStringLiteral("cannot find the DALI interface tool");
+        // A named port is the one the operator means: say what is wrong
+        // with it. A scan lists its ports with --verbose.
+        if (!global.port.isEmpty() && !passed.isEmpty())
+            message += QStringLiteral(": ") + passed.join(QStringLiteral("; "));
+        else if (!global.verbose && !passed.isEmpty())
+            message += QStringLiteral(" (--verbose lists each port tried and why)");
+        *code = fail(ExitCode::NoTool, message);
         return false;
     }
     *outcome = cli.detect();
@@ -133,10 +141,10 @@ bool findAndDetect(CliLink &cli, DetectOutcome *outcome, int *code)
 }
 
 // Detection for a command that needs the driver's application running.
-bool detectFamily(CliLink &cli, DriverFamily *family, int *code)
+bool detectFamily(CliLink &cli, const Global &global, DriverFamily *family, int *code)
 {
     DetectOutcome outcome;
-    if (!findAndDetect(cli, &outcome, code))
+    if (!findAndDetect(cli, global, &outcome, code))
         return false;
     if (CliLink::outcomeFamily(outcome, family))
         return true;
@@ -147,6 +155,12 @@ bool detectFamily(CliLink &cli, DriverFamily *family, int *code)
 QString tr(const char *text)
 {
     return QCoreApplication::translate("nelo-cli", text);
+}
+
+// The ending of every command whose tool went away under it.
+int toolLostFail(const CliLink &cli)
+{
+    return fail(ExitCode::NoTool, cli.toolLostText());
 }
 
 // A profile or firmware file must be a regular file: opening a FIFO waits for
@@ -187,10 +201,11 @@ QString usage()
         "  produce --profile P.ini [--firmware F.hex] [--log L.csv] [--port NAME]...\n"
         "          [--count N]           program driver after driver on a production line\n"
         "\n"
-        "Options:\n"
+        "Options (before or after the command):\n"
         "  --port NAME   use this port only (a device path such as /dev/pts/3 works);\n"
         "                without it every serial port is tried as the program does\n"
-        "  --verbose     the link's log and the detection steps on stderr\n"
+        "  --verbose     the link's log and the detection steps on stderr, and each\n"
+        "                port passed over and why\n"
         "  --help        this text; COMMAND --help describes a command\n"
         "\n"
         "Exit status:\n"
@@ -308,7 +323,7 @@ int detect(const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose);
     DetectOutcome outcome;
     int code = ExitCode::Success;
-    if (!findAndDetect(cli, &outcome, &code))
+    if (!findAndDetect(cli, global, &outcome, &code))
         return code;
     DriverFamily family;
     if (outcome == DetectOutcome::UpdateMode) {
@@ -344,7 +359,7 @@ int read(const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose);
     DriverFamily family;
     int code = ExitCode::Success;
-    if (!detectFamily(cli, &family, &code))
+    if (!detectFamily(cli, global, &family, &code))
         return code;
 
     cli.link().setOperation(p.flags.contains("--all") ? QStringLiteral("read --all")
@@ -362,6 +377,9 @@ int read(const Global &global, const QStringList &args)
         result.insert("family", QString::fromLatin1(familyInfo(family).name));
         result.insert("settings", SettingsReport::driverSettings(cli.link(), family, &allRead));
     }
+    // Values that failed because the port went away are no reading.
+    if (cli.toolLost())
+        return toolLostFail(cli);
     if (p.flags.contains("--json"))
         out() << QJsonDocument(result).toJson(QJsonDocument::Indented);
     else
@@ -400,7 +418,7 @@ int apply(const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose);
     DriverFamily family;
     int code = ExitCode::Success;
-    if (!detectFamily(cli, &family, &code))
+    if (!detectFamily(cli, global, &family, &code))
         return code;
     if (family != fileFamily)
         return fail(ExitCode::FamilyMismatch,
@@ -413,6 +431,8 @@ int apply(const Global &global, const QStringList &args)
                                                   << (written ? "written" : "FAILED") << '\n';
                                             out().flush();
                                         });
+    if (cli.toolLost())
+        return toolLostFail(cli);
     out() << "dimLevel: sent " << values.dimLevel << '\n';
     out().flush();
     if (!ok)
@@ -432,6 +452,8 @@ int apply(const Global &global, const QStringList &args)
                                }
                                out().flush();
                            });
+    if (cli.toolLost())
+        return toolLostFail(cli);
     if (!differing.isEmpty())
         return fail(ExitCode::Communication,
                     tr("the driver does not hold what was written: %1")
@@ -474,7 +496,7 @@ int flash(const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose);
     DetectOutcome outcome;
     int code = ExitCode::Success;
-    if (!findAndDetect(cli, &outcome, &code)) {
+    if (!findAndDetect(cli, global, &outcome, &code)) {
         err() << "nelo-cli: if a firmware download was interrupted, the driver may need a "
                  "power cycle (switch its AC power off and on)\n";
         err().flush();
@@ -497,8 +519,9 @@ int flash(const Global &global, const QStringList &args)
         err() << "Entering update mode...\n";
         err().flush();
         if (!Bootloader::enterFromApp(link))
-            return fail(ExitCode::FlashFailed,
-                        QStringLiteral("Enter bootloader from app failed."));
+            return cli.toolLost() ? toolLostFail(cli)
+                                  : fail(ExitCode::FlashFailed,
+                                         QStringLiteral("Enter bootloader from app failed."));
     } else if (outcome == DetectOutcome::UpdateMode) {
         if (!named)
             return fail(ExitCode::Usage,
@@ -515,6 +538,10 @@ int flash(const Global &global, const QStringList &args)
     const FirmwareUpdate::Result result = FirmwareUpdate::download(
         link, family, image, [&progress](int percent) { progress.show(percent); });
     progress.finish();
+    if (result == FirmwareUpdate::Result::ToolLost) {
+        err() << "nelo-cli: " << FirmwareUpdate::failureText(result) << '\n';
+        return toolLostFail(cli);
+    }
     if (result != FirmwareUpdate::Result::Done)
         return fail(ExitCode::FlashFailed, FirmwareUpdate::failureText(result));
     out() << "Firmware update successfully.\n";

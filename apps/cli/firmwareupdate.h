@@ -26,6 +26,7 @@ enum class Result {
     DownloadFailed,   // the bootloader is back at its commands
     BootloaderStuck,  // after a failed download the tool is silent: power cycle needed
     InfoFailed,
+    ToolLost,         // the tool's port went away: nothing more could be sent
 };
 
 // On a driver in update mode: baud rate, erase and download (`progress` hears

@@ -249,12 +249,13 @@ int run(const CliCommands::Global &global, const QStringList &args)
         }
     }
 
-    int passed = 0, failed = 0;
+    int passed = 0, failed = 0, cutOff = 0;
     bool toolLost = false;
     board.note(QStringLiteral("summary:"));
     for (auto &s : stations) {
         passed += s->passed();
         failed += s->failed();
+        cutOff += s->cutOff();
         toolLost = toolLost || s->toolLost();
         board.note(QStringLiteral("station %1: %2 passed, %3 failed%4")
                        .arg(s->name())
@@ -265,7 +266,8 @@ int run(const CliCommands::Global &global, const QStringList &args)
     board.note(QStringLiteral("total: %1 passed, %2 failed").arg(passed).arg(failed));
     if (control.logBroken())
         return fail(ExitCode::FileError, QStringLiteral("the log could not be written"));
-    if (failed > 0)
+    // A driver cut off by its lost tool is the tool's failure, not the driver's.
+    if (failed > cutOff)
         return ExitCode::Communication;
     if (toolLost)
         return fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
