@@ -105,6 +105,8 @@ private slots:
     void applyReadBackDiffers();
     void verboseDecodesFrames();
     void globalOptionsAfterCommand();
+    void damagedHexRefused_data();
+    void damagedHexRefused();
     void portErrors_data();
     void portErrors();
     void toolPulled_data();
@@ -800,6 +802,48 @@ void TestCli::globalOptionsAfterCommand()
     QVERIFY(r.err.contains("has been detected successfully"));
 }
 
+void TestCli::damagedHexRefused_data()
+{
+    QTest::addColumn<QStringList>("args"); // FILE: the HEX file, DEV: the logging simulator
+    QTest::newRow("flash") << QStringList{"--port", "DEV", "flash", "FILE"};
+    QTest::newRow("flash --family") << QStringList{"--port", "DEV", "flash", "FILE", "--family",
+                                                   "r3c"};
+    QTest::newRow("produce") << QStringList{"produce", "--profile", "PROFILE", "--firmware", "FILE",
+                                            "--port", "DEV", "--log", "LOG"};
+}
+
+// A record whose checksum does not match its bytes was damaged on its way:
+// the file is refused before anything is sent, naming the line.
+void TestCli::damagedHexRefused()
+{
+    QFETCH(QStringList, args);
+    QByteArray hex = HexText::file(HexText::pattern(600), 0x08004000,
+                                   HexText::infoArea(600, 10, InfoWord));
+    // Line 3: the second data record; its last checksum digit changed.
+    int end = -1;
+    for (int line = 0; line < 3; ++line)
+        end = hex.indexOf('\n', end + 1);
+    hex[end - 1] = hex.at(end - 1) == '0' ? '1' : '0';
+    const QString path = m_dir->filePath("fw.hex");
+    QVERIFY(writeFile(path, hex));
+    const QString profile = m_dir->filePath(profileFile("r3c"));
+    QVERIFY(writeFile(profile, goodProfile("r3c")));
+    for (QString &a : args) {
+        a = a == "DEV"       ? m_logDevice
+            : a == "FILE"    ? path
+            : a == "PROFILE" ? profile
+            : a == "LOG"     ? m_dir->filePath("log.csv")
+                             : a;
+    }
+    framesLogged();
+
+    const Run r = cli(args, 20000);
+    QVERIFY2(r.code == 8, qPrintable(QString::number(r.code) + ": " + r.err));
+    QVERIFY2(r.err.contains(path + ":3: the record's checksum is wrong"), qPrintable(r.err));
+    QCOMPARE(framesLogged(), QByteArray());
+    QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
+}
+
 void TestCli::portErrors_data()
 {
     QTest::addColumn<QString>("kind");
@@ -832,9 +876,10 @@ void TestCli::portErrors()
     if (kind == "file") {
         QVERIFY(writeFile(port, "not a tty\n"));
     } else if (kind == "held" || kind == "silent") {
-        port = startSimulator({"--family", "none"}
-                              + (kind == "silent" ? QStringList{"--fault-silent"}
-                                                  : QStringList()));
+        QStringList simArgs{"--family", "none"};
+        if (kind == "silent")
+            simArgs.append("--fault-silent");
+        port = startSimulator(simArgs);
         QVERIFY(port.startsWith("/dev/"));
     }
     if (kind == "held") {
@@ -928,7 +973,7 @@ void TestCli::toolPulled()
             }
         }
     }
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(10000));
     out += QString::fromUtf8(p.readAllStandardOutput());
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(pulled, qPrintable(out + err));

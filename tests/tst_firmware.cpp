@@ -548,12 +548,29 @@ void TestFirmware::failureAtEachStepThenRetry()
     QCOMPARE(progress.size(), blocksBefore);
     QCOMPARE(rig.gear->blocksFlashed(), blocksBefore);
     // Nothing is sent after the refused step.
-    const QByteArray last = rig.frames().last();
+    const QList<QByteArray> frames = rig.frames();
+    const QByteArray last = frames.last();
     if (fault == "erase")
         QCOMPARE(last, Bootloader::CMDEraseFlash());
-    // A refused announcement leaves the bootloader at its commands: no filler.
-    if (fault.startsWith("announce"))
-        QCOMPARE(last.left(3), Bootloader::CMDDownlaodInfo(0, 0).left(3));
+    // A refusal may be a good answer damaged on the line, so the filler
+    // follows it; the bootloader that really refused programs none of it.
+    if (fault.startsWith("announce")) {
+        const int size = Bootloader::blockPlan(image.size()).at(blocksBefore);
+        const QByteArray filler =
+            Bootloader::fillerBlock(size, sum16(image.mid(blocksBefore * 512, size)));
+        const QByteArray announceHead = Bootloader::CMDDownlaodInfo(0, 0).left(3);
+        int announce = frames.size() - 1;
+        while (announce > 0 && !frames.at(announce).startsWith(announceHead))
+            --announce;
+        QVERIFY(announce > 0);
+        // Not taken as a block, the filler reaches the tool, which frames
+        // it three bytes at a time and drops a last unfinished frame.
+        QByteArray after;
+        for (int i = announce + 1; i < frames.size(); ++i)
+            after += frames.at(i);
+        QVERIFY2(after.size() > size - 3 && filler.startsWith(after), after.toHex().constData());
+        QCOMPARE(rig.gear->flashedImage(), image.left(blocksBefore * 512));
+    }
 
     rig.gear->setFaults(sim::Faults());
     QVERIFY(Bootloader::download(*rig.link, image, nullptr));

@@ -491,6 +491,12 @@ int flash(const Global &global, const QStringList &args)
         const int c = checkImage();
         if (c != ExitCode::Success)
             return c;
+    } else {
+        // The family comes from the driver, but a damaged file is refused
+        // before the driver is asked anything.
+        const QString damaged = FirmwareUpdate::checkRecords(path);
+        if (!damaged.isEmpty())
+            return fail(ExitCode::FileError, damaged);
     }
 
     CliLink cli(global.port, global.verbose);

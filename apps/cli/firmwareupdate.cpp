@@ -39,14 +39,34 @@ QString hexErrorText(HexFile::Error e)
     return QString();
 }
 
-QString readImage(const QString &path, DriverFamily family, HexFile::Image *image)
+namespace {
+
+// The file read for a flash window: empty on success, else the refusal with
+// the path and the line to blame.
+QString readFor(const QString &path, quint32 windowStart, HexFile::Image *image)
 {
     int line = 0;
-    const HexFile::Error e =
-        HexFile::readFile(path, bootloaderOf(family).appWindowStart, image, &line);
-    if (e != HexFile::Error::None)
-        return path + (line > 0 ? QStringLiteral(":%1").arg(line) : QString()) + ": "
-               + hexErrorText(e);
+    const HexFile::Error e = HexFile::readFile(path, windowStart, image, &line);
+    if (e == HexFile::Error::None)
+        return QString();
+    return path + (line > 0 ? QStringLiteral(":%1").arg(line) : QString()) + ": "
+           + hexErrorText(e);
+}
+
+} // namespace
+
+QString checkRecords(const QString &path)
+{
+    // Whether a record is readable and whole does not depend on the window.
+    HexFile::Image image;
+    return readFor(path, HexFile::AppWindowStartR1C2C, &image);
+}
+
+QString readImage(const QString &path, DriverFamily family, HexFile::Image *image)
+{
+    const QString refusal = readFor(path, bootloaderOf(family).appWindowStart, image);
+    if (!refusal.isEmpty())
+        return refusal;
     if (image->appSize == 0)
         return path + ": no application bytes in the family's flash window";
     return QString();
