@@ -503,9 +503,15 @@ int flash(const Global &global, const QStringList &args)
     DetectOutcome outcome;
     int code = ExitCode::Success;
     if (!findAndDetect(cli, global, &outcome, &code)) {
-        err() << "nelo-cli: if a firmware download was interrupted, the driver may need a "
-                 "power cycle (switch its AC power off and on)\n";
-        err().flush();
+        // A bootloader hung in a broken download silences the tool's port.
+        bool silent = false;
+        for (const PortProbe &probe : cli.link().lastScan())
+            silent = silent || probe.outcome == PortProbe::NoReply;
+        if (silent) {
+            err() << "nelo-cli: if a firmware download was interrupted, the driver may need a "
+                     "power cycle (switch its AC power off and on)\n";
+            err().flush();
+        }
         return code;
     }
     UARTSerial &link = cli.link();
