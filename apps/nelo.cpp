@@ -1,12 +1,61 @@
 // The programming tool for DALI LED drivers, on the computer's serial ports
 // and on network tools named on the command line or in the settings.
 
+#include "report/settingsreport.h"
 #include "startup/programentry.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("Nelo", source);
+}
+
+// --help and --version print and end before any window exists, so they work
+// without a display. -1: start the program.
+int printOnly(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg != "--help" && arg != "-h" && arg != "--version")
+            continue;
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        if (arg == "--version") {
+            out << "nelo " << SettingsReport::programVersion() << '\n';
+        } else {
+            out << text("Usage: nelo [--port NAME]... [--help] [--version]\n\n"
+                        "The programming tool for DALI LED drivers. Connect the DALI "
+                        "interface tool\n"
+                        "before you start it: it scans the serial ports once, at start-up, "
+                        "and keeps\n"
+                        "the first port whose device answers the tool check. On Linux your "
+                        "user must be\n"
+                        "in the dialout group to open serial ports (sudo usermod -aG dialout "
+                        "$USER,\n"
+                        "then log in again). nelo-cli runs the same exchanges from a "
+                        "terminal.\n\n"
+                        "  --port NAME try this port first: a serial port or a network tool\n"
+                        "              tcp://HOST:PORT behind a serial device server\n"
+                        "  --help      this text\n"
+                        "  --version   the program's version\n");
+        }
+        return 0;
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    const int printed = printOnly(argc, argv);
+    if (printed >= 0)
+        return printed;
     // --port NAME (or --port=NAME), as often as wanted: the start-up scan
     // tries these ports first, in the order given.
     QStringList named;

@@ -65,6 +65,8 @@ void printUsage(FILE *to)
         "  --fault-refuse-block K  the bootloader refuses block K of a download\n"
         "  --fault-lose-announce-reply K  the bootloader takes block K's announcement,\n"
         "                     but its answer is lost\n"
+        "  --fault-garble-announce-reply K  the bootloader takes block K's announcement,\n"
+        "                     but its answer arrives as a refusal, once\n"
         "  --fault-hang-at-announce K  the bootloader hangs at block K's announcement\n"
         "                     until the driver's power is cycled\n"
         "  --fault-lost-write BANK:LOC  a write there is answered with its byte but not\n"
@@ -277,13 +279,16 @@ int main(int argc, char **argv)
                 return 2;
             }
             faults.bootRefuseBlockAt = number;
-        } else if (arg == "--fault-lose-announce-reply" || arg == "--fault-hang-at-announce") {
+        } else if (arg == "--fault-lose-announce-reply" || arg == "--fault-hang-at-announce"
+                   || arg == "--fault-garble-announce-reply") {
             if (!parseNumber(value(arg.constData()), &number)) {
                 std::fprintf(stderr, "nelo-simpty: %s takes a block number\n", arg.constData());
                 return 2;
             }
             if (arg == "--fault-hang-at-announce")
                 faults.bootHangAtAnnounce = number;
+            else if (arg == "--fault-garble-announce-reply")
+                faults.bootGarbleAnnounceReplyAt = number;
             else
                 faults.bootLoseAnnounceReplyAt = number;
         } else if (arg == "--fault-lost-write") {

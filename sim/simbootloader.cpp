@@ -151,6 +151,10 @@ std::optional<BootAnswer> SimBootloader::downloadCommand(quint8 cmd, const QByte
             m_blockExpected = size;
             m_blockSum = param(3) * 256 + param(4);
             m_block.clear();
+            if (m_faults.bootGarbleAnnounceReplyAt == m_blocks && !m_announceGarbled) {
+                m_announceGarbled = true;
+                return reply(false, BootReplyDelayMs);
+            }
         }
         if (refused || m_faults.bootLoseAnnounceReplyAt != m_blocks)
             return reply(!refused, BootReplyDelayMs);
@@ -201,6 +205,7 @@ std::optional<BootAnswer> SimBootloader::takeBlockByte(char byte, QByteArray *co
 void SimBootloader::armFaults(const Faults &faults)
 {
     m_repliesToLose = faults.bootLoseReplies;
+    m_announceGarbled = false;
 }
 
 void SimBootloader::setUpdateMode(bool on)

@@ -92,6 +92,7 @@ private:
     int m_blocks = 0;
     int m_blockExpected = 0; // image bytes still to come for the announced block
     int m_repliesToLose = 0;
+    bool m_announceGarbled = false; // the garbled announcement answer came
     bool m_hung = false;
     int m_blockSum = 0;
     QByteArray m_block;

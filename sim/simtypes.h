@@ -54,6 +54,10 @@ struct Faults
     int bootLoseReplies = 0;          // its next N answers to download commands
     int bootLoseAnnounceReplyAt = -1; // >=0: the answer to that block's announcement
     int bootLoseBlockReplyAt = -1;    // >=0: the answer to that block
+    // >=0: the bootloader takes that block's announcement, but its answer
+    // [1, 10] is damaged on the line into [0, 10], a refusal; once, the first
+    // time the block is announced after the faults are set.
+    int bootGarbleAnnounceReplyAt = -1;
     // >=0: the bootloader takes that block's announcement and hangs: it
     // swallows every later byte and answers nothing until a power cycle.
     int bootHangAtAnnounce = -1;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +104,15 @@ private slots:
     void notRegularFile();
     void applyReadBackDiffers();
     void verboseDecodesFrames();
+    void globalOptionsAfterCommand();
+    void damagedHexRefused_data();
+    void damagedHexRefused();
+    void portErrors_data();
+    void portErrors();
+    void toolPulled_data();
+    void toolPulled();
+    void programHelpWithoutDisplay_data();
+    void programHelpWithoutDisplay();
 
 private:
     // Starts nelo-simpty; the device path, or empty on failure.
@@ -468,6 +478,10 @@ void TestCli::flashInterrupted_data()
         << "--fault-lose-announce-reply" << false << "detect" << 0;
     QTest::newRow("bootloader hangs: the tool stays silent")
         << "--fault-hang-at-announce" << true << "flash" << 3;
+    // The bootloader took the announcement, but its answer reads as a
+    // refusal: the filler ends its wait, so the next flash goes through.
+    QTest::newRow("announcement's answer garbled into a refusal")
+        << "--fault-garble-announce-reply" << false << "flash" << 0;
 }
 
 // The download stops at block 1's announcement; what the operator is told,
@@ -495,6 +509,8 @@ void TestCli::flashInterrupted()
     QVERIFY2(after.code == nextCode, qPrintable(QString::number(after.code) + after.err));
     if (next == "detect")
         QVERIFY(after.out.endsWith("driver: update mode\n"));
+    else if (nextCode == 0)
+        QVERIFY(after.out.endsWith("Firmware update successfully.\n"));
     else
         QVERIFY(after.err.contains("power cycle"));
 }
@@ -515,6 +531,11 @@ void TestCli::errors_data()
                                      << QStringList{"frobnicate"} << 2;
     QTest::newRow("unknown option") << QStringList() << "" << QByteArray()
                                     << QStringList{"read", "--colour"} << 2;
+    QTest::newRow("--port after the command without its value")
+        << QStringList() << "" << QByteArray() << QStringList{"read", "--port"} << 2;
+    QTest::newRow("--port before and after the command")
+        << QStringList() << "" << QByteArray()
+        << QStringList{"--port", "FILE", "detect", "--port", "FILE"} << 2;
     QTest::newRow("no tool on the port")
         << QStringList{"--fault-silent"} << "" << QByteArray()
         << QStringList{"--port", "DEV", "detect"} << 3;
@@ -632,6 +653,16 @@ void TestCli::brokenProfileSendsNothing_data()
                                    << QStringList{"5 CurrentDimLevel"};
     QTest::newRow("key set twice") << "r3c" << r3c + "CurrentDimLevel=100\n"
                                    << QStringList{"10 CurrentDimLevel"};
+    // The settings reader takes a lone CR as a line end too.
+    QTest::newRow("key set twice, CR line ends")
+        << "r3c" << QByteArray(r3c + "CurrentDimLevel=100\n").replace('\n', '\r')
+        << QStringList{"10 CurrentDimLevel"};
+    QTest::newRow("key set twice, CR LF line ends")
+        << "r3c" << QByteArray(r3c + "CurrentDimLevel=100\n").replace("\n", "\r\n")
+        << QStringList{"10 CurrentDimLevel"};
+    QTest::newRow("key in other letter case")
+        << "r3c" << r3c + "currentprogrammingvalue=900\n"
+        << QStringList{"10 currentprogrammingvalue"};
     // Every bad key at once, each with its line; a key the family does not
     // use is no fault.
     QByteArray several = withValue(r2c, "DALIBusPower", "yes");
@@ -760,6 +791,226 @@ void TestCli::verboseDecodesFrames()
                                R"(\[detect the driver\]$)"))
                   .isEmpty(),
              qPrintable(r.err));
+}
+
+// The options of every command work after the command too.
+void TestCli::globalOptionsAfterCommand()
+{
+    const Run r = cli({"detect", "--port", m_logDevice, "--verbose"});
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + ": " + r.err));
+    QCOMPARE(r.out, "port: " + m_logDevice + "\ndriver: NELO-R3C\n");
+    QVERIFY(r.err.contains("has been detected successfully"));
+}
+
+void TestCli::damagedHexRefused_data()
+{
+    QTest::addColumn<QStringList>("args"); // FILE: the HEX file, DEV: the logging simulator
+    QTest::newRow("flash") << QStringList{"--port", "DEV", "flash", "FILE"};
+    QTest::newRow("flash --family") << QStringList{"--port", "DEV", "flash", "FILE", "--family",
+                                                   "r3c"};
+    QTest::newRow("produce") << QStringList{"produce", "--profile", "PROFILE", "--firmware", "FILE",
+                                            "--port", "DEV", "--log", "LOG"};
+}
+
+// A record whose checksum does not match its bytes was damaged on its way:
+// the file is refused before anything is sent, naming the line.
+void TestCli::damagedHexRefused()
+{
+    QFETCH(QStringList, args);
+    QByteArray hex = HexText::file(HexText::pattern(600), 0x08004000,
+                                   HexText::infoArea(600, 10, InfoWord));
+    // Line 3: the second data record; its last checksum digit changed.
+    int end = -1;
+    for (int line = 0; line < 3; ++line)
+        end = hex.indexOf('\n', end + 1);
+    hex[end - 1] = hex.at(end - 1) == '0' ? '1' : '0';
+    const QString path = m_dir->filePath("fw.hex");
+    QVERIFY(writeFile(path, hex));
+    const QString profile = m_dir->filePath(profileFile("r3c"));
+    QVERIFY(writeFile(profile, goodProfile("r3c")));
+    for (QString &a : args) {
+        a = a == "DEV"       ? m_logDevice
+            : a == "FILE"    ? path
+            : a == "PROFILE" ? profile
+            : a == "LOG"     ? m_dir->filePath("log.csv")
+                             : a;
+    }
+    framesLogged();
+
+    const Run r = cli(args, 20000);
+    QVERIFY2(r.code == 8, qPrintable(QString::number(r.code) + ": " + r.err));
+    QVERIFY2(r.err.contains(path + ":3: the record's checksum is wrong"), qPrintable(r.err));
+    QCOMPARE(framesLogged(), QByteArray());
+    QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
+}
+
+void TestCli::portErrors_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("verbose");
+    QTest::addColumn<QString>("reason"); // PORT stands for the port's path
+    QTest::newRow("no such port") << "missing" << false << "PORT: no such port";
+    QTest::newRow("no such port, verbose") << "missing" << true << "PORT: no such port";
+    QTest::newRow("a file, not a serial device") << "file" << false
+                                                 << "PORT: not a serial device";
+    QTest::newRow("held by another program") << "held" << false
+                                             << "PORT: in use by another program";
+    QTest::newRow("permission denied")
+        << "forbidden" << false
+        << "PORT: permission denied; your user must be in the dialout group "
+           "(sudo usermod -aG dialout $USER, then log in again)";
+    QTest::newRow("the tool does not answer") << "silent" << false
+                                              << "PORT: the DALI interface tool does not answer";
+}
+
+// With --port the operator is told which failure it is and what fixes it;
+// --verbose lists the port as passed over, with the same reason.
+void TestCli::portErrors()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, verbose);
+    QFETCH(QString, reason);
+    QString port = m_dir->filePath("ttyNothing");
+    QStringList wrapper; // the program that runs nelo-cli, if any
+    QProcess holder;
+    if (kind == "file") {
+        QVERIFY(writeFile(port, "not a tty\n"));
+    } else if (kind == "held" || kind == "silent") {
+        QStringList simArgs{"--family", "none"};
+        if (kind == "silent")
+            simArgs.append("--fault-silent");
+        port = startSimulator(simArgs);
+        QVERIFY(port.startsWith("/dev/"));
+    }
+    if (kind == "held") {
+        // A production run keeps the port open while it waits for a driver.
+        const QString profile = m_dir->filePath(profileFile("r3c"));
+        QVERIFY(writeFile(profile, goodProfile("r3c")));
+        holder.start(QStringLiteral(NELO_CLI_PATH),
+                     {"--port", port, "produce", "--profile", profile, "--log",
+                      m_dir->filePath("log.csv")});
+        bool waiting = false;
+        for (int i = 0; i < 100 && !waiting; ++i) {
+            holder.waitForReadyRead(100);
+            waiting = holder.readAllStandardOutput().contains("waiting for a driver");
+        }
+        QVERIFY(waiting);
+    }
+    if (kind == "forbidden") {
+        if (::geteuid() == 0) {
+            // Root opens anything: the simulator's port, as an unprivileged user.
+            port = startSimulator({"--family", "none"});
+            QVERIFY(port.startsWith("/dev/"));
+            wrapper = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        } else {
+            QVERIFY(writeFile(port, QByteArray()));
+            QVERIFY(QFile::setPermissions(port, QFileDevice::Permissions()));
+        }
+    }
+    QStringList args{"--port", port, "detect"};
+    if (verbose)
+        args.append("--verbose");
+    Run r;
+    if (wrapper.isEmpty()) {
+        r = cli(args);
+    } else {
+        QProcess p;
+        p.start(wrapper.first(), wrapper.mid(1) + QStringList{NELO_CLI_PATH} + args);
+        QVERIFY(p.waitForFinished(30000));
+        r.code = p.exitCode();
+        r.err = QString::fromUtf8(p.readAllStandardError());
+    }
+    if (holder.state() != QProcess::NotRunning)
+        SimProcess::stop(holder);
+
+    reason.replace("PORT", port);
+    QVERIFY2(r.code == 3, qPrintable(QString::number(r.code) + ": " + r.err));
+    QVERIFY2(r.err.endsWith("nelo-cli: cannot find the DALI interface tool: " + reason + "\n"),
+             qPrintable(r.err));
+    QCOMPARE(r.err.contains("passed over " + reason + "\n"), verbose);
+}
+
+void TestCli::toolPulled_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("cue"); // the line of stdout on which the tool is pulled
+    QTest::newRow("apply") << "apply" << "channelMask: written";
+    QTest::newRow("flash") << "flash" << "progress 32%";
+}
+
+// The tool pulled out (its simulator killed) in the middle of a command: the
+// command says the tool was lost and ends with the no-tool status, and
+// nothing more is reported as written or sent.
+void TestCli::toolPulled()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, cue);
+    const QString device = startSimulator({"--family", "r3c"});
+    QVERIFY(device.startsWith("/dev/"));
+    QString file;
+    if (command == "apply") {
+        file = m_dir->filePath(profileFile("r3c"));
+        QVERIFY(writeFile(file, goodProfile("r3c")));
+    } else {
+        file = m_dir->filePath("fw.hex");
+        QVERIFY(writeFile(file, HexText::file(HexText::pattern(1100), 0x08004000,
+                                              HexText::infoArea(1100, 10, InfoWord))));
+    }
+    QProcess p;
+    p.start(QStringLiteral(NELO_CLI_PATH), {"--port", device, command, file});
+    QString out;
+    bool pulled = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
+        p.waitForReadyRead(100);
+        while (p.canReadLine()) {
+            const QString line = QString::fromUtf8(p.readLine());
+            out += line;
+            if (!pulled && line.trimmed() == cue) {
+                m_sim->kill();
+                pulled = true;
+            }
+        }
+    }
+    QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(10000));
+    out += QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(pulled, qPrintable(out + err));
+    QVERIFY2(p.exitCode() == 3, qPrintable(QString::number(p.exitCode()) + ": " + out + err));
+    QVERIFY2(err.endsWith("nelo-cli: the DALI interface tool on " + device
+                          + " was lost (unplugged?)\n"),
+             qPrintable(err));
+    QVERIFY2(!out.contains("FAILED") && !out.contains("sent") && !out.contains("verified"),
+             qPrintable(out));
+    QVERIFY2(!err.contains("power cycle") && !err.contains("did not confirm"), qPrintable(err));
+}
+
+void TestCli::programHelpWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("--help") << "--help" << R"(^Usage: nelo \[--help\] \[--version\]\n(.|\n)*dialout)";
+    QTest::newRow("--version") << "--version" << R"(^nelo \d+\.\d+\.\d+\n$)";
+}
+
+// The window program answers --help and --version on a machine without a
+// display, as a script or a package check runs it.
+void TestCli::programHelpWithoutDisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, pattern);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(NELO_PATH), {option});
+    QVERIFY(p.waitForFinished(20000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(err));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(QRegularExpression(pattern).match(out).hasMatch(), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -168,9 +168,9 @@ void TestFirmware::placement_data()
         << a;
     QTest::newRow("records after the end are not read")
         << r3c << linear(0x0800) + record(0, 0x4000, a) + End + record(0, 0x4010, b) << a;
-    QTest::newRow("wrong checksum accepted, lower case, empty lines")
+    QTest::newRow("lower case, LF line ends, empty lines")
         << r3c
-        << linear(0x0800) + QByteArray(":10400000") + a.toHex() + "00\n\n"
+        << linear(0x0800) + record(0, 0x4000, a, true).replace("\r\n", "\n") + "\n\n"
                + record(0, 0x4010, b, true) + End
         << a + b;
 }
@@ -206,25 +206,49 @@ void TestFirmware::refused_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("error");
+    QTest::addColumn<int>("line"); // of the bad record; 0 when no line is to blame
     using E = HexFile::Error;
-    QTest::newRow("bad digit") << QByteArray(":10400000G0\r\n") + End << int(E::BadRecord);
+    const QByteArray data = record(0, 0x4000, bytesOf(16, 1));
+    // The last data byte changed, the checksum left as it was.
+    QByteArray damaged = data;
+    damaged[damaged.size() - 6] = damaged.at(damaged.size() - 6) == '0' ? '1' : '0';
+    QTest::newRow("bad digit") << QByteArray(":10400000G0\r\n") + End << int(E::BadRecord)
+                               << 1;
     QTest::newRow("short data record")
-        << linear(0x0800) + ":10400000010203\r\n" + End << int(E::BadRecord);
+        << linear(0x0800) + ":10400000010203\r\n" + End << int(E::BadRecord) << 2;
     QTest::newRow("short linear record") << QByteArray(":0100000408F3\r\n") + End
-                                         << int(E::BadRecord);
+                                         << int(E::BadRecord) << 1;
+    QTest::newRow("data record without its checksum")
+        << linear(0x0800) + data.left(data.size() - 4) + "\r\n" + End << int(E::BadRecord) << 2;
+    QTest::newRow("data byte damaged")
+        << linear(0x0800) + record(0, 0x3FF0, bytesOf(16, 1)) + damaged + End
+        << int(E::BadChecksum) << 3;
+    QTest::newRow("linear address record damaged")
+        << QByteArray(":020000040800F3\r\n") + data + End << int(E::BadChecksum) << 1;
+    QTest::newRow("end record damaged") << linear(0x0800) + data + ":00000001FE\r\n"
+                                        << int(E::BadChecksum) << 3;
+    QTest::newRow("start address record damaged")
+        << linear(0x0800) + ":0400000508004000AE\r\n" + data + End << int(E::BadChecksum) << 2;
     QTest::newRow("no end record") << linear(0x0800) + record(0, 0x4000, bytesOf(4, 1))
-                                   << int(E::NoEndRecord);
-    QTest::newRow("binary") << QByteArray("\x7f" "ELF\0\0\0\x01\x02", 9) << int(E::NotText);
+                                   << int(E::NoEndRecord) << 0;
+    QTest::newRow("binary") << QByteArray("\x7f" "ELF\0\0\0\x01\x02", 9) << int(E::NotText)
+                            << 1;
     QTest::newRow("overlong line") << ":" + QByteArray(5000, '0') + "\n" + End
-                                   << int(E::LineTooLong);
+                                   << int(E::LineTooLong) << 1;
 }
 
 void TestFirmware::refused()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, error);
+    QFETCH(int, line);
     HexFile::Image out;
-    QCOMPARE(int(parse(file, HexFile::AppWindowStartR3C, &out)), error);
+    QBuffer buffer;
+    buffer.setData(file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly | QIODevice::Text));
+    int at = 0;
+    QCOMPARE(int(HexFile::read(buffer, HexFile::AppWindowStartR3C, &out, &at)), error);
+    QCOMPARE(at, line);
 }
 
 void TestFirmware::readerThreadReportsOnce()
@@ -524,12 +548,29 @@ void TestFirmware::failureAtEachStepThenRetry()
     QCOMPARE(progress.size(), blocksBefore);
     QCOMPARE(rig.gear->blocksFlashed(), blocksBefore);
     // Nothing is sent after the refused step.
-    const QByteArray last = rig.frames().last();
+    const QList<QByteArray> frames = rig.frames();
+    const QByteArray last = frames.last();
     if (fault == "erase")
         QCOMPARE(last, Bootloader::CMDEraseFlash());
-    // A refused announcement leaves the bootloader at its commands: no filler.
-    if (fault.startsWith("announce"))
-        QCOMPARE(last.left(3), Bootloader::CMDDownlaodInfo(0, 0).left(3));
+    // A refusal may be a good answer damaged on the line, so the filler
+    // follows it; the bootloader that really refused programs none of it.
+    if (fault.startsWith("announce")) {
+        const int size = Bootloader::blockPlan(image.size()).at(blocksBefore);
+        const QByteArray filler =
+            Bootloader::fillerBlock(size, sum16(image.mid(blocksBefore * 512, size)));
+        const QByteArray announceHead = Bootloader::CMDDownlaodInfo(0, 0).left(3);
+        int announce = frames.size() - 1;
+        while (announce > 0 && !frames.at(announce).startsWith(announceHead))
+            --announce;
+        QVERIFY(announce > 0);
+        // Not taken as a block, the filler reaches the tool, which frames
+        // it three bytes at a time and drops a last unfinished frame.
+        QByteArray after;
+        for (int i = announce + 1; i < frames.size(); ++i)
+            after += frames.at(i);
+        QVERIFY2(after.size() > size - 3 && filler.startsWith(after), after.toHex().constData());
+        QCOMPARE(rig.gear->flashedImage(), image.left(blocksBefore * 512));
+    }
 
     rig.gear->setFaults(sim::Faults());
     QVERIFY(Bootloader::download(*rig.link, image, nullptr));
@@ -655,23 +696,27 @@ void TestFirmware::lostAnnouncementAnswer_data()
 {
     QTest::addColumn<QByteArray>("image");
     QTest::addColumn<int>("block"); // whose announcement's answer is lost
-    QTest::newRow("first block") << pattern(3 * 512 + 100) << 0;
-    QTest::newRow("short last block") << pattern(3 * 512 + 100) << 3;
+    QTest::addColumn<bool>("garbled"); // the answer comes, damaged into a refusal
+    QTest::newRow("first block") << pattern(3 * 512 + 100) << 0 << false;
+    QTest::newRow("short last block") << pattern(3 * 512 + 100) << 3 << false;
     // 512 bytes of 0xFF sum to what 0xFF filler would: the filler must differ.
-    QTest::newRow("block of erased bytes") << QByteArray(3 * 512, '\xFF') << 1;
+    QTest::newRow("block of erased bytes") << QByteArray(3 * 512, '\xFF') << 1 << false;
+    QTest::newRow("answer garbled into a refusal") << pattern(3 * 512 + 100) << 1 << true;
 }
 
-// The bootloader takes the announcement, its answer is lost, and it waits for
-// the block's bytes: the download gives up, but leaves it at its commands.
+// The bootloader takes the announcement, its answer is lost (or garbled into
+// a refusal), and it waits for the block's bytes: the download gives up, but
+// leaves it at its commands.
 void TestFirmware::lostAnnouncementAnswer()
 {
     QFETCH(QByteArray, image);
     QFETCH(int, block);
+    QFETCH(bool, garbled);
     BootRig rig;
     Bootloader::prepare(*rig.link, Bootloader::BaudAckPollsR3C);
     QVERIFY(rig.gear->baudRateSet());
     sim::Faults f;
-    f.bootLoseAnnounceReplyAt = block;
+    (garbled ? f.bootGarbleAnnounceReplyAt : f.bootLoseAnnounceReplyAt) = block;
     rig.gear->setFaults(f);
 
     QList<int> progress;
@@ -690,7 +735,9 @@ void TestFirmware::lostAnnouncementAnswer()
     Bootloader::resetBaudRate(*rig.link);
     QVERIFY(!rig.gear->baudRateSet());
     QVERIFY(Bootloader::toolAnswers(*rig.link));
-    rig.gear->setFaults(sim::Faults());
+    // A garbled answer comes once: its fault stays set for the second run.
+    if (!garbled)
+        rig.gear->setFaults(sim::Faults());
     QVERIFY(Bootloader::download(*rig.link, image, nullptr));
     QCOMPARE(rig.gear->flashedImage(), image);
 }
@@ -885,7 +932,13 @@ void TestFirmware::dialogEmptyAndBadFiles()
     QVERIFY(rig.load(hexText(pattern(700), HexFile::AppWindowStartR3C, infoArea(700, 10))));
     QVERIFY(rig.load(linear(0x0800) + record(0, 0x1000, bytesOf(16, 1)) + End, true));
     QVERIFY(rig.load("not a hex file\n", true));
+    // A good file with one checksum damaged: nothing of it may reach the driver.
+    QByteArray damaged = hexText(pattern(700), HexFile::AppWindowStartR3C, infoArea(700, 10));
+    const int sumAt = damaged.indexOf('\n', damaged.indexOf(":10400000")) - 2;
+    damaged[sumAt] = damaged.at(sumAt) == '0' ? '1' : '0';
+    QVERIFY(rig.load(damaged, true));
     QCOMPARE(rig.prompts.notices(), (QStringList{"The file is empty.",
+                                                 "Could not load hex file.Pleaes check the format.",
                                                  "Could not load hex file.Pleaes check the format."}));
     QCOMPARE(rig.dialog->AppFlashSize, 0u);
     QCOMPARE(rig.edit("lineEditFileSize")->text(), QString());

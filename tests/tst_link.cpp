@@ -571,6 +571,11 @@ void TestLink::scanFindsToolOnSecondPort()
     QCOMPARE(log[2].at - log[1].at, 500);
     QVERIFY(rig.link->ConnectedState);
     QCOMPARE(rig.link->portEntry(), QString("ttyUSB0 "));
+    const QList<PortProbe> probes = rig.link->lastScan();
+    QCOMPARE(probes.size(), 2);
+    QCOMPARE(probes.at(0).outcome, PortProbe::NoReply);
+    QCOMPARE(probes.at(1).port, QString("ttyUSB0"));
+    QCOMPARE(probes.at(1).outcome, PortProbe::Found);
     QCOMPARE(rig.transport->openLog(), QStringList({"ttyS0", "ttyUSB0"}));
     QVERIFY(rig.transport->isOpen());
     QCOMPARE(tool->writes().size(), 1);
@@ -631,6 +636,13 @@ void TestLink::scanWrongAnswerAndUnopenablePort()
                                       "Can not find the tool."}));
     QVERIFY(!rig.link->ConnectedState);
     QVERIFY(!rig.transport->isOpen());
+    // What each port was passed over for, beside the log's lines.
+    const QList<PortProbe> probes = rig.link->lastScan();
+    QCOMPARE(probes.size(), 2);
+    QCOMPARE(probes.at(0).port, QString("ttyS0"));
+    QCOMPARE(probes.at(0).outcome, PortProbe::NotOpened);
+    QCOMPARE(probes.at(1).port, QString("ttyS1"));
+    QCOMPARE(probes.at(1).outcome, PortProbe::WrongReply);
 }
 
 void TestLink::scanNeedsRunningWatcher()

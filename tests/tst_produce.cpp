@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -97,6 +98,8 @@ private slots:
     void driverRemovedMidApply();
     void interruptDuringDownload();
     void toolUnplugged();
+    void toolPulledMidApply();
+    void logWriteFailureStops_data();
     void logWriteFailureStops();
     void bootloaderHangs();
     void driverInUpdateMode_data();
@@ -233,9 +236,13 @@ void TestProduce::refusals_data()
     QTest::newRow("log is a directory")
         << QStringList{"--profile", profile, "--port", "@P", "--log", "@D/bad"} << 8
         << "is a directory";
-    QTest::newRow("log cannot take bytes")
+    // Opening a FIFO would wait for a reader for good; a device keeps no rows.
+    QTest::newRow("log is a FIFO")
+        << QStringList{"--profile", profile, "--port", "@P", "--log", "@D/fifo"} << 8
+        << "fifo: not a regular file";
+    QTest::newRow("log is a device")
         << QStringList{"--profile", profile, "--port", "@P", "--log", "/dev/full"} << 8
-        << "cannot write the log";
+        << "/dev/full: not a regular file";
 }
 
 // Each refusal: its status and message, no frame on the bus, no log written.
@@ -246,6 +253,7 @@ void TestProduce::refusals()
     QFETCH(QString, message);
     QVERIFY(writeFile(m_dir->filePath("line.ini"), R1cProfile));
     QVERIFY(QDir(m_dir->path()).mkpath("bad"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath("fifo")).constData(), 0600), 0);
     QVERIFY(writeFile(m_dir->filePath("bad/configNELO_R1D.ini"),
                       QByteArray(R1cProfile).replace("OTPTriggerPoint=95", "OTPTriggerPoint=400")));
     // Below the three-channel driver's application window.
@@ -281,7 +289,7 @@ void TestProduce::missingToolProgramsNothing()
     QVERIFY(m_produce->waitForFinished(20000));
     QCOMPARE(m_produce->exitCode(), 3);
     const QString err = QString::fromUtf8(m_produce->readAllStandardError());
-    QVERIFY2(err.contains(missing + ": the DALI interface tool does not answer\n"), qPrintable(err));
+    QVERIFY2(err.contains(missing + ": no such port\n"), qPrintable(err));
     QVERIFY(err.contains("no driver was programmed"));
     m_logSim.waitForReadyRead(300);
     const QByteArray frames = m_logSim.readAllStandardError();
@@ -463,31 +471,69 @@ void TestProduce::toolUnplugged()
     QCOMPARE(readCsv(m_dir->filePath("log.csv")).size(), 2);
 }
 
+void TestProduce::logWriteFailureStops_data()
+{
+    QTest::addColumn<QString>("shell"); // run before nelo-cli, in the shell that starts it
+    QTest::addColumn<int>("logSize");   // of the log from earlier runs
+    // The limit of one 512-byte block takes no byte more. An ignored SIGXFSZ
+    // stays ignored across exec: the write fails at once.
+    QTest::newRow("no room, the signal ignored") << "trap '' XFSZ; ulimit -f 1" << 500;
+    // Four blocks: the row's first bytes fit, the rest hits the limit, and
+    // the signal keeps its default action of ending the process.
+    QTest::newRow("room for part of a row") << "ulimit -f 4" << 2000;
+}
+
+// The tool pulled out while a driver is programmed: the row blames the tool,
+// not the driver, the station ends with its tool-lost message, and the run
+// with the tool-lost status.
+void TestProduce::toolPulledMidApply()
+{
+    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    bool pulled = false;
+    startProduce({"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"});
+    QVERIFY(follow([&](const QString &line) {
+        if (!pulled && line.endsWith(": applying the profile")) {
+            m_sims.at(0)->kill();
+            pulled = true;
+        }
+    }));
+    QVERIFY(pulled);
+    QVERIFY2(m_produce->exitCode() == 3, qPrintable(m_out));
+    QVERIFY2(m_out.contains("station " + port + ": the DALI interface tool on " + port
+                            + " stopped answering (unplugged?); this station stops\n"),
+             qPrintable(m_out));
+    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).mid(8, 3),
+             (QStringList{"fail", "apply", "the DALI interface tool was lost"}));
+}
+
 // The disk takes no more rows (a file size limit stands in for a full disk):
 // the run stops at once with status 8, and no half row is left in the log.
 void TestProduce::logWriteFailureStops()
 {
+    QFETCH(QString, shell);
+    QFETCH(int, logSize);
     const QString port = startSim({"--family", "r1c", "--reply-at-once"});
     QVERIFY(port.startsWith("/dev/"));
-    // A log from earlier runs, 500 bytes: the limit of one 512-byte block
-    // takes no further row.
     const QByteArray earlier = Header.join(',').toUtf8() + '\n';
     QVERIFY(writeFile(m_dir->filePath("log.csv"),
-                      earlier + QByteArray(500 - earlier.size() - 1, '#') + '\n'));
+                      earlier + QByteArray(logSize - earlier.size() - 1, '#') + '\n'));
     m_produce = std::make_unique<QProcess>();
     m_produce->setWorkingDirectory(m_dir->path());
-    // An ignored SIGXFSZ stays ignored across exec: the write fails instead.
-    m_produce->start("/bin/sh", {"-c", QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"%1\" "
-                                                      "produce --profile configNELO_R1D.ini "
-                                                      "--port %2 --log log.csv")
-                                           .arg(QStringLiteral(NELO_CLI_PATH), port)});
+    m_produce->start("/bin/sh", {"-c", shell + QStringLiteral("; exec \"%1\" "
+                                                              "produce --profile configNELO_R1D.ini "
+                                                              "--port %2 --log log.csv")
+                                                   .arg(QStringLiteral(NELO_CLI_PATH), port)});
     QVERIFY(follow([](const QString &) {}));
+    QCOMPARE(m_produce->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_produce->exitCode(), 8);
     QVERIFY2(m_out.contains(": cannot write the log: File too large (the last driver, passed, "
                             "has no record); the run stops"),
              qPrintable(m_out));
     QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
-    QCOMPARE(QFileInfo(m_dir->filePath("log.csv")).size(), qint64(500));
+    QCOMPARE(QFileInfo(m_dir->filePath("log.csv")).size(), qint64(logSize));
 }
 
 // A download after which the bootloader hangs and silences the tool: a failed

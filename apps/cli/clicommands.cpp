@@ -122,10 +122,18 @@ QString hex32(quint32 v)
 }
 
 // Finds the tool and detects the driver; *code is the failure's exit status.
-bool findAndDetect(CliLink &cli, DetectOutcome *outcome, int *code)
+bool findAndDetect(CliLink &cli, const Global &global, DetectOutcome *outcome, int *code)
 {
     if (!cli.findTool()) {
-        *code = fail(ExitCode::NoTool, QStringLiteral("cannot find the DALI interface tool"));
+        const QStringList passed = cli.passedOver();
+        QString message = QStringLiteral("cannot find the DALI interface tool");
+        // A named port is the one the operator means: say what is wrong
+        // with it. A scan lists its ports with --verbose.
+        if (!global.port.isEmpty() && !passed.isEmpty())
+            message += QStringLiteral(": ") + passed.join(QStringLiteral("; "));
+        else if (!global.verbose && !passed.isEmpty())
+            message += QStringLiteral(" (--verbose lists each port tried and why)");
+        *code = fail(ExitCode::NoTool, message);
         return false;
     }
     *outcome = cli.detect();
@@ -134,10 +142,10 @@ bool findAndDetect(CliLink &cli, DetectOutcome *outcome, int *code)
 }
 
 // Detection for a command that needs the driver's application running.
-bool detectFamily(CliLink &cli, DriverFamily *family, int *code)
+bool detectFamily(CliLink &cli, const Global &global, DriverFamily *family, int *code)
 {
     DetectOutcome outcome;
-    if (!findAndDetect(cli, &outcome, code))
+    if (!findAndDetect(cli, global, &outcome, code))
         return false;
     if (CliLink::outcomeFamily(outcome, family))
         return true;
@@ -148,6 +156,12 @@ bool detectFamily(CliLink &cli, DriverFamily *family, int *code)
 QString tr(const char *text)
 {
     return QCoreApplication::translate("nelo-cli", text);
+}
+
+// The ending of every command whose tool went away under it.
+int toolLostFail(const CliLink &cli)
+{
+    return fail(ExitCode::NoTool, cli.toolLostText());
 }
 
 // A profile or firmware file must be a regular file: opening a FIFO waits for
@@ -190,10 +204,11 @@ QString usage()
         "  records [--db DB] [--order W] [--since TIME] [--csv FILE | --json | --html FILE]\n"
         "                                the production records: export, yield report\n"
         "\n"
-        "Options:\n"
+        "Options (before or after the command):\n"
         "  --port NAME   use this port only (a device path such as /dev/pts/3 works);\n"
         "                without it every serial port is tried as the program does\n"
-        "  --verbose     the link's log and the detection steps on stderr\n"
+        "  --verbose     the link's log and the detection steps on stderr, and each\n"
+        "                port passed over and why\n"
         "  --help        this text; COMMAND --help describes a command\n"
         "\n"
         "Exit status:\n"
@@ -313,7 +328,7 @@ int detect(const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose);
     DetectOutcome outcome;
     int code = ExitCode::Success;
-    if (!findAndDetect(cli, &outcome, &code))
+    if (!findAndDetect(cli, global, &outcome, &code))
         return code;
     DriverFamily family;
     if (outcome == DetectOutcome::UpdateMode) {
@@ -349,7 +364,7 @@ int read(const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose);
     DriverFamily family;
     int code = ExitCode::Success;
-    if (!detectFamily(cli, &family, &code))
+    if (!detectFamily(cli, global, &family, &code))
         return code;
 
     cli.link().setOperation(p.flags.contains("--all") ? QStringLiteral("read --all")
@@ -367,6 +382,9 @@ int read(const Global &global, const QStringList &args)
         result.insert("family", QString::fromLatin1(familyInfo(family).name));
         result.insert("settings", SettingsReport::driverSettings(cli.link(), family, &allRead));
     }
+    // Values that failed because the port went away are no reading.
+    if (cli.toolLost())
+        return toolLostFail(cli);
     if (p.flags.contains("--json"))
         out() << QJsonDocument(result).toJson(QJsonDocument::Indented);
     else
@@ -405,7 +423,7 @@ int apply(const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose);
     DriverFamily family;
     int code = ExitCode::Success;
-    if (!detectFamily(cli, &family, &code))
+    if (!detectFamily(cli, global, &family, &code))
         return code;
     if (family != fileFamily)
         return fail(ExitCode::FamilyMismatch,
@@ -418,6 +436,8 @@ int apply(const Global &global, const QStringList &args)
                                                   << (written ? "written" : "FAILED") << '\n';
                                             out().flush();
                                         });
+    if (cli.toolLost())
+        return toolLostFail(cli);
     out() << "dimLevel: sent " << values.dimLevel << '\n';
     out().flush();
     if (!ok)
@@ -437,6 +457,8 @@ int apply(const Global &global, const QStringList &args)
                                }
                                out().flush();
                            });
+    if (cli.toolLost())
+        return toolLostFail(cli);
     if (!differing.isEmpty())
         return fail(ExitCode::Communication,
                     tr("the driver does not hold what was written: %1")
@@ -474,15 +496,27 @@ int flash(const Global &global, const QStringList &args)
         const int c = checkImage();
         if (c != ExitCode::Success)
             return c;
+    } else {
+        // The family comes from the driver, but a damaged file is refused
+        // before the driver is asked anything.
+        const QString damaged = FirmwareUpdate::checkRecords(path);
+        if (!damaged.isEmpty())
+            return fail(ExitCode::FileError, damaged);
     }
 
     CliLink cli(global.port, global.verbose);
     DetectOutcome outcome;
     int code = ExitCode::Success;
-    if (!findAndDetect(cli, &outcome, &code)) {
-        err() << "nelo-cli: if a firmware download was interrupted, the driver may need a "
-                 "power cycle (switch its AC power off and on)\n";
-        err().flush();
+    if (!findAndDetect(cli, global, &outcome, &code)) {
+        // A bootloader hung in a broken download silences the tool's port.
+        bool silent = false;
+        for (const PortProbe &probe : cli.link().lastScan())
+            silent = silent || probe.outcome == PortProbe::NoReply;
+        if (silent) {
+            err() << "nelo-cli: if a firmware download was interrupted, the driver may need a "
+                     "power cycle (switch its AC power off and on)\n";
+            err().flush();
+        }
         return code;
     }
     UARTSerial &link = cli.link();
@@ -502,8 +536,9 @@ int flash(const Global &global, const QStringList &args)
         err() << "Entering update mode...\n";
         err().flush();
         if (!Bootloader::enterFromApp(link))
-            return fail(ExitCode::FlashFailed,
-                        QStringLiteral("Enter bootloader from app failed."));
+            return cli.toolLost() ? toolLostFail(cli)
+                                  : fail(ExitCode::FlashFailed,
+                                         QStringLiteral("Enter bootloader from app failed."));
     } else if (outcome == DetectOutcome::UpdateMode) {
         if (!named)
             return fail(ExitCode::Usage,
@@ -520,6 +555,10 @@ int flash(const Global &global, const QStringList &args)
     const FirmwareUpdate::Result result = FirmwareUpdate::download(
         link, family, image, [&progress](int percent) { progress.show(percent); });
     progress.finish();
+    if (result == FirmwareUpdate::Result::ToolLost) {
+        err() << "nelo-cli: " << FirmwareUpdate::failureText(result) << '\n';
+        return toolLostFail(cli);
+    }
     if (result != FirmwareUpdate::Result::Done)
         return fail(ExitCode::FlashFailed, FirmwareUpdate::failureText(result));
     out() << "Firmware update successfully.\n";

@@ -5,6 +5,7 @@
 
 #include "link/framedecoder.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 namespace {
@@ -50,7 +51,66 @@ bool CliLink::findTool()
          waited += FirstListStepMs)
         m_link->clock().sleep(FirstListStepMs);
     m_link->ScanALLPorts();
+    if (m_verbose) {
+        for (const QString &line : passedOver())
+            QTextStream(stderr) << "passed over " << line << '\n';
+    }
     return m_link->ConnectedState;
+}
+
+QStringList CliLink::passedOver() const
+{
+    QStringList lines;
+    for (const PortProbe &probe : m_link->lastScan()) {
+        if (probe.outcome != PortProbe::Found)
+            lines.append(probe.port + QStringLiteral(": ") + probeText(probe));
+    }
+    return lines;
+}
+
+QString CliLink::probeText(const PortProbe &probe)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("CliLink", text); };
+    switch (probe.outcome) {
+    case PortProbe::NotOpened:
+        break;
+    case PortProbe::NotWritten:
+        return tr("the port opens but takes no bytes");
+    case PortProbe::NoReply:
+        return tr("the DALI interface tool does not answer");
+    case PortProbe::WrongReply:
+        return tr("a device answers, but not as the DALI interface tool");
+    case PortProbe::Found:
+        return tr("the DALI interface tool");
+    }
+    switch (probe.failure) {
+    case Transport::OpenFailure::NoSuchPort:
+        return tr("no such port");
+    case Transport::OpenFailure::PermissionDenied:
+        return tr("permission denied; your user must be in the dialout group "
+                  "(sudo usermod -aG dialout $USER, then log in again)");
+    case Transport::OpenFailure::InUse:
+        return tr("in use by another program");
+    case Transport::OpenFailure::NotSerialDevice:
+        return tr("not a serial device");
+    case Transport::OpenFailure::Other:
+        break;
+    }
+    return probe.failureText.isEmpty() ? tr("cannot be opened")
+                                       : tr("cannot be opened (%1)").arg(probe.failureText);
+}
+
+bool CliLink::toolLost(UARTSerial &link)
+{
+    Transport &port = link.Port();
+    return port.hasError() || !port.isOpen();
+}
+
+QString CliLink::toolLostText() const
+{
+    return QCoreApplication::translate("CliLink",
+                                       "the DALI interface tool on %1 was lost (unplugged?)")
+        .arg(portName());
 }
 
 DetectOutcome CliLink::detect()

@@ -27,6 +27,19 @@ public:
     // The port the tool answered on.
     QString portName() const;
 
+    // After findTool failed: each port tried, as "PORT: why it was passed
+    // over", in the order of the scan.
+    QStringList passedOver() const;
+    // Why the scan passed over a port, as an operator reads it.
+    static QString probeText(const PortProbe &probe);
+
+    // True once the tool's port is gone (unplugged, its device vanished):
+    // nothing more can be sent, and no failure after it is the driver's.
+    static bool toolLost(UARTSerial &link);
+    bool toolLost() { return toolLost(*m_link); }
+    // What a command says when its tool was lost.
+    QString toolLostText() const;
+
     // The family of a family outcome; false for the other outcomes.
     static bool outcomeFamily(DetectOutcome outcome, DriverFamily *family);
     // What detection found, as nelo-cli reports it.

@@ -1,5 +1,6 @@
 #include "firmwareupdate.h"
 
+#include "clilink.h"
 #include "firmware/blprotocol.h"
 #include "link/uartdrv.h"
 
@@ -23,6 +24,9 @@ QString hexErrorText(HexFile::Error e)
         return QStringLiteral("not a text file");
     case HexFile::Error::BadRecord:
         return QStringLiteral("a record is not valid Intel HEX");
+    case HexFile::Error::BadChecksum:
+        return QStringLiteral("the record's checksum is wrong: the file is damaged, nothing "
+                              "was sent");
     case HexFile::Error::LineTooLong:
         return QStringLiteral("a line is too long for Intel HEX");
     case HexFile::Error::TooManyLines:
@@ -35,11 +39,34 @@ QString hexErrorText(HexFile::Error e)
     return QString();
 }
 
+namespace {
+
+// The file read for a flash window: empty on success, else the refusal with
+// the path and the line to blame.
+QString readFor(const QString &path, quint32 windowStart, HexFile::Image *image)
+{
+    int line = 0;
+    const HexFile::Error e = HexFile::readFile(path, windowStart, image, &line);
+    if (e == HexFile::Error::None)
+        return QString();
+    return path + (line > 0 ? QStringLiteral(":%1").arg(line) : QString()) + ": "
+           + hexErrorText(e);
+}
+
+} // namespace
+
+QString checkRecords(const QString &path)
+{
+    // Whether a record is readable and whole does not depend on the window.
+    HexFile::Image image;
+    return readFor(path, HexFile::AppWindowStartR1C2C, &image);
+}
+
 QString readImage(const QString &path, DriverFamily family, HexFile::Image *image)
 {
-    const HexFile::Error e = HexFile::readFile(path, bootloaderOf(family).appWindowStart, image);
-    if (e != HexFile::Error::None)
-        return path + ": " + hexErrorText(e);
+    const QString refusal = readFor(path, bootloaderOf(family).appWindowStart, image);
+    if (!refusal.isEmpty())
+        return refusal;
     if (image->appSize == 0)
         return path + ": no application bytes in the family's flash window";
     return QString();
@@ -61,6 +88,9 @@ Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &ima
     const BootloaderInfo &bootloader = bootloaderOf(family);
     Bootloader::prepare(link, bootloader.baudAckPolls);
     if (!Bootloader::download(link, image.app, progress)) {
+        // The bootloader is not to blame for a tool that went away.
+        if (CliLink::toolLost(link))
+            return Result::ToolLost;
         Bootloader::resetBaudRate(link);
         // A bootloader left waiting for a block's bytes swallows the tool's
         // frames; only switching the driver off and on ends that.
@@ -69,7 +99,7 @@ Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &ima
     const Bootloader::InfoResult info =
         Bootloader::writeInfo(link, bootloader.kind, image.info, [&progress] { progress(100); });
     if (info != Bootloader::InfoResult::Written)
-        return Result::InfoFailed;
+        return CliLink::toolLost(link) ? Result::ToolLost : Result::InfoFailed;
     Bootloader::exitUpdate(link);
     return Result::Done;
 }
@@ -85,6 +115,10 @@ QString failureText(Result result)
                               "(switch its AC power off and on).");
     case Result::InfoFailed:
         return QStringLiteral("Write firmware information failed.");
+    case Result::ToolLost:
+        return QStringLiteral("Firmware update failed: the DALI interface tool was lost. The "
+                              "driver waits in update mode; connect the tool and flash again "
+                              "with --family.");
     case Result::Done:
         break;
     }

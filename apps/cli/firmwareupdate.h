@@ -15,6 +15,10 @@ namespace FirmwareUpdate {
 
 QString hexErrorText(HexFile::Error e);
 
+// Reads every record of a HEX file, for any family: empty when each is
+// readable with its correct checksum and the file is whole, else the refusal
+// (with the path and the line).
+QString checkRecords(const QString &path);
 // Reads a HEX file for the family's flash window. Empty on success, else the
 // refusal (with the path); an image without application bytes is refused.
 QString readImage(const QString &path, DriverFamily family, HexFile::Image *image);
@@ -26,6 +30,7 @@ enum class Result {
     DownloadFailed,   // the bootloader is back at its commands
     BootloaderStuck,  // after a failed download the tool is silent: power cycle needed
     InfoFailed,
+    ToolLost,         // the tool's port went away: nothing more could be sent
 };
 
 // On a driver in update mode: baud rate, erase and download (`progress` hears

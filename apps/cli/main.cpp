@@ -9,34 +9,80 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+#ifdef SIGXFSZ
+    // A write past the file-size limit must fail as a full disk does, with
+    // the command's own message and status, not end the process half-way
+    // through a record.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
     CliCommands::Global global;
+    bool portGiven = false;
+    // The options of every command, before the command or after it. After
+    // `produce` each --port is one of its stations, so only --verbose is
+    // taken from there.
+    const auto takeGlobal = [&](QStringList &from, bool takePort, QString *error) {
+        for (int i = 0; i < from.size();) {
+            const QString &option = from.at(i);
+            if (option == QLatin1String("--verbose")) {
+                global.verbose = true;
+                from.removeAt(i);
+            } else if (takePort && option == QLatin1String("--port")) {
+                if (i + 1 >= from.size()) {
+                    *error = QStringLiteral("--port needs a value");
+                    return false;
+                }
+                if (portGiven) {
+                    *error = QStringLiteral("--port is given twice");
+                    return false;
+                }
+                portGiven = true;
+                global.port = from.at(i + 1);
+                from.erase(from.begin() + i, from.begin() + i + 2);
+            } else {
+                ++i;
+            }
+        }
+        return true;
+    };
+    const auto usageError = [](const QString &message) {
+        QTextStream(stderr) << "nelo-cli: " << message << "\n\n" << CliCommands::usage();
+        return ExitCode::Usage;
+    };
+
+    QStringList leading;
     while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
         const QString option = args.takeFirst();
-        if (option == QLatin1String("--port") && !args.isEmpty()) {
-            global.port = args.takeFirst();
-        } else if (option == QLatin1String("--verbose")) {
-            global.verbose = true;
-        } else if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             QTextStream(stdout) << CliCommands::usage();
             return ExitCode::Success;
-        } else {
-            QTextStream(stderr) << "nelo-cli: unknown option or missing value: " << option
-                                << "\n\n"
-                                << CliCommands::usage();
-            return ExitCode::Usage;
+        }
+        if (option != QLatin1String("--port") && option != QLatin1String("--verbose"))
+            return usageError(QStringLiteral("unknown option or missing value: ") + option);
+        leading.append(option);
+        if (option == QLatin1String("--port")) {
+            if (args.isEmpty())
+                return usageError(QStringLiteral("unknown option or missing value: ") + option);
+            leading.append(args.takeFirst());
         }
     }
+    QString error;
+    if (!takeGlobal(leading, true, &error))
+        return usageError(error);
     if (args.isEmpty()) {
         QTextStream(stderr) << CliCommands::usage();
         return ExitCode::Usage;
     }
 
     const QString command = args.takeFirst();
+    if (!takeGlobal(args, command != QLatin1String("produce"), &error))
+        return usageError(command + ": " + error);
     if (command == QLatin1String("ports"))
         return CliCommands::ports(args);
     if (command == QLatin1String("detect"))

@@ -125,7 +125,8 @@ QString help()
                "             when a value is missing or out of range, or its name names no\n"
                "             family (exit 8)\n"
                "  --firmware checked against the profile's family before any driver is touched\n"
-               "  --log      CSV log, appended to (header only in a new or empty file); default\n"
+               "  --log      CSV log (a regular file or a new one), appended to (header only\n"
+               "             in a new or empty file); default\n"
                "             %1 in the current directory. Each row is on disk\n"
                "             before the station goes on; a log that cannot be written stops\n"
                "             the run (exit 8)\n"
@@ -249,12 +250,13 @@ int run(const CliCommands::Global &global, const QStringList &args)
         }
     }
 
-    int passed = 0, failed = 0;
+    int passed = 0, failed = 0, cutOff = 0;
     bool toolLost = false;
     board.note(QStringLiteral("summary:"));
     for (auto &s : stations) {
         passed += s->passed();
         failed += s->failed();
+        cutOff += s->cutOff();
         toolLost = toolLost || s->toolLost();
         board.note(QStringLiteral("station %1: %2 passed, %3 failed%4")
                        .arg(s->name())
@@ -265,7 +267,8 @@ int run(const CliCommands::Global &global, const QStringList &args)
     board.note(QStringLiteral("total: %1 passed, %2 failed").arg(passed).arg(failed));
     if (control.logBroken())
         return fail(ExitCode::FileError, QStringLiteral("the log could not be written"));
-    if (failed > 0)
+    // A driver cut off by its lost tool is the tool's failure, not the driver's.
+    if (failed > cutOff)
         return ExitCode::Communication;
     if (toolLost)
         return fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));

@@ -77,6 +77,12 @@ bool ProductionLog::open(const QString &path, QString *error)
         *error = path + QStringLiteral(": is a directory");
         return false;
     }
+    // Opening a FIFO waits for a reader for good, and a device is no record
+    // that stays: only a regular file, or a new one, takes the rows.
+    if (info.exists() && !info.isFile()) {
+        *error = path + QStringLiteral(": not a regular file");
+        return false;
+    }
     m_file.setFileName(path);
     // Unbuffered: what write() took is in the file, and nothing is left in a
     // buffer to come out later, after a failure.

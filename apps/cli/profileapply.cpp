@@ -1,5 +1,6 @@
 #include "profileapply.h"
 
+#include "clilink.h"
 #include "driverwin/driverops.h"
 #include "link/uartdrv.h"
 
@@ -79,32 +80,54 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
 {
     using DriverOps::Verify;
     bool all = true;
-    auto report = [&](const QString &name, bool ok) {
+    // Each setting in turn, until the tool is lost: a write that failed for
+    // want of a port says nothing about the driver, and nothing after it
+    // can be sent.
+    auto report = [&](const QString &name, const std::function<bool()> &write) {
+        if (CliLink::toolLost(link)) {
+            all = false;
+            return;
+        }
+        const bool ok = write();
+        if (CliLink::toolLost(link)) {
+            all = false;
+            return;
+        }
         all = all && ok;
         step(name, ok);
     };
 
     const int current = clampCurrent(decimalValue(values.current));
     if (family == DriverFamily::SingleChannel) {
-        report(QStringLiteral("busPower"),
-               DriverOps::writeBusPower(link, values.busPower, Verify::Judge));
-        report(QStringLiteral("outputCurrent"),
-               DriverOps::programSingleCurrent(link, current, Verify::Judge));
+        report(QStringLiteral("busPower"), [&] {
+            return DriverOps::writeBusPower(link, values.busPower, Verify::Judge);
+        });
+        report(QStringLiteral("outputCurrent"), [&] {
+            return DriverOps::programSingleCurrent(link, current, Verify::Judge);
+        });
     } else {
-        report(QStringLiteral("channelMask"),
-               DriverOps::writeChannelMask(link, channelMask(family, values), Verify::Judge));
+        report(QStringLiteral("channelMask"), [&] {
+            return DriverOps::writeChannelMask(link, channelMask(family, values), Verify::Judge);
+        });
         const int pause = familyInfo(family).addressModePauseMs;
-        report(QStringLiteral("addressMode"),
-               DriverOps::writeAddressMode(link, values.addressMode, pause, Verify::Judge));
-        report(QStringLiteral("busPower"),
-               DriverOps::writeBusPower(link, values.busPower, Verify::Judge));
-        report(QStringLiteral("outputCurrent"),
-               DriverOps::programOutputCurrent(link, currentOutput(family, values), current,
-                                               Verify::Judge) == 0);
+        report(QStringLiteral("addressMode"), [&] {
+            return DriverOps::writeAddressMode(link, values.addressMode, pause, Verify::Judge);
+        });
+        report(QStringLiteral("busPower"), [&] {
+            return DriverOps::writeBusPower(link, values.busPower, Verify::Judge);
+        });
+        report(QStringLiteral("outputCurrent"), [&] {
+            return DriverOps::programOutputCurrent(link, currentOutput(family, values), current,
+                                                   Verify::Judge)
+                   == 0;
+        });
     }
     const int trigger = clampOtpTrigger(decimalValue(values.otpTrigger));
-    report(QStringLiteral("otp"),
-           DriverOps::writeOtp(link, trigger, values.ntcType, Verify::Judge));
+    report(QStringLiteral("otp"), [&] {
+        return DriverOps::writeOtp(link, trigger, values.ntcType, Verify::Judge);
+    });
+    if (CliLink::toolLost(link))
+        return false;
     // Last, since programming the current recalls the maximum level. DALI
     // answers nothing to a direct level, so there is nothing to confirm.
     DriverOps::directArcPower(link, values.dimLevel);
@@ -160,6 +183,8 @@ bool readBack(UARTSerial &link, DriverFamily family, const ProfileValues &values
                 continue;
             const QString where =
                 tr("bank %1 location %2").arg(b.first.bank).arg(b.first.location);
+            if (CliLink::toolLost(link))
+                return false;
             difference = held == UARTSerial::ReadFailed
                              ? tr("%1 could not be read").arg(where)
                              : tr("%1 holds %2, %3 was written").arg(where).arg(held).arg(b.second);

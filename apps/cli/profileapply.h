@@ -24,7 +24,8 @@ QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues 
 
 // Writes channels, address mode, bus power, output current, OTP with NTC
 // type, each verified, then sends the dim level. `step` hears each setting's
-// name and whether the driver confirmed it. True when every write was.
+// name and whether the driver confirmed it. True when every write was. Once
+// the tool is lost (CliLink::toolLost) nothing more is sent or reported.
 bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
            const std::function<void(const QString &, bool)> &step);
 
@@ -32,7 +33,7 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
 // and compares it with the byte written, so a driver that confirms a write
 // without storing it is caught. `step` hears each setting's name and its
 // first difference, empty when the driver holds what was written. True when
-// it holds every byte.
+// it holds every byte; false without a word once the tool is lost.
 bool readBack(UARTSerial &link, DriverFamily family, const ProfileValues &values,
               const std::function<void(const QString &, const QString &)> &step);
 

@@ -62,9 +62,10 @@ bool Station::findTool()
 {
     m_cli = std::make_unique<CliLink>(m_name, m_verbose);
     if (!m_cli->findTool()) {
-        m_endMessage = m_name.isEmpty()
+        const QStringList passed = m_cli->passedOver();
+        m_endMessage = m_name.isEmpty() || passed.isEmpty()
                            ? QStringLiteral("cannot find the DALI interface tool")
-                           : m_name + QStringLiteral(": the DALI interface tool does not answer");
+                           : passed.join(QStringLiteral("; "));
         m_cli.reset();
         return false;
     }
@@ -85,8 +86,7 @@ void Station::end(StatusBoard::Tone tone, const QString &message)
 
 bool Station::toolGone()
 {
-    Transport &port = m_cli->link().Port();
-    return port.hasError() || !port.isOpen();
+    return m_cli->toolLost();
 }
 
 bool Station::driverOnBus()
@@ -181,6 +181,11 @@ void Station::run()
         }
         const ProductionRow row = program();
         ++(row.passed ? m_passed : m_failed);
+        // A driver whose programming the lost tool cut off has failed on
+        // the station, not on its own.
+        const bool cutOff = !row.passed && toolGone();
+        if (cutOff)
+            ++m_cutOff;
         QString error;
         if (!m_log.append(row, &error)) {
             m_control.setLogBroken();
@@ -188,6 +193,10 @@ void Station::run()
                 error + QStringLiteral(" (the last driver, %1, has no record); the run stops")
                             .arg(row.passed ? QStringLiteral("passed")
                                             : QStringLiteral("failed at ") + row.step));
+            break;
+        }
+        if (cutOff) {
+            endToolLost();
             break;
         }
         m_lastResult =
@@ -226,7 +235,10 @@ ProductionRow Station::program()
     const auto finish = [&](const QString &step, const QString &message) {
         row.passed = step.isEmpty();
         row.step = step;
-        row.message = message;
+        // Whatever failed after the port went away failed for want of a tool.
+        row.message = !row.passed && toolGone()
+                          ? QStringLiteral("the DALI interface tool was lost")
+                          : message;
         row.seconds = timer.elapsed() / 1000.0;
         return row;
     };

@@ -67,6 +67,8 @@ public:
     int passed() const { return m_passed; }
     int failed() const { return m_failed; }
     bool toolLost() const { return m_toolLost; }
+    // Failed drivers whose programming the lost tool cut off.
+    int cutOff() const { return m_cutOff; }
     QString endMessage() const { return m_endMessage; }
 
 private:
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<CliLink> m_cli;
     int m_passed = 0;
     int m_failed = 0;
+    int m_cutOff = 0;
     bool m_toolLost = false;
     QString m_endMessage;
     QString m_lastResult; // the last driver's outcome, kept on the line at the end

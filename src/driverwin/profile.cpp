@@ -96,6 +96,25 @@ QList<Rule> strictRules(DriverFamily family)
     return rules;
 }
 
+// The text's lines. The settings reader ends a line at LF, CR LF and a lone
+// CR alike, so a file saved with old Mac line ends is read as lines too.
+QList<QByteArray> textLines(const QByteArray &content)
+{
+    QList<QByteArray> rows;
+    int start = 0;
+    for (int i = 0; i < content.size(); ++i) {
+        const char c = content.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        rows.append(content.mid(start, i - start));
+        if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    rows.append(content.mid(start));
+    return rows;
+}
+
 // The lines (1-based) on which each key of the general section is set, read
 // from the text the way the INI format lays it out: "[Section]" headers,
 // "key=value" lines, comments starting with ';' or '#'.
@@ -103,7 +122,7 @@ QMap<QString, QList<int>> keyLines(const QByteArray &content)
 {
     QMap<QString, QList<int>> lines;
     bool general = true;
-    const QList<QByteArray> rows = content.split('\n');
+    const QList<QByteArray> rows = textLines(content);
     for (int i = 0; i < rows.size(); ++i) {
         const QByteArray row = rows.at(i).trimmed();
         if (row.startsWith('[')) {
@@ -220,8 +239,21 @@ bool readStrict(const QString &path, DriverFamily family, ProfileValues *values,
         problems->append({QString(), 0, tr("not readable as a profile")});
 
     QList<Problem> found;
+    const QList<Rule> rules = strictRules(family);
+    // A key in other letter case is another key to the settings reader on
+    // one system and the same key on another: either way its value is not
+    // what the one who wrote it meant, so it is refused, not passed over.
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        for (const Rule &rule : rules) {
+            if (it.key() != rule.key && it.key().compare(rule.key, Qt::CaseInsensitive) == 0) {
+                for (int line : it.value())
+                    found.append({it.key(), line,
+                                  tr("not a key of the profile; the key is %1").arg(rule.key)});
+            }
+        }
+    }
     QMap<QString, int> numbers;
-    for (const Rule &rule : strictRules(family)) {
+    for (const Rule &rule : rules) {
         const QList<int> at = lines.value(rule.key);
         const int line = at.isEmpty() ? 0 : at.last();
         if (!file.contains(rule.key)) {

@@ -50,8 +50,9 @@ struct Problem
 // general section once, as plain digits, within its range (the window's
 // values: list indexes, 700 to 2000 mA, 70 to 130 degrees, level 0 to 254,
 // the channel states the window can show). False with every problem, in the
-// order of the file's lines, missing keys last. Keys of no use to the family
-// are ignored. `path` must name a readable regular file.
+// order of the file's lines, missing keys last. A key that differs from one
+// of the family's keys only in letter case is a problem too. Other keys of no
+// use to the family are ignored. `path` must name a readable regular file.
 bool readStrict(const QString &path, DriverFamily family, ProfileValues *values,
                 QList<Problem> *problems);
 

@@ -81,10 +81,10 @@ bool sendAndTimedReply(UARTSerial &link, const QByteArray &bytes, int timeoutMs)
     return isGood(sendAndTimedRead(link, bytes, timeoutMs));
 }
 
-// After an announcement that was not answered: the bootloader may have taken
-// it, its answer lost, and then waits for the block's bytes, swallowing every
-// later frame (the baud-rate reset, the tool's checks) as part of them.
-// Bytes it refuses end that wait without programming anything.
+// After an announcement that was not answered as good: the bootloader may have
+// taken it, its answer lost or damaged, and then waits for the block's bytes,
+// swallowing every later frame (the baud-rate reset, the tool's checks) as
+// part of them. Bytes it refuses end that wait without programming anything.
 void sendFiller(UARTSerial &link, int size, int announcedSum)
 {
     link.clock().sleep(BlockPauseMs);
@@ -217,10 +217,10 @@ bool download(UARTSerial &link, const QByteArray &image, const std::function<voi
         const QByteArray answer =
             sendAndTimedRead(link, CMDDownlaodInfo(block.size(), sum), AnnounceTimeoutMs);
         if (!isGood(answer)) {
-            // A refusal (first byte 0) comes from a bootloader that stays at
-            // its commands; after silence or noise it may be waiting.
-            if (answer.isEmpty() || answer.at(0) != 0)
-                sendFiller(link, block.size(), sum);
+            // Even a refusal may be a good answer damaged on the line, with
+            // the bootloader waiting for the block's bytes. The filler ends
+            // that wait; a bootloader that really refused ignores it.
+            sendFiller(link, block.size(), sum);
             return false;
         }
         clock.sleep(BlockPauseMs);

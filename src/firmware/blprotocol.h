@@ -76,9 +76,10 @@ int progressAfterBlock(int k, int n);
 
 // Erase and download on the caller's thread, holding the link for the whole
 // run. `progress` gets each block's percentage. True when every step was
-// acknowledged. An announcement that goes unanswered is followed by as many
-// filler bytes as it announced, which the bootloader refuses, so that it is
-// back at its commands when the download gives up.
+// acknowledged. An announcement that is not answered as good (no answer,
+// noise, or a refusal that may be a damaged good answer) is followed by as
+// many filler bytes as it announced, which the bootloader refuses, so that it
+// is back at its commands when the download gives up.
 bool download(UARTSerial &link, const QByteArray &image, const std::function<void(int)> &progress);
 
 // Filler bytes: 0xFF, erased flash, which starts no bootloader frame and is

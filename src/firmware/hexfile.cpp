@@ -34,7 +34,7 @@ enum RecordType { Data = 0, EndOfFile = 1, ExtSegment = 2, ExtLinear = 4 };
 
 } // namespace
 
-Error read(QIODevice &in, quint32 windowStart, Image *image)
+Error read(QIODevice &in, quint32 windowStart, Image *image, int *errorLine)
 {
     QByteArray buffer(65536, FillByte);
     QByteArray info(InfoAreaSize, FillByte);
@@ -43,41 +43,55 @@ Error read(QIODevice &in, quint32 windowStart, Image *image)
     qint64 highest = 0;
     bool ended = false;
 
-    for (int lineNo = 0; !in.atEnd(); ++lineNo) {
+    int lineNo = 0;
+    const auto failAt = [&](Error e) {
+        if (errorLine)
+            *errorLine = lineNo + 1;
+        return e;
+    };
+    for (; !in.atEnd(); ++lineNo) {
         if (lineNo >= MaxLines)
             return Error::TooManyLines;
         QByteArray line = in.readLine(MaxLineLength + 2);
         if (line.contains('\0'))
-            return Error::NotText;
+            return failAt(Error::NotText);
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
         if (line.size() > MaxLineLength)
-            return Error::LineTooLong;
+            return failAt(Error::LineTooLong);
 
         // The first character is the start code ':'; it is not examined.
         if (line.size() < 9)
             continue; // too short to hold a record type: an empty line
         const int type = pairAt(line, 7);
         if (type < 0)
-            return Error::BadRecord;
+            return failAt(Error::BadRecord);
+        const int count = pairAt(line, 1);
+        const int addrHi = pairAt(line, 3);
+        const int addrLo = pairAt(line, 5);
+        if (count < 0 || addrHi < 0 || addrLo < 0)
+            return failAt(Error::BadRecord);
+        QByteArray data(count, '\0');
+        quint8 sum = quint8(count + addrHi + addrLo + type);
+        for (int i = 0; i < count; ++i) {
+            const int b = pairAt(line, 9 + 2 * i);
+            if (b < 0)
+                return failAt(Error::BadRecord);
+            data[i] = static_cast<char>(b);
+            sum = quint8(sum + b);
+        }
+        // The checksum makes the sum of every byte of the record 0 modulo 256.
+        const int checksum = pairAt(line, 9 + 2 * count);
+        if (checksum < 0)
+            return failAt(Error::BadRecord);
+        if (quint8(sum + checksum) != 0)
+            return failAt(Error::BadChecksum);
         if (type == EndOfFile) {
             ended = true;
             break;
         }
         if (type != Data && type != ExtSegment && type != ExtLinear)
             continue; // start addresses and unknown types change nothing
-        const int count = pairAt(line, 1);
-        const int addrHi = pairAt(line, 3);
-        const int addrLo = pairAt(line, 5);
-        if (count < 0 || addrHi < 0 || addrLo < 0)
-            return Error::BadRecord;
-        QByteArray data(count, '\0');
-        for (int i = 0; i < count; ++i) {
-            const int b = pairAt(line, 9 + 2 * i);
-            if (b < 0)
-                return Error::BadRecord;
-            data[i] = static_cast<char>(b);
-        }
         const quint32 field = quint32(addrHi) << 8 | quint32(addrLo);
 
         switch (type) {
@@ -88,7 +102,7 @@ Error read(QIODevice &in, quint32 windowStart, Image *image)
                 // whole window plus one full record, so this stays inside.
                 const qint64 offset = qint64(address - windowStart);
                 if (offset + count > buffer.size())
-                    return Error::BadRecord; // a window start this program never uses
+                    return failAt(Error::BadRecord); // a window start this program never uses
                 for (int i = 0; i < count; ++i)
                     buffer[int(offset + i)] = data.at(i);
                 if (lowest < 0 || lowest > offset)
@@ -103,12 +117,12 @@ Error read(QIODevice &in, quint32 windowStart, Image *image)
         }
         case ExtSegment:
             if (count < 2)
-                return Error::BadRecord;
+                return failAt(Error::BadRecord);
             base = (quint64(quint8(data.at(0))) << 8 | quint8(data.at(1))) * 16;
             break;
         case ExtLinear:
             if (count < 2)
-                return Error::BadRecord;
+                return failAt(Error::BadRecord);
             base = (quint64(quint8(data.at(0))) << 8 | quint8(data.at(1))) * 65536;
             break;
         default:
@@ -133,7 +147,7 @@ Error read(QIODevice &in, quint32 windowStart, Image *image)
     return Error::None;
 }
 
-Error readFile(const QString &path, quint32 windowStart, Image *image)
+Error readFile(const QString &path, quint32 windowStart, Image *image, int *errorLine)
 {
     // Opening a FIFO or a device would wait for a writer or read for ever.
     if (!QFileInfo(path).isFile())
@@ -141,7 +155,7 @@ Error readFile(const QString &path, quint32 windowStart, Image *image)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return Error::CannotOpen;
-    return read(file, windowStart, image);
+    return read(file, windowStart, image, errorLine);
 }
 
 } // namespace HexFile

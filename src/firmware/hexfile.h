@@ -34,12 +34,25 @@ struct Image
     QByteArray info;      // InfoAreaSize bytes at InfoAreaStart
 };
 
-enum class Error { None, CannotOpen, NotText, BadRecord, LineTooLong, TooManyLines, NoEndRecord };
+enum class Error {
+    None,
+    CannotOpen,
+    NotText,
+    BadRecord,
+    BadChecksum,
+    LineTooLong,
+    TooManyLines,
+    NoEndRecord
+};
 
 // Reads records up to the first end-of-file record. On success fills `image`
 // and returns Error::None. A file that ends without an end record is refused
 // (Error::NoEndRecord): a cut-off download must not be flashed as if whole.
-Error read(QIODevice &in, quint32 windowStart, Image *image);
-Error readFile(const QString &path, quint32 windowStart, Image *image);
+// Every record's checksum is verified (Error::BadChecksum): a record damaged
+// on its way would otherwise go into the driver's flash as it was read.
+// `errorLine`, when given, receives the 1-based line of a bad record.
+Error read(QIODevice &in, quint32 windowStart, Image *image, int *errorLine = nullptr);
+Error readFile(const QString &path, quint32 windowStart, Image *image,
+               int *errorLine = nullptr);
 
 } // namespace HexFile

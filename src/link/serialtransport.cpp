@@ -131,6 +131,7 @@ bool SerialTransport::open(const QString &name, int readTimeoutMs)
         m_devicePath = devicePath(name);
         m_listed = isListed(name);
         if (!m_port->open(QIODevice::ReadWrite)) {
+            noteOpenFailure(name);
             m_open = false;
             return false;
         }
@@ -140,6 +141,7 @@ bool SerialTransport::open(const QString &name, int readTimeoutMs)
                   && m_port->setStopBits(QSerialPort::OneStop)
                   && m_port->setFlowControl(QSerialPort::NoFlowControl);
         if (!ok) {
+            noteOpenFailure(name);
             m_port->close();
             m_open = false;
             return false;
@@ -147,6 +149,41 @@ bool SerialTransport::open(const QString &name, int readTimeoutMs)
         m_open = true;
         return true;
     });
+}
+
+// Runs in the I/O thread, after a failed open: what the operator must fix.
+// The serial-port layer reports a refused access and a port held by another
+// program (its lock, or the device's exclusive mode) both as a permission
+// error; only the device's own permissions tell them apart.
+void SerialTransport::noteOpenFailure(const QString &name)
+{
+    const QSerialPort::SerialPortError error = m_port->error();
+    m_openFailureText = m_port->errorString();
+    const QFileInfo device(QDir::isAbsolutePath(name) ? name : QStringLiteral("/dev/") + name);
+    const bool exists = !m_devicePath.isEmpty() || m_listed;
+    if (error == QSerialPort::DeviceNotFoundError || !exists)
+        m_openFailure = OpenFailure::NoSuchPort;
+    else if (error == QSerialPort::PermissionError)
+        m_openFailure = device.exists() && (!device.isReadable() || !device.isWritable())
+                            ? OpenFailure::PermissionDenied
+                            : OpenFailure::InUse;
+    else if (device.exists() && (device.isFile() || device.isDir()))
+        m_openFailure = OpenFailure::NotSerialDevice;
+    else if (error == QSerialPort::UnsupportedOperationError
+             || error == QSerialPort::UnknownError)
+        m_openFailure = OpenFailure::NotSerialDevice;
+    else
+        m_openFailure = OpenFailure::Other;
+}
+
+Transport::OpenFailure SerialTransport::openFailure() const
+{
+    return m_openFailure;
+}
+
+QString SerialTransport::openFailureText() const
+{
+    return m_openFailureText;
 }
 
 void SerialTransport::close()

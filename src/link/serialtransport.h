@@ -22,6 +22,8 @@ public:
     void close() override;
     bool isOpen() const override;
     bool hasError() const override;
+    OpenFailure openFailure() const override;
+    QString openFailureText() const override;
     bool waitWritten() override;
     bool discardInput() override;
     bool write(const QByteArray &bytes) override;
@@ -39,6 +41,7 @@ private:
     static bool isListed(const QString &name);
     static QString devicePath(const QString &name);
     void noteError();
+    void noteOpenFailure(const QString &name);
 
     QThread m_thread;
     QObject *m_context = nullptr; // lives in m_thread
@@ -51,4 +54,8 @@ private:
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_error{false};
     std::atomic<int> m_readTimeout{500};
+    // The last failed open; written in the I/O thread inside open(), read
+    // by its caller after it returned.
+    OpenFailure m_openFailure = OpenFailure::Other;
+    QString m_openFailureText;
 };

@@ -21,6 +21,12 @@ public:
     // True after the device vanished or failed; the port is then closed.
     virtual bool hasError() const = 0;
 
+    // Why the last open failed, so that an operator can be told what to fix.
+    enum class OpenFailure { NoSuchPort, PermissionDenied, InUse, NotSerialDevice, Other };
+    virtual OpenFailure openFailure() const { return OpenFailure::Other; }
+    // The system's own words for the last failed open; may be empty.
+    virtual QString openFailureText() const { return QString(); }
+
     // Waits until everything written so far has left the port.
     virtual bool waitWritten() = 0;
     // Throws away every byte received and not yet read.

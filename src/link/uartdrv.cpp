@@ -295,6 +295,12 @@ int UARTSerial::WriteMemBank(int index, int location, int data)
     return inStep ? answer : ReadFailed;
 }
 
+QList<PortProbe> UARTSerial::lastScan() const
+{
+    QMutexLocker lock(&m_entryMutex);
+    return m_lastScan;
+}
+
 QString UARTSerial::portEntry() const
 {
     QMutexLocker lock(&m_entryMutex);
@@ -354,24 +360,45 @@ void UARTSerial::ScanALLPorts()
     QMutexLocker lock(&m_lock);
     Transport &port = *m_seams.transport;
     const QStringList entries = watchedPorts();
+    QList<PortProbe> probes;
+    const auto probed = [&](const QString &entry, PortProbe::Outcome outcome) {
+        PortProbe probe;
+        probe.port = entry.trimmed();
+        probe.outcome = outcome;
+        if (outcome == PortProbe::NotOpened) {
+            probe.failure = port.openFailure();
+            probe.failureText = port.openFailureText();
+        }
+        probes.append(probe);
+        QMutexLocker entryLock(&m_entryMutex);
+        m_lastScan = probes;
+    };
+    {
+        QMutexLocker entryLock(&m_entryMutex);
+        m_lastScan.clear();
+    }
     for (const QString &entry : entries) {
         emit SigLogMSG(tr("Start detect port: ") + entry);
         if (!port.open(entry.trimmed(), DefaultReadTimeoutMs)) {
+            probed(entry, PortProbe::NotOpened);
             port.close();
             continue;
         }
         if (!port.discardInput() || !port.write(ToolFrame::CMDCheckTool())) {
+            probed(entry, PortProbe::NotWritten);
             port.close();
             continue;
         }
         noteSent(ToolFrame::CMDCheckTool());
         const QByteArray reply = WaitForAck(5);
         if (reply.isEmpty()) {
+            probed(entry, PortProbe::NoReply);
             emit SigLogMSG(tr("Port: ") + entry + tr("response time out."));
             port.close();
             continue;
         }
         if (isGoodReply(reply)) {
+            probed(entry, PortProbe::Found);
             emit SigLogMSG(tr("Port: ") + entry + tr("has been detected successfully"));
             {
                 QMutexLocker entryLock(&m_entryMutex);
@@ -380,6 +407,7 @@ void UARTSerial::ScanALLPorts()
             ConnectedState = true;
             return;
         }
+        probed(entry, PortProbe::WrongReply);
         emit SigLogMSG(tr("Port: ") + entry + tr("response error."));
         port.close();
     }

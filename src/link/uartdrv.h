@@ -63,6 +63,16 @@ struct LinkSeams
     static LinkSeams real(const QStringList &named = QStringList());
 };
 
+// What the port scan found on one port it tried.
+struct PortProbe
+{
+    enum Outcome { NotOpened, NotWritten, NoReply, WrongReply, Found };
+    QString port; // the port's name
+    Outcome outcome = NotOpened;
+    Transport::OpenFailure failure = Transport::OpenFailure::Other; // for NotOpened
+    QString failureText; // the system's words for a failed open
+};
+
 // The tool link. Derives from QThread as the other link objects do, but its
 // thread is never started: every call runs in the caller's thread.
 class UARTSerial : public QThread
@@ -140,6 +150,8 @@ public:
     bool watcherRunning() const;
     // The watcher's latest list (empty when no watcher runs).
     QStringList watchedPorts() const;
+    // Each port the last scan tried, in order, with what it found there.
+    QList<PortProbe> lastScan() const;
 
     std::atomic<bool> ConnectedState{false};
 
@@ -173,6 +185,7 @@ private:
     QPointer<ThreadScanPortChange> m_watcher;
     mutable QMutex m_entryMutex;
     QString m_portEntry;
+    QList<PortProbe> m_lastScan; // guarded by m_entryMutex
     // The operation label and the frame the next reply answers.
     mutable QMutex m_recordMutex;
     QString m_operation;
