@@ -383,10 +383,8 @@ int read(const Global &global, const QStringList &args)
         SettingsReport::Watch watch;
         watch.identified = [&](const QJsonObject &identity) {
             if (!json) {
-                QJsonObject first;
                 for (const QString &key : identityKeys)
-                    first.insert(key, identity.value(key));
-                out() << SettingsReport::text(first);
+                    out() << SettingsReport::text({{key, identity.value(key)}});
             } else if (terminal) {
                 out() << tr("reading %1 (firmware %2) on %3\n")
                              .arg(identity.value("family").toString(),
