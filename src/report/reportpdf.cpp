@@ -133,21 +133,24 @@ void placeCharts(QTextDocument *doc, const QJsonObject &report)
 void keepTablesWhole(QTextDocument *doc)
 {
     const qreal pageHeight = doc->pageSize().height();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
     const QList<QTextFrame *> frames = doc->rootFrame()->childFrames();
     for (QTextFrame *frame : frames) {
         auto *table = qobject_cast<QTextTable *>(frame);
         if (!table)
-            continue;
-        const QRectF box = doc->documentLayout()->frameBoundingRect(table);
-        if (box.height() >= pageHeight
-            || int(box.top() / pageHeight) == int((box.bottom() - 1) / pageHeight))
             continue;
         // The heading of the table's section goes with it; a table right
         // after another one goes alone.
         QTextBlock before = doc->findBlock(table->firstPosition()).previous();
         while (before.isValid() && QTextCursor(before).currentTable() == table)
             before = before.previous();
-        if (!before.isValid() || QTextCursor(before).currentTable())
+        const bool heading = before.isValid() && !QTextCursor(before).currentTable();
+        const QRectF box = layout->frameBoundingRect(table);
+        const qreal top = heading ? layout->blockBoundingRect(before).top() : box.top();
+        if (box.bottom() - top >= pageHeight
+            || int(top / pageHeight) == int((box.bottom() - 1) / pageHeight))
+            continue;
+        if (!heading)
             before = doc->findBlock(table->firstPosition());
         QTextBlockFormat format = before.blockFormat();
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -193,7 +196,9 @@ QByteArray document(const QJsonObject &report)
                 writer.newPage();
             painter.save();
             painter.translate(0, -i * pageHeight);
-            doc.drawContents(&painter, QRectF(0, i * pageHeight, paper.width(), pageHeight));
+            // One device pixel short of the page, so that a line starting on
+            // the next page is not drawn (clipped, but still text) on this one.
+            doc.drawContents(&painter, QRectF(0, i * pageHeight, paper.width(), pageHeight - 1));
             painter.restore();
             painter.setFont(footFont);
             painter.setPen(QColor(0x55, 0x55, 0x55));
