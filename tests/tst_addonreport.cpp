@@ -222,6 +222,20 @@ void TestAddonReport::windowReportIsReadAll()
     QCOMPARE(saved.value("handover").toObject(),
              (QJsonObject{{"customer", "Stadtwerke Nord"}, {"site", "Depot 4"},
                           {"technician", "J. Berg"}, {"note", "after a lamp failure"}}));
+    // The page and the PDF show one row per value the family has: no more,
+    // no fewer.
+    for (const ReportLayout::Section &section : ReportLayout::sections(saved)) {
+        if (section.id != QLatin1String("settings") && !section.id.startsWith("bank"))
+            continue;
+        QJsonObject values = saved.value(section.id).toObject();
+        values.remove(QStringLiteral("scale"));
+        int leaves = 0;
+        for (const QJsonValue &v : values)
+            leaves += v.isObject() ? v.toObject().size() : 1;
+        QCOMPARE(section.rows.size(), leaves);
+        for (const ReportLayout::Row &r : section.rows)
+            QVERIFY2(!r.value.isEmpty(), qPrintable(section.id + ": " + r.label));
+    }
     for (const char *added : {"time", "programVersion", "failedCount", "handover"})
         saved.remove(QLatin1String(added));
 

@@ -177,9 +177,12 @@ QString yesNo(const QJsonValue &v)
 
 QVector<Row> settingsRows(const QJsonObject &s)
 {
+    // A family shows only the settings its window has.
     QVector<Row> rows;
-    rows.append(row(tr("Activated channels (mask)"), s.value("channelMask")));
-    rows.append(row(tr("Address mode"), s.value("addressMode")));
+    if (s.contains("channelMask"))
+        rows.append(row(tr("Activated channels (mask)"), s.value("channelMask")));
+    if (s.contains("addressMode"))
+        rows.append(row(tr("Address mode"), s.value("addressMode")));
     rows.append(row(tr("Integrated DALI bus power"), s.value("busPower")));
     const QJsonObject currents = s.value("outputCurrent").toObject();
     for (auto it = currents.begin(); it != currents.end(); ++it)
