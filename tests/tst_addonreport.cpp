@@ -428,7 +428,8 @@ void TestAddonReport::htmlPage()
     QVERIFY(page.trimmed().endsWith("</html>"));
     QVERIFY(page.contains("size: A4 portrait"));
     QCOMPARE(page.count("<table"), page.count("</table>"));
-    for (const char *cell : {"<th>Family</th><td>NELO-R3C</td>", "<th>Firmware version</th><td>1.4</td>",
+    for (const char *cell : {"<th>Family</th><td>NELO-R3C</td>",
+                             "<th>Firmware version</th><td>1.4</td>",
                              "<th>GTIN</th><td>4065400000129</td>",
                              "<th>Customer</th><td>Stadtwerke &lt;Nord&gt;</td>",
                              "<th>Site</th><td>Depot 4</td>", "<th>Technician</th><td>J. Berg</td>",

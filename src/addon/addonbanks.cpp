@@ -50,9 +50,15 @@ void W::slot_WriteMinDimPower()
     m_luminairePage->write(LuminaireBank::Bank, "minimumDimPower");
 }
 void W::slot_ReadACMin() { m_luminairePage->read(LuminaireBank::Bank, "nominalMinAcMainsVoltage"); }
-void W::slot_WriteACMin() { m_luminairePage->write(LuminaireBank::Bank, "nominalMinAcMainsVoltage"); }
+void W::slot_WriteACMin()
+{
+    m_luminairePage->write(LuminaireBank::Bank, "nominalMinAcMainsVoltage");
+}
 void W::slot_ReadACMax() { m_luminairePage->read(LuminaireBank::Bank, "nominalMaxAcMainsVoltage"); }
-void W::slot_WriteACMax() { m_luminairePage->write(LuminaireBank::Bank, "nominalMaxAcMainsVoltage"); }
+void W::slot_WriteACMax()
+{
+    m_luminairePage->write(LuminaireBank::Bank, "nominalMaxAcMainsVoltage");
+}
 void W::slot_ReadLightOutput()
 {
     m_luminairePage->read(LuminaireBank::Bank, "nominalLightOutput");

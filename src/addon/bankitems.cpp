@@ -254,7 +254,8 @@ QVector<BankItem> build()
              T("Read control gear thermal shutdown counter successfully.")),
         flag("temperature", 205, 27, T("Read control gear temperature failed."),
              T("Read control gear temperature successfully."), F::Minus60, "\u00b0C"),
-        flag("relativeOutputCurrent", 205, 28, T("Read control gear output current percent failed."),
+        flag("relativeOutputCurrent", 205, 28,
+             T("Read control gear output current percent failed."),
              T("Read control gear output current percent  successfully."), F::Plain, "%"),
 
         // Bank 206: light source diagnostics; the resettable counters are writable.

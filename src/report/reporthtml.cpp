@@ -163,7 +163,8 @@ QString cloChart(const QJsonObject &clo)
 {
     // The page's ranges, 0 to 255 thousand hours and 50 to 150 %, with
     // round marks.
-    Chart c{QStringLiteral("clo-chart"), 0, 255, 50, 150, marks({0, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250}),
+    Chart c{QStringLiteral("clo-chart"), 0, 255, 50, 150,
+            marks({0, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250}),
             marks({50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150}),
             QStringLiteral("Operation Time (K Hours)"), QStringLiteral("Output Level (%)")};
     const QJsonObject steps = clo.value("steps").toObject();
@@ -181,7 +182,8 @@ QString stdChart(const QJsonObject &std)
     // The chart's day starts at the mode's base: 24 hours in two-hour ticks.
     const QTime base = StdBank::baseTime(qMax(mode, 0));
     Chart c{QStringLiteral("std-chart"), 0, ProfileSeries::DayMinutes, 0, 100, {},
-            marks({0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}), QStringLiteral("Operation Time (HH:MM)"),
+            marks({0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}),
+            QStringLiteral("Operation Time (HH:MM)"),
             QStringLiteral("Output Level (%)")};
     for (int i = 0; i <= 12; ++i)
         c.xTicks.append({qreal(i * 120), base.addSecs(i * 7200).toString(QStringLiteral("hh:mm"))});
@@ -238,8 +240,8 @@ QString stepsTable(const ReportLayout::StepTable &t, Flavour flavour)
                       ? QStringLiteral("<table class=\"steps\" border=\"1\" cellspacing=\"0\" "
                                        "cellpadding=\"3\">\n")
                       : QStringLiteral("<table class=\"steps\">\n");
-    out += QStringLiteral("<thead><tr><th>") + esc(QCoreApplication::translate("ReportHtml", "Step"))
-        + QStringLiteral("</th>");
+    out += QStringLiteral("<thead><tr><th>")
+        + esc(QCoreApplication::translate("ReportHtml", "Step")) + QStringLiteral("</th>");
     for (const QString &c : t.columns)
         out += QStringLiteral("<th>") + esc(c) + QStringLiteral("</th>");
     out += QStringLiteral("</tr></thead>\n<tbody>\n");
