@@ -1,5 +1,6 @@
-// The add-on window's Save report: everything the driver
-// holds, read by a worker and saved as JSON or as an HTML page for a service case.
+// The add-on window's Save report: everything the driver holds, read by a
+// worker and saved as JSON, an HTML page or a PDF for a service case, with
+// the handover fields the operator gives.
 
 #include "addon/addonfunctions.h"
 
