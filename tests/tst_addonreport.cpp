@@ -148,6 +148,8 @@ private slots:
     void reportFieldsDialog();
     void reportFieldsRememberedAndCancel();
     void codesInWords();
+    void numbersShown_data();
+    void numbersShown();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void unwritablePathKeepsWindowUsable();
@@ -697,6 +699,29 @@ void TestAddonReport::formatFromName()
     QFETCH(QString, path);
     QFETCH(bool, html);
     QCOMPARE(ReportFile::formatOf(path) == ReportFile::Format::Html, html);
+}
+
+void TestAddonReport::numbersShown_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("tenths") << QJsonValue(230.6) << "230.6";
+    QTest::newRow("hundredths") << QJsonValue(0.96) << "0.96";
+    QTest::newRow("scaled energy") << QJsonValue(147.5) << "147.5";
+    QTest::newRow("large count") << QJsonValue(4443000) << "4443000";
+    QTest::newRow("negative") << QJsonValue(-10) << "-10";
+    QTest::newRow("failed") << QJsonValue() << "failed";
+}
+
+// The report and the text of `read` show numbers as a person writes them:
+// no binary rounding digits, no exponent.
+void TestAddonReport::numbersShown()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, shown);
+    QCOMPARE(ReportLayout::shown(value), shown);
+    const QString text = value.isNull() ? QStringLiteral("(read failed)") : shown;
+    QCOMPARE(SettingsReport::text({{"v", value}}), QStringLiteral("v: ") + text + '\n');
 }
 
 QTEST_MAIN(TestAddonReport)

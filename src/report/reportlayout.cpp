@@ -3,6 +3,7 @@
 #include "addon/bankitems.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -320,7 +321,7 @@ QString shown(const QJsonValue &v)
         const double d = v.toDouble();
         if (d == std::floor(d) && std::fabs(d) < 1e15)
             return QString::number(qint64(d));
-        return QString::number(d, 'g', 12);
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     return v.toString();
 }

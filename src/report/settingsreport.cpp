@@ -13,8 +13,10 @@
 #include "link/uartdrv.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 
 namespace SettingsReport {
@@ -576,8 +578,11 @@ QString text(const QJsonObject &object, int indent)
             shown = QStringLiteral("(read failed)");
         else if (v.isBool())
             shown = v.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
+        else if (v.isDouble() && v.toDouble() == std::floor(v.toDouble())
+                 && std::fabs(v.toDouble()) < 1e15)
+            shown = QString::number(qint64(v.toDouble()));
         else if (v.isDouble())
-            shown = QString::number(v.toDouble(), 'g', 17);
+            shown = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
         else
             shown = v.toString();
         out += pad + it.key() + ": " + shown + '\n';
