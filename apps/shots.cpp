@@ -80,6 +80,11 @@ public:
         shown(QStringLiteral("directory"), caption, dir, QStringLiteral("cancelled"));
         return {};
     }
+    bool reportFields(QWidget *, ReportFields *) override
+    {
+        shown(QStringLiteral("report fields"), QString(), QString(), QStringLiteral("cancelled"));
+        return false;
+    }
 
 private:
     static void shown(const QString &kind, const QString &title, const QString &text,

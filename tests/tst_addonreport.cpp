@@ -4,18 +4,26 @@
 // dialog, cancel and file errors.
 
 #include "addon/addonfunctions.h"
+#include "common/dialogprompts.h"
 #include "report/reportfile.h"
 #include "report/reporthtml.h"
+#include "report/reportlayout.h"
+#include "report/reportpdf.h"
 #include "report/settingsreport.h"
 #include "sim/simdevice.h"
 #include "support/addonwindowrig.h"
 #include "support/gearfaults.h"
 #include "support/gearrig.h"
+#include "support/jsonschema.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSettings>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -84,10 +92,12 @@ struct ReportRig : AddonWindowRig
     using AddonWindowRig::AddonWindowRig;
 
     QAction *action() const { return w<QAction>(QStringLiteral("actionSaveReport")); }
-    // Saves a report to `path` through the action and its file dialog.
-    void save(const QString &path)
+    // Saves a report to `path` through the action, its file dialog and
+    // the dialog of the handover fields.
+    void save(const QString &path, const ReportFields &fields = {})
     {
         prompts.queuePath(QueuedPrompts::Kind::SaveFile, path);
+        prompts.queueReportFields(fields);
         action()->trigger();
     }
     QProgressDialog *progress() const
@@ -95,6 +105,22 @@ struct ReportRig : AddonWindowRig
         return window->findChild<QProgressDialog *>(QStringLiteral("reportProgress"));
     }
 };
+
+// The text pdftotext finds in a PDF file; empty when it cannot run.
+QString pdfText(const QString &path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path,
+                                                  QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+QJsonObject schema()
+{
+    return JsonSchema::load(QStringLiteral(NELO_REPORT_SCHEMA));
+}
 
 const QString Saved = QStringLiteral("Save report successfully.");
 const QString Failed = QStringLiteral("Save report failed.");
@@ -112,10 +138,18 @@ private slots:
 
     void windowReportIsReadAll_data();
     void windowReportIsReadAll();
+    void schemaCatchesWrongJson_data();
+    void schemaCatchesWrongJson();
     void profilesFromMemory();
     void failedReadsShowAndCount_data();
     void failedReadsShowAndCount();
     void htmlPage();
+    void pdfReport();
+    void reportFieldsDialog();
+    void reportFieldsRememberedAndCancel();
+    void codesInWords();
+    void numbersShown_data();
+    void numbersShown();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void unwritablePathKeepsWindowUsable();
@@ -132,6 +166,10 @@ void TestAddonReport::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // The program's settings (the remembered handover fields) of each test
+    // start empty, away from the user's own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_dir->filePath(QStringLiteral("settings")));
 }
 
 void TestAddonReport::cleanup()
@@ -144,39 +182,63 @@ void TestAddonReport::windowReportIsReadAll_data()
     QTest::addColumn<sim::Family>("family");
     QTest::addColumn<int>("guiType");
     QTest::addColumn<QString>("name");
-    QTest::newRow("r3c") << sim::Family::ThreeChannel << 81 << "NELO-R3C";
-    QTest::newRow("r2c") << sim::Family::TwoChannel << 6029 << "NELO-R2C";
-    QTest::newRow("r1c") << sim::Family::SingleChannel << 86 << "NELO-R1C";
+    QTest::addColumn<QString>("firmware");
+    QTest::newRow("r3c") << sim::Family::ThreeChannel << 81 << "NELO-R3C" << "1.4";
+    QTest::newRow("r2c") << sim::Family::TwoChannel << 6029 << "NELO-R2C" << "1.2";
+    QTest::newRow("r1c") << sim::Family::SingleChannel << 86 << "NELO-R1C" << "2.1";
 }
 
 // What the window saves is what `read --all` reads of the same driver, plus
-// the time, the version and the failed count.
+// the time, the version, the failed count and the handover fields; it fits
+// the schema in docs/.
 void TestAddonReport::windowReportIsReadAll()
 {
     QFETCH(sim::Family, family);
     QFETCH(int, guiType);
     QFETCH(QString, name);
+    QFETCH(QString, firmware);
     ReportRig rig(family);
     rig.openWindow(guiType);
     QVERIFY(rig.w<QToolBar>(QStringLiteral("toolBar"))->actions().contains(rig.action()));
 
     const QString path = m_dir->filePath(QStringLiteral("report.json"));
-    rig.save(path);
+    rig.save(path, {"Stadtwerke Nord", "Depot 4", "J. Berg", "after a lamp failure"});
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Saved, ReportWaitMs);
     QCOMPARE(rig.prompts.shownTexts(QueuedPrompts::Kind::SaveFile),
-             QStringList{"JSON report (*.json);;HTML report (*.html)"});
+             QStringList{"JSON report (*.json);;HTML report (*.html);;PDF report (*.pdf)"});
     QTRY_VERIFY(!rig.progress());
     QVERIFY(rig.action()->isEnabled());
 
     QJsonObject saved = jsonFile(path);
+    QCOMPARE(JsonSchema::errors(saved, schema()).join(QLatin1Char('\n')), QString());
+    QCOMPARE(JsonSchema::errors(saved, schema(), QStringLiteral("#/$defs/report")), QStringList());
+    QCOMPARE(saved.value("schemaVersion").toInt(), SettingsReport::SchemaVersion);
     QCOMPARE(saved.value("family").toString(), name);
+    QCOMPARE(saved.value("firmwareVersion").toString(), firmware);
     QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)$)")
                 .match(saved.value("time").toString())
                 .hasMatch());
-    QCOMPARE(saved.value("version").toString(), SettingsReport::programVersion());
-    QVERIFY(!saved.value("version").toString().isEmpty());
+    QCOMPARE(saved.value("programVersion").toString(), SettingsReport::programVersion());
+    QVERIFY(!saved.value("programVersion").toString().isEmpty());
     QCOMPARE(saved.value("failedCount").toInt(-1), 0);
-    for (const char *added : {"time", "version", "failedCount"})
+    QCOMPARE(saved.value("handover").toObject(),
+             (QJsonObject{{"customer", "Stadtwerke Nord"}, {"site", "Depot 4"},
+                          {"technician", "J. Berg"}, {"note", "after a lamp failure"}}));
+    // The page and the PDF show one row per value the family has: no more,
+    // no fewer.
+    for (const ReportLayout::Section &section : ReportLayout::sections(saved)) {
+        if (section.id != QLatin1String("settings") && !section.id.startsWith("bank"))
+            continue;
+        QJsonObject values = saved.value(section.id).toObject();
+        values.remove(QStringLiteral("scale"));
+        int leaves = 0;
+        for (const QJsonValue &v : values)
+            leaves += v.isObject() ? v.toObject().size() : 1;
+        QCOMPARE(section.rows.size(), leaves);
+        for (const ReportLayout::Row &r : section.rows)
+            QVERIFY2(!r.value.isEmpty(), qPrintable(section.id + ": " + r.label));
+    }
+    for (const char *added : {"time", "programVersion", "failedCount", "handover"})
         saved.remove(QLatin1String(added));
 
     bool allRead = true;
@@ -188,6 +250,53 @@ void TestAddonReport::windowReportIsReadAll()
     for (const char *part : {"settings", "daliConfiguration", "bank0", "bank1", "bank202",
                              "bank203", "bank205", "bank206", "bank207", "clo", "std"})
         QVERIFY2(!saved.value(QLatin1String(part)).toObject().isEmpty(), part);
+}
+
+void TestAddonReport::schemaCatchesWrongJson_data()
+{
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QJsonValue>("value"); // undefined: the member is removed
+    QTest::addColumn<QString>("where");
+    QTest::newRow("number as text") << QStringList{"bank202", "activePower"}
+                                    << QJsonValue("147.5") << "/bank202/activePower";
+    QTest::newRow("hours as text") << QStringList{"clo", "currentTime", "CH01"}
+                                   << QJsonValue("1234.0") << "/clo/currentTime/CH01";
+    QTest::newRow("unit in the key") << QStringList{"settings", "otpTriggerC"} << QJsonValue(95)
+                                     << "/settings/otpTriggerC";
+    QTest::newRow("fraction for a count") << QStringList{"bank205", "startCounter"}
+                                          << QJsonValue(1.5) << "/bank205/startCounter";
+    QTest::newRow("no schema version") << QStringList{"schemaVersion"}
+                                       << QJsonValue(QJsonValue::Undefined) << "/";
+    QTest::newRow("unknown family") << QStringList{"family"} << QJsonValue("NELO-X")
+                                    << "/family";
+}
+
+// The schema check finds what programs would trip over.
+void TestAddonReport::schemaCatchesWrongJson()
+{
+    QFETCH(QStringList, path);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, where);
+    GearRig rig(sim::Family::ThreeChannel);
+    bool allRead = true;
+    QJsonObject all = SettingsReport::readAll(*rig.link, DriverFamily::ThreeChannel,
+                                              QStringLiteral("ttyUSB0"), &allRead);
+    QCOMPARE(JsonSchema::errors(all, schema()), QStringList());
+
+    // Sets or removes the member at `path`.
+    std::function<QJsonObject(QJsonObject, int)> edit = [&](QJsonObject o, int depth) {
+        const QString key = path.at(depth);
+        if (depth + 1 < path.size())
+            o.insert(key, edit(o.value(key).toObject(), depth + 1));
+        else if (value.isUndefined())
+            o.remove(key);
+        else
+            o.insert(key, value);
+        return o;
+    };
+    const QStringList errors = JsonSchema::errors(edit(all, 0), schema());
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(errors.first().startsWith(where + ": "), qPrintable(errors.join('\n')));
 }
 
 // The profiles as the driver stores them: level bytes as percent, the STD
@@ -210,22 +319,21 @@ void TestAddonReport::profilesFromMemory()
     QVERIFY(allRead);
 
     QCOMPARE(clo.value("enabled").toBool(false), true);
-    QCOMPARE(at(clo, {"steps", "step2", "timeKHours"}).toInt(), 10);
-    QCOMPARE(at(clo, {"steps", "step1", "levelPercent"}).toInt(), 100);
-    QCOMPARE(at(clo, {"steps", "step8", "levelPercent"}).toInt(), 50);
-    QCOMPARE(clo.value("currentTimeHours").toObject(),
-             (QJsonObject{{"CH01", "1.0"}, {"CH02", "0.2778"}}));
+    QCOMPARE(at(clo, {"steps", "step2", "time"}).toInt(), 10);
+    QCOMPARE(at(clo, {"steps", "step1", "level"}).toInt(), 100);
+    QCOMPARE(at(clo, {"steps", "step8", "level"}).toInt(), 50);
+    QCOMPARE(clo.value("currentTime").toObject(), (QJsonObject{{"CH01", 3600}, {"CH02", 1000}}));
 
     QCOMPARE(std.value("mode").toString(), "Midnight centric timer");
-    QCOMPARE(std.value("midnightShiftMin").toInt(), -10);
+    QCOMPARE(std.value("midnightShift").toInt(), -10);
     const QStringList times = {"16:00", "20:00", "01:00", "03:00", "05:00"};
     const QList<int> levels = {100, 80, 50, 20, 0};
     const QList<int> fades = {0, 3, 5, 10, 2};
     for (int k = 0; k < 5; ++k) {
         const QJsonObject step = at(std, {"steps", QStringLiteral("step%1").arg(k + 1)}).toObject();
         QCOMPARE(step.value("time").toString(), times[k]);
-        QCOMPARE(step.value("levelPercent").toInt(-1), levels[k]);
-        QCOMPARE(step.value("fadeS").toInt(-1), fades[k]);
+        QCOMPARE(step.value("level").toInt(-1), levels[k]);
+        QCOMPARE(step.value("fade").toInt(-1), fades[k]);
     }
 
     // The charts draw what the pages draw: eight CLO points in one line, and
@@ -253,11 +361,14 @@ void TestAddonReport::failedReadsShowAndCount_data()
 
     QTest::newRow("bank 1 item") << 1 << 19
                                  << QList<QStringList>{{"bank1", "yearOfManufacture"}} << 2;
+    QTest::newRow("firmware version") << 0 << 10 << QList<QStringList>{{"firmwareVersion"}} << 2;
+    QTest::newRow("energy value") << 202 << 13
+                                  << QList<QStringList>{{"bank202", "activePower"}} << 2;
     QTest::newRow("CLO level") << 5 << 14
-                               << QList<QStringList>{{"clo", "steps", "step3", "levelPercent"}}
+                               << QList<QStringList>{{"clo", "steps", "step3", "level"}}
                                << 1;
     QTest::newRow("CLO current time")
-        << 5 << 25 << QList<QStringList>{{"clo", "currentTimeHours", "CH02"}} << 2;
+        << 5 << 25 << QList<QStringList>{{"clo", "currentTime", "CH02"}} << 2;
     // Without the mode the step times have no day to lie on.
     QList<QStringList> stdNulls{{"std", "mode"}};
     for (int k = 1; k <= 5; ++k)
@@ -285,11 +396,14 @@ void TestAddonReport::failedReadsShowAndCount()
     QCOMPARE(SettingsReport::failedCount(all), nulls.size());
     // The neighbours were read all the same.
     QVERIFY(at(all, {"bank1", "weekOfManufacture"}).isDouble());
-    QVERIFY(at(all, {"clo", "steps", "step4", "levelPercent"}).isDouble());
-    QVERIFY(!at(all, {"std", "steps", "step1", "levelPercent"}).isNull());
+    QVERIFY(at(all, {"clo", "steps", "step4", "level"}).isDouble());
+    QVERIFY(!at(all, {"std", "steps", "step1", "level"}).isNull());
 
     const QJsonObject report = SettingsReport::report(all, QDateTime::currentDateTime(), "1");
     QCOMPARE(report.value("failedCount").toInt(), nulls.size());
+    // A failed read is null where the schema has a number or a text.
+    QCOMPARE(JsonSchema::errors(report, schema(), QStringLiteral("#/$defs/report")),
+             QStringList());
     const QString page = ReportHtml::page(report);
     QCOMPARE(page.count(QLatin1String("<td class=\"failed\">failed</td>")), nulls.size());
     QVERIFY(page.contains(QStringLiteral("%1 value(s) could not be read").arg(nulls.size())));
@@ -297,35 +411,198 @@ void TestAddonReport::failedReadsShowAndCount()
     QCOMPARE(svgElements(page).size(), 2);
 }
 
-// The page through the window: the tables of every part and the two charts,
-// well-formed, with the values of the driver.
+// The page through the window: the heading with the handover fields, a
+// table for every part with a row for every value read (label, value, unit),
+// and the two charts, well-formed, with round ticks and axis titles.
 void TestAddonReport::htmlPage()
 {
     ReportRig rig(sim::Family::ThreeChannel);
     rig.openWindow();
     const QString path = m_dir->filePath(QStringLiteral("report.HTML"));
-    rig.save(path);
+    rig.save(path, {"Stadtwerke <Nord>", "Depot 4", "J. Berg", "two lamps out"});
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Saved, ReportWaitMs);
+    bool allRead = true;
+    const QJsonObject all = SettingsReport::readAll(*rig.link, DriverFamily::ThreeChannel,
+                                                    QStringLiteral("ttyUSB0"), &allRead);
 
     const QString page = QString::fromUtf8(fileBytes(path));
     QVERIFY(page.startsWith("<!DOCTYPE html>"));
     QVERIFY(page.trimmed().endsWith("</html>"));
+    QVERIFY(page.contains("size: A4 portrait"));
     QCOMPARE(page.count("<table"), page.count("</table>"));
-    for (const char *title : {"Driver settings", "DALI configuration and status", "Bank 0",
-                              "Bank 1:", "Bank 202", "Bank 203", "Bank 205", "Bank 206",
-                              "Bank 207", "Constant lumen output", "Smart timer dim"})
-        QVERIFY2(page.contains(QStringLiteral("<h2>") + title), title);
-    QVERIFY(page.contains("<tr><th>family</th><td>NELO-R3C</td></tr>"));
-    QVERIFY(page.contains("<tr><th>failedCount</th><td>0</td></tr>"));
+    for (const char *cell : {"<th>Family</th><td>NELO-R3C</td>",
+                             "<th>Firmware version</th><td>1.4</td>",
+                             "<th>GTIN</th><td>4065400000129</td>",
+                             "<th>Customer</th><td>Stadtwerke &lt;Nord&gt;</td>",
+                             "<th>Site</th><td>Depot 4</td>", "<th>Technician</th><td>J. Berg</td>",
+                             "<th>Note</th><td>two lamps out</td>",
+                             "<th>Failed reads</th><td>0</td>"})
+        QVERIFY2(page.contains(QString::fromUtf8(cell)), cell);
+    QVERIFY(QRegularExpression(R"(<th>Date and time</th><td>\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )"
+                               R"(\(UTC([+-]\d\d:\d\d)?\)</td>)")
+                .match(page)
+                .hasMatch());
     QVERIFY(!page.contains("class=\"failed\""));
+
+    // One row per value of each bank; the sections follow each other.
+    const QStringList sections = page.split(QStringLiteral("<h2>"));
+    const QList<QPair<QString, QString>> banks = {
+        {"bank1", "Bank 1:"},     {"bank202", "Bank 202"}, {"bank203", "Bank 203"},
+        {"bank205", "Bank 205"}, {"bank206", "Bank 206"}, {"bank207", "Bank 207"}};
+    for (const auto &bank : banks) {
+        const auto section = std::find_if(sections.begin(), sections.end(), [&](const QString &x) {
+            return x.startsWith(bank.second);
+        });
+        QVERIFY2(section != sections.end(), qPrintable(bank.second));
+        QJsonObject values = all.value(bank.first).toObject();
+        values.remove(QStringLiteral("scale"));
+        QCOMPARE(section->count(QLatin1String("<tr><th>")), values.size());
+    }
+    // Label, value and unit in their columns.
+    const QList<QStringList> rows = {
+        {"NTC trigger point", "105", "\u00b0C"}, {"Current CH02", "1050", "mA"},
+        {"Nominal input power", "150", "W"},     {"Active power", "147.5", "W"},
+        {"Apparent energy", "130210", "VAh"},    {"AC voltage", "230.6", "V"},
+        {"Power factor", "0.96", ""},            {"Light source current", "1050", "mA"},
+        {"Midnight Shfit", "0", "min"}};
+    for (const QStringList &r : rows) {
+        const QString row = QStringLiteral("<tr><th>%1</th><td>%2</td><td class=\"unit\">%3</td>")
+                                .arg(r[0], r[1], r[2]);
+        QVERIFY2(page.contains(row), qPrintable(row));
+    }
+
     const QStringList svgs = svgElements(page);
     QCOMPARE(svgs.size(), 2);
     for (const QString &svg : svgs) {
         QVERIFY(wellFormed(svg));
         QVERIFY(svg.contains("class=\"curve\""));
+        QVERIFY(svg.contains(">Output Level (%)<"));
     }
-    QVERIFY(svgs[0].contains("Operation Time (K Hours)"));
-    QVERIFY(svgs[1].contains("Operation Time (HH:MM)"));
+    QVERIFY(svgs[0].contains(">Operation Time (K Hours)<"));
+    QVERIFY(svgs[1].contains(">Operation Time (HH:MM)<"));
+    // Tick labels are round numbers.
+    const QRegularExpression tick(R"re(text-anchor="(?:middle|end)">(\d+)</text>)re");
+    auto it = tick.globalMatch(svgs[0]);
+    int ticks = 0;
+    while (it.hasNext()) {
+        const int v = it.next().captured(1).toInt();
+        QVERIFY2(v % 10 == 0 || v % 25 == 0, qPrintable(QString::number(v)));
+        ++ticks;
+    }
+    QVERIFY(ticks >= 10);
+}
+
+// The PDF through the window: A4 pages with their numbers, the heading, the
+// labels and values, and a failed read shown as failed and counted.
+void TestAddonReport::pdfReport()
+{
+    ReportRig rig(sim::Family::TwoChannel);
+    rig.gear->setFaults(gearfaults::silentRead(1, 19));
+    rig.openWindow(6029);
+    const QString path = m_dir->filePath(QStringLiteral("report.pdf"));
+    rig.save(path, {"Stadtwerke Nord", "Depot 4", "J. Berg", QString()});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Saved, ReportWaitMs);
+
+    QVERIFY(fileBytes(path).startsWith("%PDF-"));
+    const QString text = pdfText(path);
+    QVERIFY2(!text.isEmpty(), "pdftotext (poppler-utils) found no text");
+    for (const char *expected :
+         {"Driver report NELO-R2C", "Firmware version", "1.2", "Stadtwerke Nord", "J. Berg",
+          "Nominal light output", "12000", "Control gear operating time",
+          "Constant lumen output", "Operation Time (K Hours)", "Operation Time (HH:MM)",
+          "1 value(s) could not be read", "Page 1 of"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    QVERIFY(QRegularExpression(R"(Luminaire year of manufacture\s+failed)").match(text).hasMatch());
+    QVERIFY(QRegularExpression(R"(Failed reads\s+1)").match(text).hasMatch());
+    // Every page has its number, and A4 is what pdftotext sees as 595 x 842 points.
+    const int pages = text.count(QLatin1Char('\f'));
+    QVERIFY(pages >= 2);
+    QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    QVERIFY(info.waitForFinished(30000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QLatin1String("(A4)")));
+}
+
+// The real dialog of the handover fields: shown with the last values, filled
+// and accepted.
+void TestAddonReport::reportFieldsDialog()
+{
+    DialogPrompts prompts;
+    ReportFields fields{"Old customer", "Old site", "Old technician", "old note"};
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QStringLiteral("reportFieldsDialog"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Report details"));
+        auto *customer = dialog->findChild<QLineEdit *>(QStringLiteral("lineEditCustomer"));
+        QVERIFY(customer);
+        QCOMPARE(customer->text(), QStringLiteral("Old customer"));
+        customer->setText(QStringLiteral("Stadtwerke Nord"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("lineEditSite"))->setText(" Depot 4 ");
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEditNote"))
+            ->setPlainText(QStringLiteral("line one\nline two"));
+        seen = true;
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    QVERIFY(prompts.reportFields(nullptr, &fields));
+    QVERIFY(seen);
+    QCOMPARE(fields.customer, QStringLiteral("Stadtwerke Nord"));
+    QCOMPARE(fields.site, QStringLiteral("Depot 4"));
+    QCOMPARE(fields.technician, QStringLiteral("Old technician"));
+    QCOMPARE(fields.note, QStringLiteral("line one\nline two"));
+}
+
+// The window offers the fields of the last report; cancelling them saves
+// nothing.
+void TestAddonReport::reportFieldsRememberedAndCancel()
+{
+    ReportRig rig(sim::Family::ThreeChannel);
+    rig.openWindow();
+    const ReportFields first{"Stadtwerke Nord", "Depot 4", "J. Berg", "first visit"};
+    rig.save(m_dir->filePath(QStringLiteral("first.json")), first);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Saved, ReportWaitMs);
+    QTRY_VERIFY(!rig.progress());
+
+    const QString second = m_dir->filePath(QStringLiteral("second.json"));
+    rig.prompts.queuePath(QueuedPrompts::Kind::SaveFile, second);
+    rig.prompts.queueReportFieldsCancel();
+    rig.action()->trigger();
+    QCOMPARE(rig.prompts.offeredFields().size(), 2);
+    const ReportFields offered = rig.prompts.offeredFields().at(1);
+    QCOMPARE(offered.customer, first.customer);
+    QCOMPARE(offered.site, first.site);
+    QCOMPARE(offered.technician, first.technician);
+    QCOMPARE(offered.note, first.note);
+    QVERIFY(!rig.progress());
+    QVERIFY(!QFile::exists(second));
+    QVERIFY(rig.action()->isEnabled());
+    QCOMPARE(rig.status(), Saved);
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+// The standard DALI codes in words, by their IEC 62386-102 meaning.
+void TestAddonReport::codesInWords()
+{
+    using namespace ReportLayout;
+    QCOMPARE(fadeTimeText(0), QStringLiteral("no fade (extended fade time applies)"));
+    QCOMPARE(fadeTimeText(1), QStringLiteral("0.7 s"));
+    QCOMPARE(fadeTimeText(15), QStringLiteral("90.5 s"));
+    QCOMPARE(fadeRateText(1), QStringLiteral("357.8 steps/s"));
+    QCOMPARE(fadeRateText(7), QStringLiteral("44.7 steps/s"));
+    QCOMPARE(fadeRateText(15), QStringLiteral("2.8 steps/s"));
+    QCOMPARE(fadeRateText(0), QStringLiteral("not defined"));
+    QCOMPARE(dimmingCurveText(0), QStringLiteral("standard (logarithmic)"));
+    QCOMPARE(dimmingCurveText(1), QStringLiteral("linear"));
+    QCOMPARE(extendedFadeTimeText(0x12), QStringLiteral("3 \u00d7 100 ms = 0.3 s"));
+    QCOMPARE(extendedFadeTimeText(0x4F), QStringLiteral("16 \u00d7 1 min = 16 min"));
+    QCOMPARE(extendedFadeTimeText(0x05), QStringLiteral("0 s (extended fade time off)"));
+    QCOMPARE(statusText(228),
+             QStringLiteral("Lamp on, Reset state, Short address missing, Power cycle seen"));
+    QCOMPARE(statusText(0), QStringLiteral("none set"));
+    QCOMPARE(localTime(QStringLiteral("2026-03-29T02:30:00+02:00")),
+             QStringLiteral("2026-03-29 02:30:00 (UTC+02:00)"));
 }
 
 void TestAddonReport::cancelWritesNothing_data()
@@ -422,6 +699,29 @@ void TestAddonReport::formatFromName()
     QFETCH(QString, path);
     QFETCH(bool, html);
     QCOMPARE(ReportFile::formatOf(path) == ReportFile::Format::Html, html);
+}
+
+void TestAddonReport::numbersShown_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("tenths") << QJsonValue(230.6) << "230.6";
+    QTest::newRow("hundredths") << QJsonValue(0.96) << "0.96";
+    QTest::newRow("scaled energy") << QJsonValue(147.5) << "147.5";
+    QTest::newRow("large count") << QJsonValue(4443000) << "4443000";
+    QTest::newRow("negative") << QJsonValue(-10) << "-10";
+    QTest::newRow("failed") << QJsonValue() << "failed";
+}
+
+// The report and the text of `read` show numbers as a person writes them:
+// no binary rounding digits, no exponent.
+void TestAddonReport::numbersShown()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, shown);
+    QCOMPARE(ReportLayout::shown(value), shown);
+    const QString text = value.isNull() ? QStringLiteral("(read failed)") : shown;
+    QCOMPARE(SettingsReport::text({{"v", value}}), QStringLiteral("v: ") + text + '\n');
 }
 
 QTEST_MAIN(TestAddonReport)

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "support/hextext.h"
+#include "support/jsonschema.h"
 #include "support/simprocess.h"
 
 #include <memory>
@@ -88,7 +89,8 @@ private slots:
     void detect();
     void readPerFamily_data();
     void readPerFamily();
-    void readAllHtml();
+    void readAllReports();
+    void readAllTextIdentityFirst();
     void applyThenRead_data();
     void applyThenRead();
     void hexInfo_data();
@@ -255,14 +257,14 @@ void TestCli::readPerFamily_data()
     QTest::addColumn<bool>("alsoText"); // the text form is the same code for every family
 
     const QStringList multi{"addressMode", "busPower",    "channelMask", "dimLevel",
-                            "ntcType",     "otpTriggerC", "outputCurrentMa"};
+                            "ntcType",     "otpTrigger", "outputCurrent"};
     QTest::newRow("r3c") << "r3c" << "NELO-R3C" << multi << QStringList{"CH01", "CH02", "CH03"}
                          << true;
     QTest::newRow("r2c") << "r2c" << "NELO-R2C" << multi << QStringList{"CH01", "CH02"}
                          << false;
     QTest::newRow("r1c") << "r1c" << "NELO-R1C"
-                         << QStringList{"busPower", "dimLevel", "ntcType", "otpTriggerC",
-                                        "outputCurrentMa"}
+                         << QStringList{"busPower", "dimLevel", "ntcType", "otpTrigger",
+                                        "outputCurrent"}
                          << QStringList{"CH01"} << false;
 }
 
@@ -282,7 +284,7 @@ void TestCli::readPerFamily()
     QCOMPARE(json.value("port").toString(), device);
     const QJsonObject settings = json.value("settings").toObject();
     QCOMPARE(settings.keys(), keys);
-    const QJsonObject currents = settings.value("outputCurrentMa").toObject();
+    const QJsonObject currents = settings.value("outputCurrent").toObject();
     QCOMPARE(currents.keys(), channels);
     for (const QString &ch : channels) {
         const int mA = currents.value(ch).toInt();
@@ -295,25 +297,35 @@ void TestCli::readPerFamily()
     QCOMPARE(text.code, 0);
     QVERIFY(text.out.contains("family: " + name + "\n"));
     QVERIFY(text.out.contains(
-        QStringLiteral("  otpTriggerC: %1\n").arg(settings.value("otpTriggerC").toInt())));
+        QStringLiteral("  otpTrigger: %1\n").arg(settings.value("otpTrigger").toInt())));
     QVERIFY(text.out.contains(
         QStringLiteral("    CH01: %1\n").arg(currents.value("CH01").toInt())));
 }
 
-// read --all with the two profiles, and the same read as an HTML page.
-void TestCli::readAllHtml()
+// read --all with the two profiles as JSON that fits the schema, and the
+// same read as an HTML page and a PDF with the handover fields.
+void TestCli::readAllReports()
 {
     const QString device = startSimulator({"--family", "r2c"});
     QVERIFY(device.startsWith("/dev/"));
     const QString page = m_dir->filePath("report.html");
-    const Run r = cli({"--port", device, "read", "--all", "--json", "--html", page}, 180000);
+    const QString pdf = m_dir->filePath("report.pdf");
+    const Run r = cli({"--port", device, "read", "--all", "--json", "--html", page, "--pdf", pdf,
+                       "--customer", "Stadtwerke Nord", "--technician", "J. Berg"},
+                      180000);
     QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + ": " + r.err));
-    const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    QCOMPARE(json.keys(),
-             (QStringList{"bank0", "bank1", "bank202", "bank203", "bank205", "bank206", "bank207",
-                          "clo", "daliConfiguration", "family", "port", "settings", "std"}));
+    // Not a terminal: stdout holds the JSON and nothing else.
+    QJsonParseError parsed;
+    const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8(), &parsed).object();
+    QCOMPARE(parsed.error, QJsonParseError::NoError);
+    const QJsonObject schema = JsonSchema::load(NELO_REPORT_SCHEMA);
+    QVERIFY(!schema.isEmpty());
+    QCOMPARE(JsonSchema::errors(json, schema), QStringList());
+    QCOMPARE(JsonSchema::errors(json, schema, "#/$defs/readAll"), QStringList());
+    QCOMPARE(json.value("firmwareVersion").toString(), "1.2");
+    QCOMPARE(json.value("handover").toObject().value("customer").toString(), "Stadtwerke Nord");
     const QJsonObject clo = json.value("clo").toObject();
-    QCOMPARE(clo.value("currentTimeHours").toObject().keys(), (QStringList{"CH01", "CH02"}));
+    QCOMPARE(clo.value("currentTime").toObject().keys(), (QStringList{"CH01", "CH02"}));
     QCOMPARE(clo.value("steps").toObject().size(), 8);
     QCOMPARE(json.value("std").toObject().value("steps").toObject().size(), 5);
 
@@ -321,12 +333,42 @@ void TestCli::readAllHtml()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
     QVERIFY(html.startsWith("<!DOCTYPE html>"));
-    QVERIFY(html.contains("<tr><th>port</th><td>" + device + "</td></tr>"));
-    QVERIFY(html.contains("<tr><th>failedCount</th><td>0</td></tr>"));
-    QVERIFY(html.contains(QStringLiteral("<tr><th>otpTriggerC</th><td>%1</td></tr>")
-                              .arg(json.value("settings").toObject().value("otpTriggerC").toInt())));
+    QVERIFY(html.contains("<tr><th>Port</th><td>" + device + "</td>"));
+    QVERIFY(html.contains("<th>Customer</th><td>Stadtwerke Nord</td>"));
+    QVERIFY(html.contains(QStringLiteral("<tr><th>NTC trigger point</th><td>%1</td>"
+                                         "<td class=\"unit\">\u00b0C</td>")
+                              .arg(json.value("settings").toObject().value("otpTrigger").toInt())));
     QCOMPARE(html.count("<svg"), 2);
     QCOMPARE(html.count("class=\"curve\""), 2);
+
+    // The PDF's text, as pdftotext finds it.
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY2(pdftotext.waitForFinished(30000), "pdftotext (poppler-utils) did not run");
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const QString &expected :
+         {QStringLiteral("Driver report NELO-R2C"), QStringLiteral("Stadtwerke Nord"),
+          QStringLiteral("J. Berg"), QStringLiteral("Firmware version"), device,
+          QStringLiteral("Smart timer dim"), QStringLiteral("Page 1 of")})
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+}
+
+// Text: the identity first, then the rest; nothing but the result when
+// stdout is no terminal.
+void TestCli::readAllTextIdentityFirst()
+{
+    const QString device = startSimulator({"--family", "r1c"});
+    QVERIFY(device.startsWith("/dev/"));
+    const Run r = cli({"--port", device, "read", "--all"}, 180000);
+    QCOMPARE(r.code, 0);
+    const QStringList lines = r.out.split('\n');
+    QVERIFY(lines.size() > 3);
+    QCOMPARE(lines.mid(0, 3), (QStringList{"port: " + device, "family: NELO-R1C",
+                                           "firmwareVersion: 2.1"}));
+    QVERIFY(!r.out.contains('\r'));
+    QVERIFY(!r.out.contains("progress"));
+    QVERIFY(!r.out.contains("schemaVersion"));
+    QVERIFY(r.out.contains("\nsettings:\n"));
 }
 
 void TestCli::applyThenRead_data()
@@ -383,14 +425,14 @@ void TestCli::applyThenRead()
     const QJsonObject after = readJson(device).value("settings").toObject();
     QCOMPARE(after.value("busPower").toString(), "enabled");
     QCOMPARE(after.value("ntcType").toString(), "10K");
-    QCOMPARE(after.value("otpTriggerC").toInt(), 95);
+    QCOMPARE(after.value("otpTrigger").toInt(), 95);
     QCOMPARE(after.value("dimLevel").toInt(), 200);
     if (expectedMask >= 0) {
         QCOMPARE(after.value("channelMask").toInt(), expectedMask);
         QCOMPARE(after.value("addressMode").toString(), "multiple");
     }
-    const QJsonObject was = before.value("outputCurrentMa").toObject();
-    const QJsonObject now = after.value("outputCurrentMa").toObject();
+    const QJsonObject was = before.value("outputCurrent").toObject();
+    const QJsonObject now = after.value("outputCurrent").toObject();
     QVERIFY(!now.isEmpty());
     for (const QString &ch : now.keys()) {
         const int expected = keptChannels.contains(ch) ? was.value(ch).toInt() : 1400;

@@ -11,12 +11,14 @@
 #include "profileapply.h"
 #include "progressreport.h"
 #include "report/reportfile.h"
+#include "report/reportpdf.h"
 #include "report/settingsreport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QMap>
 #include <QSet>
@@ -196,6 +198,7 @@ QString usage()
         "  detect                        find the tool, report the driver family or update mode\n"
         "  read [--all] [--json]         read the driver settings (and the DALI data)\n"
         "  read --all --html FILE        ...and save it as an HTML report too\n"
+        "  read --all --pdf FILE         ...or as a PDF report\n"
         "  apply PROFILE.ini             write a saved profile's settings, verified\n"
         "  flash FILE.hex [--family F]   update the driver's firmware\n"
         "  hex-info FILE.hex --family F  describe a firmware file\n"
@@ -258,15 +261,21 @@ QString commandHelp(const QString &command)
     if (command == QLatin1String("read"))
         return QStringLiteral(
             "Usage: nelo-cli [--port NAME] read [--all] [--json]\n"
-            "       nelo-cli [--port NAME] read --all [--json] --html FILE\n"
+            "       nelo-cli [--port NAME] read --all [--json] [--html FILE] [--pdf FILE]\n"
+            "                [--customer TEXT] [--site TEXT] [--technician TEXT] [--note TEXT]\n"
             "Reads every setting of the family's main window: channel mask, address mode,\n"
             "bus power, output current per channel, NTC type, OTP trigger point, dim level.\n"
-            "  --all   also the DALI configuration with status and bank-0 identity, and\n"
-            "          banks 1, 202, 203, 205, 206, 207 (takes about a minute)\n"
-            "          and the CLO and STD profiles (banks 5 and 6)\n"
+            "  --all   also the firmware version, the DALI configuration with status and\n"
+            "          bank-0 identity, banks 1, 202, 203, 205, 206, 207 and the CLO and\n"
+            "          STD profiles (banks 5 and 6); takes about a minute\n"
             "  --json  one JSON object instead of text\n"
             "  --html FILE  also writes the report as an HTML page: the values in tables,\n"
             "          the two profiles drawn; exit 8 when FILE cannot be written\n"
+            "  --pdf FILE   the same report as a PDF on A4\n"
+            "  --customer, --site, --technician, --note TEXT  the report's handover fields\n"
+            "          (also in the JSON, as \"handover\")\n"
+            "On a terminal the identity (port, family, firmware version) comes first and a\n"
+            "bar shows the progress of --all; a log or pipe gets only the result.\n"
             "A value that cannot be read is shown as failed (null in JSON); exit 9 then.\n");
     if (command == QLatin1String("apply"))
         return QStringLiteral(
@@ -350,34 +359,74 @@ int read(const Global &global, const QStringList &args)
     // --addressed-reads (not in the help) reads every bank byte on its own, as
     // the windows do; the read benchmark compares the two ways with it.
     if (!parse(QStringLiteral("read"), args, {"--all", "--json", "--addressed-reads"},
-               {"--html"}, &p))
+               {"--html", "--pdf", "--customer", "--site", "--technician", "--note"}, &p))
         return ExitCode::Usage;
     if (!p.positionals.isEmpty())
         return fail(ExitCode::Usage, QStringLiteral("read: unexpected ") + p.positionals.first());
     const bool all = p.flags.contains("--all");
+    for (const char *option : {"--html", "--pdf", "--customer", "--site", "--technician",
+                               "--note"}) {
+        if (p.values.contains(QLatin1String(option)) && !all)
+            return fail(ExitCode::Usage,
+                        QStringLiteral("read: %1 needs --all").arg(QLatin1String(option)));
+    }
     const QString htmlPath = p.values.value("--html");
-    if (p.values.contains("--html") && !all)
-        return fail(ExitCode::Usage, QStringLiteral("read: --html needs --all"));
-    // An unwritable report file is found out before the minute of reading.
-    if (!htmlPath.isEmpty() && !ReportFile::canWrite(htmlPath))
-        return fail(ExitCode::FileError, htmlPath + tr(": cannot write the file"));
+    const QString pdfPath = p.values.value("--pdf");
+    // Unwritable report files are found out before the minute of reading.
+    for (const QString &path : {htmlPath, pdfPath}) {
+        if (!path.isEmpty() && !ReportFile::canWrite(path))
+            return fail(ExitCode::FileError, path + tr(": cannot write the file"));
+    }
+    if (!pdfPath.isEmpty() && !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return fail(ExitCode::FileError, pdfPath + tr(": no PDF writer in this run"));
+    const ReportFields fields{p.values.value("--customer"), p.values.value("--site"),
+                              p.values.value("--technician"), p.values.value("--note")};
+    const bool json = p.flags.contains("--json");
     CliLink cli(global.port, global.verbose);
     DriverFamily family;
     int code = ExitCode::Success;
     if (!detectFamily(cli, global, &family, &code))
         return code;
 
-    cli.link().setOperation(p.flags.contains("--all") ? QStringLiteral("read --all")
-                                                       : QStringLiteral("read"));
+    cli.link().setOperation(all ? QStringLiteral("read --all") : QStringLiteral("read"));
     bool allRead = true;
     const QDateTime started = QDateTime::currentDateTime();
     QJsonObject result;
+    // The identity heads the text; the rest follows it in key order.
+    const QStringList identityKeys = {"port", "family", "firmwareVersion"};
     if (all) {
+        // The read takes half a minute or more: on a terminal the identity
+        // comes first and a bar shows how far it is.
+        const bool terminal = ProgressReport::stdoutIsTerminal();
+        ProgressReport progress(terminal);
+        SettingsReport::Watch watch;
+        watch.identified = [&](const QJsonObject &identity) {
+            if (!json) {
+                for (const QString &key : identityKeys)
+                    out() << SettingsReport::text({{key, identity.value(key)}});
+            } else if (terminal) {
+                out() << tr("reading %1 (firmware %2) on %3\n")
+                             .arg(identity.value("family").toString(),
+                                  identity.value("firmwareVersion").isNull()
+                                      ? tr("version not read")
+                                      : identity.value("firmwareVersion").toString(),
+                                  identity.value("port").toString());
+            }
+            out().flush();
+        };
+        if (terminal)
+            watch.step = [&](int done, int total) { progress.show(100 * done / total); };
         result = SettingsReport::readAll(
             cli.link(), family, cli.portName(), &allRead,
             p.flags.contains("--addressed-reads") ? SettingsReport::BankReads::Addressed
-                                                  : SettingsReport::BankReads::Fast);
+                                                  : SettingsReport::BankReads::Fast,
+            watch);
+        progress.finish();
+        if (!fields.customer.isEmpty() || !fields.site.isEmpty() || !fields.technician.isEmpty()
+            || !fields.note.isEmpty())
+            result.insert("handover", SettingsReport::handover(fields));
     } else {
+        result.insert("schemaVersion", SettingsReport::SchemaVersion);
         result.insert("port", cli.portName());
         result.insert("family", QString::fromLatin1(familyInfo(family).name));
         result.insert("settings", SettingsReport::driverSettings(cli.link(), family, &allRead));
@@ -385,16 +434,30 @@ int read(const Global &global, const QStringList &args)
     // Values that failed because the port went away are no reading.
     if (cli.toolLost())
         return toolLostFail(cli);
-    if (p.flags.contains("--json"))
+    if (json) {
         out() << QJsonDocument(result).toJson(QJsonDocument::Indented);
-    else
-        out() << SettingsReport::text(result);
+    } else {
+        QJsonObject rest = result;
+        rest.remove(QStringLiteral("schemaVersion"));
+        if (all) {
+            for (const QString &key : identityKeys)
+                rest.remove(key);
+        }
+        out() << SettingsReport::text(rest);
+    }
     out().flush();
-    if (!htmlPath.isEmpty()) {
-        const QJsonObject report =
-            SettingsReport::report(result, started, SettingsReport::programVersion());
-        if (!ReportFile::write(htmlPath, ReportFile::render(report, ReportFile::Format::Html)))
-            return fail(ExitCode::FileError, htmlPath + tr(": cannot write the file"));
+    if (all && (!htmlPath.isEmpty() || !pdfPath.isEmpty())) {
+        QJsonObject report =
+            SettingsReport::report(result, started, SettingsReport::programVersion(), fields);
+        const QList<QPair<QString, ReportFile::Format>> files = {
+            {htmlPath, ReportFile::Format::Html}, {pdfPath, ReportFile::Format::Pdf}};
+        for (const auto &file : files) {
+            if (file.first.isEmpty())
+                continue;
+            const QByteArray bytes = ReportPdf::render(report, file.second);
+            if (bytes.isEmpty() || !ReportFile::write(file.first, bytes))
+                return fail(ExitCode::FileError, file.first + tr(": cannot write the file"));
+        }
     }
     if (!allRead)
         return fail(ExitCode::Communication, QStringLiteral("some values could not be read"));

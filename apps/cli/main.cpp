@@ -7,9 +7,25 @@
 #include "records.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <csignal>
+#include <cstring>
+#include <memory>
+
+namespace {
+// Only the PDF report needs Qt Gui (fonts and the PDF writer). It draws on
+// the offscreen platform, so nelo-cli still needs no display.
+bool wantsPdf(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pdf") == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -19,8 +35,14 @@ int main(int argc, char **argv)
     // through a record.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsPdf(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments().mid(1);
 
     CliCommands::Global global;
     bool portGiven = false;

@@ -38,31 +38,37 @@ void W::slot_ReadContentID() { m_luminairePage->read(LuminaireBank::Bank, "conte
 void W::slot_WriteContentID() { m_luminairePage->write(LuminaireBank::Bank, "contentFormatId"); }
 void W::slot_ReadNoimalInputPower()
 {
-    m_luminairePage->read(LuminaireBank::Bank, "nominalInputPowerW");
+    m_luminairePage->read(LuminaireBank::Bank, "nominalInputPower");
 }
 void W::slot_WriteNoimalInputPower()
 {
-    m_luminairePage->write(LuminaireBank::Bank, "nominalInputPowerW");
+    m_luminairePage->write(LuminaireBank::Bank, "nominalInputPower");
 }
-void W::slot_ReadMinDimPower() { m_luminairePage->read(LuminaireBank::Bank, "minimumDimPowerW"); }
+void W::slot_ReadMinDimPower() { m_luminairePage->read(LuminaireBank::Bank, "minimumDimPower"); }
 void W::slot_WriteMinDimPower()
 {
-    m_luminairePage->write(LuminaireBank::Bank, "minimumDimPowerW");
+    m_luminairePage->write(LuminaireBank::Bank, "minimumDimPower");
 }
-void W::slot_ReadACMin() { m_luminairePage->read(LuminaireBank::Bank, "nominalMinAcMainsV"); }
-void W::slot_WriteACMin() { m_luminairePage->write(LuminaireBank::Bank, "nominalMinAcMainsV"); }
-void W::slot_ReadACMax() { m_luminairePage->read(LuminaireBank::Bank, "nominalMaxAcMainsV"); }
-void W::slot_WriteACMax() { m_luminairePage->write(LuminaireBank::Bank, "nominalMaxAcMainsV"); }
+void W::slot_ReadACMin() { m_luminairePage->read(LuminaireBank::Bank, "nominalMinAcMainsVoltage"); }
+void W::slot_WriteACMin()
+{
+    m_luminairePage->write(LuminaireBank::Bank, "nominalMinAcMainsVoltage");
+}
+void W::slot_ReadACMax() { m_luminairePage->read(LuminaireBank::Bank, "nominalMaxAcMainsVoltage"); }
+void W::slot_WriteACMax()
+{
+    m_luminairePage->write(LuminaireBank::Bank, "nominalMaxAcMainsVoltage");
+}
 void W::slot_ReadLightOutput()
 {
-    m_luminairePage->read(LuminaireBank::Bank, "nominalLightOutputLm");
+    m_luminairePage->read(LuminaireBank::Bank, "nominalLightOutput");
 }
 void W::slot_WriteLightOutput()
 {
-    m_luminairePage->write(LuminaireBank::Bank, "nominalLightOutputLm");
+    m_luminairePage->write(LuminaireBank::Bank, "nominalLightOutput");
 }
-void W::slot_ReadCCT() { m_luminairePage->read(LuminaireBank::Bank, "cctK"); }
-void W::slot_WriteCCT() { m_luminairePage->write(LuminaireBank::Bank, "cctK"); }
+void W::slot_ReadCCT() { m_luminairePage->read(LuminaireBank::Bank, "cct"); }
+void W::slot_WriteCCT() { m_luminairePage->write(LuminaireBank::Bank, "cct"); }
 void W::slot_ReadLYear() { m_luminairePage->read(LuminaireBank::Bank, "yearOfManufacture"); }
 void W::slot_WriteLYear() { m_luminairePage->write(LuminaireBank::Bank, "yearOfManufacture"); }
 void W::slot_ReadLWeek() { m_luminairePage->read(LuminaireBank::Bank, "weekOfManufacture"); }
@@ -96,7 +102,7 @@ void W::slot_ReadApparentEnergy() { m_energyPage->read(203, "apparentEnergy"); }
 void W::slot_ReadApparentPower() { m_energyPage->read(203, "apparentPower"); }
 void W::slot_ReadControlGearOPTime()
 {
-    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "operatingTimeS");
+    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "operatingTime");
 }
 void W::slot_ReadControlGearStartCounter()
 {
@@ -104,11 +110,11 @@ void W::slot_ReadControlGearStartCounter()
 }
 void W::slot_ReadACVoltage()
 {
-    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "supplyVoltageV");
+    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "supplyVoltage");
 }
 void W::slot_ReadACFrequency()
 {
-    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "supplyFrequencyHz");
+    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "supplyFrequency");
 }
 void W::slot_ReadPF() { m_diagnosticsPage->read(Diagnostics::ControlGearBank, "powerFactor"); }
 void W::slot_ReadOverallFailureFlag()
@@ -161,11 +167,11 @@ void W::slot_ReadThermalShutdownCnt()
 }
 void W::slot_ReadDriverTemperature()
 {
-    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "temperatureC");
+    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "temperature");
 }
 void W::slot_ReadDriverOutputPercent()
 {
-    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "outputPercent");
+    m_diagnosticsPage->read(Diagnostics::ControlGearBank, "relativeOutputCurrent");
 }
 void W::slot_ReadLStartCounter()
 {
@@ -177,19 +183,19 @@ void W::slot_WriteLStartCounter()
 }
 void W::slot_ReadLOnTimeResettable()
 {
-    m_diagnosticsPage->read(Diagnostics::LightSourceBank, "onTimeResettableS");
+    m_diagnosticsPage->read(Diagnostics::LightSourceBank, "onTimeResettable");
 }
 void W::slot_WriteLOnTimeResettable()
 {
-    m_diagnosticsPage->write(Diagnostics::LightSourceBank, "onTimeResettableS");
+    m_diagnosticsPage->write(Diagnostics::LightSourceBank, "onTimeResettable");
 }
-void W::slot_ReadLOnTime() { m_diagnosticsPage->read(Diagnostics::LightSourceBank, "onTimeS"); }
+void W::slot_ReadLOnTime() { m_diagnosticsPage->read(Diagnostics::LightSourceBank, "onTime"); }
 void W::slot_ReadLStartCounterFixed()
 {
     m_diagnosticsPage->read(Diagnostics::LightSourceBank, "startCounter");
 }
-void W::slot_ReadLVoltage() { m_diagnosticsPage->read(Diagnostics::LightSourceBank, "voltageV"); }
-void W::slot_ReadLCurrent() { m_diagnosticsPage->read(Diagnostics::LightSourceBank, "currentMa"); }
+void W::slot_ReadLVoltage() { m_diagnosticsPage->read(Diagnostics::LightSourceBank, "voltage"); }
+void W::slot_ReadLCurrent() { m_diagnosticsPage->read(Diagnostics::LightSourceBank, "current"); }
 void W::slot_ReadLightSourceOverallFailureFlag()
 {
     m_diagnosticsPage->read(Diagnostics::LightSourceBank, "overallFailure");
@@ -232,7 +238,7 @@ void W::slot_ReadLightSourceThermalShutdownCnt()
 }
 void W::slot_ReadLightSourceTemperature()
 {
-    m_diagnosticsPage->read(Diagnostics::LightSourceBank, "temperatureC");
+    m_diagnosticsPage->read(Diagnostics::LightSourceBank, "temperature");
 }
 void W::slot_ReadUsefullLife()
 {
@@ -244,11 +250,11 @@ void W::slot_WriteUsefullLife()
 }
 void W::slot_ReadInternalCTRLRefTemp()
 {
-    m_diagnosticsPage->read(Diagnostics::LuminaireBank, "internalReferenceTemperatureC");
+    m_diagnosticsPage->read(Diagnostics::LuminaireBank, "internalReferenceTemperature");
 }
 void W::slot_WriteInternalCTRLRefTemp()
 {
-    m_diagnosticsPage->write(Diagnostics::LuminaireBank, "internalReferenceTemperatureC");
+    m_diagnosticsPage->write(Diagnostics::LuminaireBank, "internalReferenceTemperature");
 }
 void W::slot_ReadRatedUsefulLSRCStarts()
 {

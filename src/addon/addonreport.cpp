@@ -1,18 +1,45 @@
-// The add-on window's Save report: everything the driver
-// holds, read by a worker and saved as JSON or as an HTML page for a service case.
+// The add-on window's Save report: everything the driver holds, read by a
+// worker and saved as JSON, an HTML page or a PDF for a service case, with
+// the handover fields the operator gives.
 
 #include "addon/addonfunctions.h"
 
 #include "common/familytable.h"
 #include "common/prompts.h"
 #include "link/uartdrv.h"
+#include "report/reportpdf.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QToolBar>
 
 using W = windowaddonfunctions;
+
+namespace {
+
+// The last handover fields are kept in the program's own settings, so that
+// the next report of the same job starts from them.
+ReportFields lastReportFields()
+{
+    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    return {settings.value(QStringLiteral("report/customer")).toString(),
+            settings.value(QStringLiteral("report/site")).toString(),
+            settings.value(QStringLiteral("report/technician")).toString(),
+            settings.value(QStringLiteral("report/note")).toString()};
+}
+
+void rememberReportFields(const ReportFields &fields)
+{
+    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    settings.setValue(QStringLiteral("report/customer"), fields.customer);
+    settings.setValue(QStringLiteral("report/site"), fields.site);
+    settings.setValue(QStringLiteral("report/technician"), fields.technician);
+    settings.setValue(QStringLiteral("report/note"), fields.note);
+}
+
+} // namespace
 
 void windowaddonfunctions::buildReportAction()
 {
@@ -42,10 +69,15 @@ void W::slot_SaveReport()
         QStringLiteral("report_%1_%2.json")
             .arg(QString::fromLatin1(family ? family->name : "driver"),
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
-    const QString path = m_prompts.saveFile(this, tr("Save report"), suggested,
-                                            tr("JSON report (*.json);;HTML report (*.html)"));
+    const QString path = m_prompts.saveFile(
+        this, tr("Save report"), suggested,
+        tr("JSON report (*.json);;HTML report (*.html);;PDF report (*.pdf)"));
     if (path.isEmpty())
         return;
+    ReportFields fields = lastReportFields();
+    if (!m_prompts.reportFields(this, &fields))
+        return;
+    rememberReportFields(fields);
     if (!family) {
         showStatus(tr("Save report failed."));
         return;
@@ -71,7 +103,8 @@ void W::slot_SaveReport()
     progress->setValue(0);
 
     m_threadSaveReport.start(
-        new ThreadSaveReport(link, family->family, link.portEntry().trimmed(), path),
+        new ThreadSaveReport(link, family->family, link.portEntry().trimmed(), path, fields,
+                             &ReportPdf::render),
         &ThreadSaveReport::SigProgress, this, &W::slot_ThreadSaveReportProgress,
         &ThreadSaveReport::SigReportResult, &W::slot_ThreadSaveReport);
 }

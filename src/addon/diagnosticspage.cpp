@@ -25,14 +25,14 @@ DiagnosticsPage::DiagnosticsPage(W &window, Ui::Form &ui, UARTSerial &link, Prom
     const int gear = Diagnostics::ControlGearBank;
     const int source = Diagnostics::LightSourceBank;
     const int luminaire = Diagnostics::LuminaireBank;
-    add<ThreadControlGearOperatingTime>(gear, "operatingTimeS",
+    add<ThreadControlGearOperatingTime>(gear, "operatingTime",
                                         ui.lineEditControlgearOPTime, {ui.btnReadDriverOPTime},
                                         &W::slot_ThreadReadDriverOPTime);
     add<ThreadControlGearStartCounter>(gear, "startCounter",
                                        ui.lineEditControlGearStartCounter,
                                        {ui.btnReadDriverOPTime_2},
                                        &W::slot_ThreadReadDriverStartCounter);
-    add<ThreadControlGearSupplyVoltage>(gear, "supplyVoltageV",
+    add<ThreadControlGearSupplyVoltage>(gear, "supplyVoltage",
                                         ui.lineEditControlGearAC, {ui.btnReadACVoltage},
                                         &W::slot_ThreadReadACVoltage);
 
@@ -45,16 +45,16 @@ DiagnosticsPage::DiagnosticsPage(W &window, Ui::Form &ui, UARTSerial &link, Prom
                                            {ui.btnReadLStartCounter},
                                            &W::slot_ThreadReadLStartCounterFixed);
     add<ThreadReadLightSourcOnTimeResettable, ThreadWriteLightSourceOnTimeResettable>(
-        source, "onTimeResettableS", ui.lineEditLightSourceOnTimeRest,
+        source, "onTimeResettable", ui.lineEditLightSourceOnTimeRest,
         {ui.btnReadLOnTimeResettable, ui.btnWriteLOnTimeResettable},
         &W::slot_ThreadReadLOnTimeResettable, &W::slot_ThreadWriteLOnTimeResettable);
-    add<ThreadReadLightSourceOnTime>(source, "onTimeS", ui.lineEditLightSourceOnTime,
+    add<ThreadReadLightSourceOnTime>(source, "onTime", ui.lineEditLightSourceOnTime,
                                      {ui.btnReadLOnTime}, &W::slot_ThreadReadLOnTime);
     // The voltage and current buttons stay usable while their read runs; a
     // press meanwhile is answered by the read under way.
-    add<ThreadReadLightSourceVoltage>(source, "voltageV", ui.lineEditLightSourceVoltage,
+    add<ThreadReadLightSourceVoltage>(source, "voltage", ui.lineEditLightSourceVoltage,
                                       {}, &W::slot_ThreadReadLVoltage);
-    add<ThreadReadLightSourceCurrent>(source, "currentMa",
+    add<ThreadReadLightSourceCurrent>(source, "current",
                                       ui.lineEditLightSourceCurrent, {},
                                       &W::slot_ThreadReadLCurrent);
 
@@ -72,7 +72,7 @@ DiagnosticsPage::DiagnosticsPage(W &window, Ui::Form &ui, UARTSerial &link, Prom
         QLineEdit *field;
     };
     const ByteField bytes[] = {
-        {gear, "supplyFrequencyHz", ui.lineEditControlGearACFre},
+        {gear, "supplyFrequency", ui.lineEditControlGearACFre},
         {gear, "powerFactor", ui.lineEditControlGearPowerFactor},
         {gear, "overallFailure", ui.lineEditControlGearOverallFailureFlag},
         {gear, "overallFailureCounter", ui.lineEditControlGearFailureCnt},
@@ -86,8 +86,8 @@ DiagnosticsPage::DiagnosticsPage(W &window, Ui::Form &ui, UARTSerial &link, Prom
         {gear, "thermalDeratingCounter", ui.lineEditControlGearTherDeratCnt},
         {gear, "thermalShutdown", ui.lineEditControlGearTherShutdown},
         {gear, "thermalShutdownCounter", ui.lineEditControlGearTherShutdownCnt},
-        {gear, "temperatureC", ui.lineEditControlGearSupTemp},
-        {gear, "outputPercent", ui.lineEditControlGearOutCurrentPercent},
+        {gear, "temperature", ui.lineEditControlGearSupTemp},
+        {gear, "relativeOutputCurrent", ui.lineEditControlGearOutCurrentPercent},
         {source, "overallFailure", ui.lineEditLightSourceOverallFailureCondition},
         {source, "overallFailureCounter",
          ui.lineEditLightSourceOverallFailureConditionCnt},
@@ -99,9 +99,9 @@ DiagnosticsPage::DiagnosticsPage(W &window, Ui::Form &ui, UARTSerial &link, Prom
         {source, "thermalDeratingCounter", ui.lineEditLightSourceThermalDeratCnt},
         {source, "thermalShutdown", ui.lineEditLightSourceThermalShutdown},
         {source, "thermalShutdownCounter", ui.lineEditLightSourceThermalShutdownCnt},
-        {source, "temperatureC", ui.lineEditLightSourceTemp},
+        {source, "temperature", ui.lineEditLightSourceTemp},
         {luminaire, "ratedMedianUsefulLife", ui.lineEditLumiFeatureUsefulLife},
-        {luminaire, "internalReferenceTemperatureC", ui.lineEditLumiFeatureReferenceTemp},
+        {luminaire, "internalReferenceTemperature", ui.lineEditLumiFeatureReferenceTemp},
     };
     for (const ByteField &b : bytes)
         add(b.bank, b.key, b.field, {});

@@ -42,26 +42,26 @@ LuminairePage::LuminairePage(W &window, Ui::Form &ui, UARTSerial &link, Prompts 
         {ui.btnReadContentFormatID, ui.btnWriteContentFormatID}, &W::slot_ThreadReadContentID,
         &W::slot_ThreadWriteContentID);
     add<ThreadReadNoimalInputPower, ThreadWriteNoimalInputPower>(
-        bank, "nominalInputPowerW", ui.lineEditNominalInputPower,
+        bank, "nominalInputPower", ui.lineEditNominalInputPower,
         {ui.btnReadNominalInputPower, ui.btnWriteNominalInputPower},
         &W::slot_ThreadReadNoimalInputPower, &W::slot_ThreadWriteNoimalInputPower);
     add<ThreadReadMinDimPower, ThreadWriteMinDimPower>(
-        bank, "minimumDimPowerW", ui.lineEditPowerMinLevel,
+        bank, "minimumDimPower", ui.lineEditPowerMinLevel,
         {ui.btnReadMinPower, ui.btnWriteMinPower}, &W::slot_ThreadReadMinDimPower,
         &W::slot_ThreadWriteMinDimPower);
     add<ThreadReadNominalACMin, ThreadWriteNominalACMin>(
-        bank, "nominalMinAcMainsV", ui.lineEditMinACMains,
+        bank, "nominalMinAcMainsVoltage", ui.lineEditMinACMains,
         {ui.btnReadNominalMinAC, ui.btnWriteNominalMinAC}, &W::slot_ThreadReadACMin,
         &W::slot_ThreadWriteACMin);
     add<ThreadReadNominalMaxAC, ThreadWriteNominalMaxAC>(
-        bank, "nominalMaxAcMainsV", ui.lineEditMaxACMains,
+        bank, "nominalMaxAcMainsVoltage", ui.lineEditMaxACMains,
         {ui.btnReadNominalMaxAC, ui.btnWriteNominalMaxAC}, &W::slot_ThreadReadACMax,
         &W::slot_ThreadWriteACMax);
     add<ThreadReadNominalLightOutout, ThreadWriteNominalLightOutput>(
-        bank, "nominalLightOutputLm", ui.lineEditNominalLightOutput,
+        bank, "nominalLightOutput", ui.lineEditNominalLightOutput,
         {ui.btnReadNominalLightoutput, ui.btnWriteNominalLightOutput},
         &W::slot_ThreadReadLightOutput, &W::slot_ThreadWriteLightOutput);
-    add<ThreadReadCCT, ThreadWriteCCT>(bank, "cctK", ui.lineEditCCT,
+    add<ThreadReadCCT, ThreadWriteCCT>(bank, "cct", ui.lineEditCCT,
                                        {ui.btnReadLCCT, ui.btnWriteLCCT}, &W::slot_ThreadReadCCT,
                                        &W::slot_ThreadWriteCCT);
     add<ThreadReadLuminaireColor, ThreadWriteLuminaireColor>(

@@ -12,7 +12,7 @@ class ThreadControlGearOperatingTime : public BankNumberReadThread
 public:
     explicit ThreadControlGearOperatingTime(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(Diagnostics::ControlGearBank, "operatingTimeS"), parent)
+              link, BankItems::number(Diagnostics::ControlGearBank, "operatingTime"), parent)
     {
     }
 };

@@ -12,7 +12,7 @@ class ThreadControlGearSupplyVoltage : public BankNumberReadThread
 public:
     explicit ThreadControlGearSupplyVoltage(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(Diagnostics::ControlGearBank, "supplyVoltageV"), parent)
+              link, BankItems::number(Diagnostics::ControlGearBank, "supplyVoltage"), parent)
     {
     }
 };

@@ -11,7 +11,7 @@ class ThreadReadCCT : public BankNumberReadThread
     Q_OBJECT
 public:
     explicit ThreadReadCCT(UARTSerial &link, QObject *parent = nullptr)
-        : BankNumberReadThread(link, BankItems::number(LuminaireBank::Bank, "cctK"), parent)
+        : BankNumberReadThread(link, BankItems::number(LuminaireBank::Bank, "cct"), parent)
     {
     }
 };

@@ -12,7 +12,7 @@ class ThreadReadLightSourceCurrent : public BankNumberReadThread
 public:
     explicit ThreadReadLightSourceCurrent(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(Diagnostics::LightSourceBank, "currentMa"), parent)
+              link, BankItems::number(Diagnostics::LightSourceBank, "current"), parent)
     {
     }
 };

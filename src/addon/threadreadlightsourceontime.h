@@ -12,7 +12,7 @@ class ThreadReadLightSourceOnTime : public BankNumberReadThread
 public:
     explicit ThreadReadLightSourceOnTime(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(Diagnostics::LightSourceBank, "onTimeS"), parent)
+              link, BankItems::number(Diagnostics::LightSourceBank, "onTime"), parent)
     {
     }
 };

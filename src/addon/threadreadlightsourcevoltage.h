@@ -12,7 +12,7 @@ class ThreadReadLightSourceVoltage : public BankNumberReadThread
 public:
     explicit ThreadReadLightSourceVoltage(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(Diagnostics::LightSourceBank, "voltageV"), parent)
+              link, BankItems::number(Diagnostics::LightSourceBank, "voltage"), parent)
     {
     }
 };

@@ -12,7 +12,7 @@ class ThreadReadLightSourcOnTimeResettable : public BankNumberReadThread
 public:
     explicit ThreadReadLightSourcOnTimeResettable(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(Diagnostics::LightSourceBank, "onTimeResettableS"), parent)
+              link, BankItems::number(Diagnostics::LightSourceBank, "onTimeResettable"), parent)
     {
     }
 };

@@ -12,7 +12,7 @@ class ThreadReadMinDimPower : public BankNumberReadThread
 public:
     explicit ThreadReadMinDimPower(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(LuminaireBank::Bank, "minimumDimPowerW"), parent)
+              link, BankItems::number(LuminaireBank::Bank, "minimumDimPower"), parent)
     {
     }
 };

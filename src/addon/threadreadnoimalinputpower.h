@@ -12,7 +12,7 @@ class ThreadReadNoimalInputPower : public BankNumberReadThread
 public:
     explicit ThreadReadNoimalInputPower(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(LuminaireBank::Bank, "nominalInputPowerW"), parent)
+              link, BankItems::number(LuminaireBank::Bank, "nominalInputPower"), parent)
     {
     }
 };

@@ -12,7 +12,7 @@ class ThreadReadNominalACMin : public BankNumberReadThread
 public:
     explicit ThreadReadNominalACMin(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(LuminaireBank::Bank, "nominalMinAcMainsV"), parent)
+              link, BankItems::number(LuminaireBank::Bank, "nominalMinAcMainsVoltage"), parent)
     {
     }
 };

@@ -12,7 +12,7 @@ class ThreadReadNominalLightOutout : public BankNumberReadThread
 public:
     explicit ThreadReadNominalLightOutout(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(LuminaireBank::Bank, "nominalLightOutputLm"), parent)
+              link, BankItems::number(LuminaireBank::Bank, "nominalLightOutput"), parent)
     {
     }
 };

@@ -12,7 +12,7 @@ class ThreadReadNominalMaxAC : public BankNumberReadThread
 public:
     explicit ThreadReadNominalMaxAC(UARTSerial &link, QObject *parent = nullptr)
         : BankNumberReadThread(
-              link, BankItems::number(LuminaireBank::Bank, "nominalMaxAcMainsV"), parent)
+              link, BankItems::number(LuminaireBank::Bank, "nominalMaxAcMainsVoltage"), parent)
     {
     }
 };

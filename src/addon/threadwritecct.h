@@ -12,7 +12,7 @@ class ThreadWriteCCT : public BankNumberWriteThread
 public:
     ThreadWriteCCT(UARTSerial &link, quint64 value, QObject *parent = nullptr)
         : BankNumberWriteThread(
-              link, BankItems::number(LuminaireBank::Bank, "cctK"), value, parent)
+              link, BankItems::number(LuminaireBank::Bank, "cct"), value, parent)
     {
     }
 };

@@ -13,7 +13,7 @@ public:
     ThreadWriteLightSourceOnTimeResettable(UARTSerial &link, quint64 value,
                                            QObject *parent = nullptr)
         : BankNumberWriteThread(
-              link, BankItems::number(Diagnostics::LightSourceBank, "onTimeResettableS"),
+              link, BankItems::number(Diagnostics::LightSourceBank, "onTimeResettable"),
               value, parent)
     {
     }

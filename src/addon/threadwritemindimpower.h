@@ -12,7 +12,7 @@ class ThreadWriteMinDimPower : public BankNumberWriteThread
 public:
     ThreadWriteMinDimPower(UARTSerial &link, quint64 value, QObject *parent = nullptr)
         : BankNumberWriteThread(
-              link, BankItems::number(LuminaireBank::Bank, "minimumDimPowerW"), value, parent)
+              link, BankItems::number(LuminaireBank::Bank, "minimumDimPower"), value, parent)
     {
     }
 };

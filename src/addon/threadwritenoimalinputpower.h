@@ -12,7 +12,7 @@ class ThreadWriteNoimalInputPower : public BankNumberWriteThread
 public:
     ThreadWriteNoimalInputPower(UARTSerial &link, quint64 value, QObject *parent = nullptr)
         : BankNumberWriteThread(
-              link, BankItems::number(LuminaireBank::Bank, "nominalInputPowerW"), value, parent)
+              link, BankItems::number(LuminaireBank::Bank, "nominalInputPower"), value, parent)
     {
     }
 };

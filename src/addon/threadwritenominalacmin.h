@@ -12,7 +12,8 @@ class ThreadWriteNominalACMin : public BankNumberWriteThread
 public:
     ThreadWriteNominalACMin(UARTSerial &link, quint64 value, QObject *parent = nullptr)
         : BankNumberWriteThread(
-              link, BankItems::number(LuminaireBank::Bank, "nominalMinAcMainsV"), value, parent)
+              link, BankItems::number(LuminaireBank::Bank, "nominalMinAcMainsVoltage"), value,
+              parent)
     {
     }
 };

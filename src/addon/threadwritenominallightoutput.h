@@ -12,7 +12,7 @@ class ThreadWriteNominalLightOutput : public BankNumberWriteThread
 public:
     ThreadWriteNominalLightOutput(UARTSerial &link, quint64 value, QObject *parent = nullptr)
         : BankNumberWriteThread(
-              link, BankItems::number(LuminaireBank::Bank, "nominalLightOutputLm"), value, parent)
+              link, BankItems::number(LuminaireBank::Bank, "nominalLightOutput"), value, parent)
     {
     }
 };

@@ -12,7 +12,8 @@ class ThreadWriteNominalMaxAC : public BankNumberWriteThread
 public:
     ThreadWriteNominalMaxAC(UARTSerial &link, quint64 value, QObject *parent = nullptr)
         : BankNumberWriteThread(
-              link, BankItems::number(LuminaireBank::Bank, "nominalMaxAcMainsV"), value, parent)
+              link, BankItems::number(LuminaireBank::Bank, "nominalMaxAcMainsVoltage"), value,
+              parent)
     {
     }
 };

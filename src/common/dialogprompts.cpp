@@ -1,5 +1,7 @@
 #include "common/dialogprompts.h"
 
+#include "common/reportfieldsdialog.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -48,4 +50,13 @@ QString DialogPrompts::existingDirectory(QWidget *parent, const QString &caption
                                          const QString &dir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+bool DialogPrompts::reportFields(QWidget *parent, ReportFields *fields)
+{
+    ReportFieldsDialog dialog(*fields, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *fields = dialog.fields();
+    return true;
 }

@@ -17,4 +17,5 @@ public:
                      const QString &filter) override;
     QString existingDirectory(QWidget *parent, const QString &caption,
                               const QString &dir) override;
+    bool reportFields(QWidget *parent, ReportFields *fields) override;
 };

@@ -3,6 +3,8 @@
 // directory dialog of the program goes through this interface, so that tests
 // answer them instead of a person.
 
+#include "common/reportfields.h"
+
 #include <QString>
 
 class QWidget;
@@ -33,4 +35,7 @@ public:
                              const QString &filter) = 0;
     virtual QString existingDirectory(QWidget *parent, const QString &caption,
                                       const QString &dir) = 0;
+    // The report's customer, site, technician and note, shown with *fields
+    // and written back into it when the operator accepts; false when cancelled.
+    virtual bool reportFields(QWidget *parent, ReportFields *fields) = 0;
 };

@@ -10,6 +10,8 @@ namespace ReportFile {
 
 Format formatOf(const QString &path)
 {
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return Format::Pdf;
     return path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)
                    || path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
                ? Format::Html
@@ -20,6 +22,8 @@ QByteArray render(const QJsonObject &report, Format format)
 {
     if (format == Format::Html)
         return ReportHtml::page(report).toUtf8();
+    if (format == Format::Pdf)
+        return QByteArray();
     return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 

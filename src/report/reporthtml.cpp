@@ -2,7 +2,10 @@
 
 #include "addon/profileseries.h"
 #include "addon/stdbank.h"
+#include "report/reportlayout.h"
 #include "report/settingsreport.h"
+
+#include <QCoreApplication>
 
 #include <QPointF>
 #include <QStringList>
@@ -16,70 +19,6 @@ namespace {
 QString esc(const QString &text)
 {
     return text.toHtmlEscaped();
-}
-
-// A value as the text form shows it; a failed read is "failed".
-QString shown(const QJsonValue &v)
-{
-    if (v.isNull())
-        return QStringLiteral("failed");
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return v.toString();
-}
-
-QString cell(const QJsonValue &v)
-{
-    return v.isNull() ? QStringLiteral("<td class=\"failed\">failed</td>")
-                      : QStringLiteral("<td>") + esc(shown(v)) + QStringLiteral("</td>");
-}
-
-// Rows of "name | value", a nested object's members named by their path.
-void appendRows(QString *out, const QJsonObject &object, const QString &prefix = QString())
-{
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString name = prefix.isEmpty() ? it.key() : prefix + QStringLiteral(" / ") + it.key();
-        if (it.value().isObject()) {
-            appendRows(out, it.value().toObject(), name);
-            continue;
-        }
-        *out += QStringLiteral("<tr><th>") + esc(name) + QStringLiteral("</th>") + cell(it.value())
-            + QStringLiteral("</tr>\n");
-    }
-}
-
-QString table(const QJsonObject &object)
-{
-    QString out = QStringLiteral("<table>\n");
-    appendRows(&out, object);
-    return out + QStringLiteral("</table>\n");
-}
-
-// The profile steps, one row each, a column per member of a step.
-QString stepTable(const QJsonObject &steps)
-{
-    QStringList columns;
-    for (const QJsonValue &step : steps) {
-        for (const QString &key : step.toObject().keys()) {
-            if (!columns.contains(key))
-                columns.append(key);
-        }
-    }
-    QString out = QStringLiteral("<table class=\"steps\">\n<tr><th>step</th>");
-    for (const QString &c : columns)
-        out += QStringLiteral("<th>") + esc(c) + QStringLiteral("</th>");
-    out += QStringLiteral("</tr>\n");
-    // step1 .. step8 sort as they count.
-    for (auto it = steps.begin(); it != steps.end(); ++it) {
-        out += QStringLiteral("<tr><th>") + esc(it.key()) + QStringLiteral("</th>");
-        const QJsonObject step = it.value().toObject();
-        for (const QString &c : columns)
-            out += cell(step.value(c));
-        out += QStringLiteral("</tr>\n");
-    }
-    return out + QStringLiteral("</table>\n");
 }
 
 // ---------------------------------------------------------------- charts
@@ -98,8 +37,9 @@ struct Chart
     QString xTitle, yTitle;
 };
 
-constexpr int Width = 520, Height = 280;
-constexpr int Left = 56, Right = 16, Top = 14, Bottom = 52;
+// Large enough to read on A4 (the page's width at 96 px to the inch).
+constexpr int Width = 680, Height = 360;
+constexpr int Left = 64, Right = 20, Top = 16, Bottom = 56;
 
 QString num(qreal v)
 {
@@ -153,23 +93,23 @@ QString svg(const Chart &c, const QVector<QPointF> &points, const QString &note)
                .arg(num(Left), num(Top), num(plotW), num(plotH));
     for (const Tick &t : c.xTicks) {
         out += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke=\"#ddd\"/>"
-                              "<text x=\"%1\" y=\"%4\" font-size=\"9\" text-anchor=\"middle\">"
+                              "<text x=\"%1\" y=\"%4\" font-size=\"12\" text-anchor=\"middle\">"
                               "%5</text>\n")
-                   .arg(num(x(t.at)), num(Top), num(Top + plotH), num(Top + plotH + 13),
+                   .arg(num(x(t.at)), num(Top), num(Top + plotH), num(Top + plotH + 17),
                         esc(t.label));
     }
     for (const Tick &t : c.yTicks) {
         out += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#ddd\"/>"
-                              "<text x=\"%4\" y=\"%5\" font-size=\"9\" text-anchor=\"end\">"
+                              "<text x=\"%4\" y=\"%5\" font-size=\"12\" text-anchor=\"end\">"
                               "%6</text>\n")
-                   .arg(num(Left), num(y(t.at)), num(Left + plotW), num(Left - 4),
-                        num(y(t.at) + 3), esc(t.label));
+                   .arg(num(Left), num(y(t.at)), num(Left + plotW), num(Left - 6),
+                        num(y(t.at) + 4), esc(t.label));
     }
-    out += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"10\" text-anchor=\"middle\">%3"
+    out += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"13\" text-anchor=\"middle\">%3"
                           "</text>\n")
                .arg(num(Left + plotW / 2), num(Height - 10), esc(c.xTitle));
-    out += QStringLiteral("<text x=\"14\" y=\"%1\" font-size=\"10\" text-anchor=\"middle\" "
-                          "transform=\"rotate(-90 14 %1)\">%2</text>\n")
+    out += QStringLiteral("<text x=\"18\" y=\"%1\" font-size=\"13\" text-anchor=\"middle\" "
+                          "transform=\"rotate(-90 18 %1)\">%2</text>\n")
                .arg(num(Top + plotH / 2), esc(c.yTitle));
     if (!points.isEmpty()) {
         QString path;
@@ -188,7 +128,7 @@ QString svg(const Chart &c, const QVector<QPointF> &points, const QString &note)
                               "stroke-width=\"2\" d=\"%1\"/>\n")
                    .arg(path.trimmed());
     } else {
-        out += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"11\" text-anchor=\"middle\" "
+        out += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"13\" text-anchor=\"middle\" "
                               "fill=\"#b00\">%3</text>\n")
                    .arg(num(Left + plotW / 2), num(Top + plotH / 2), esc(note));
     }
@@ -217,36 +157,21 @@ bool stepNumbers(const QJsonObject &steps, const QString &key, QList<int> *value
 
 const QString NoCurve = QStringLiteral("no curve: a value of the profile failed");
 
-QString section(const QString &title, const QString &body)
-{
-    return QStringLiteral("<h2>") + esc(title) + QStringLiteral("</h2>\n") + body;
-}
-
-// A profile: its values, its steps and its chart.
-QString profileSection(const QString &title, const QJsonObject &profile, const QString &chart)
-{
-    QJsonObject values = profile;
-    values.remove(QStringLiteral("steps"));
-    return section(title, table(values) + stepTable(profile.value("steps").toObject())
-                              + QStringLiteral("<div class=\"chart\">\n") + chart
-                              + QStringLiteral("</div>\n"));
-}
-
 } // namespace
 
 QString cloChart(const QJsonObject &clo)
 {
-    // As the page's chart: 0 to 255 thousand hours in ten steps, level marks
-    // from 50 to 150 %.
-    Chart c{QStringLiteral("clo-chart"), 0, 255, 50, 150, {}, marks({50, 60, 80, 100, 120, 140, 150}),
+    // The page's ranges, 0 to 255 thousand hours and 50 to 150 %, with
+    // round marks.
+    Chart c{QStringLiteral("clo-chart"), 0, 255, 50, 150,
+            marks({0, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250}),
+            marks({50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150}),
             QStringLiteral("Operation Time (K Hours)"), QStringLiteral("Output Level (%)")};
-    for (int i = 0; i <= 10; ++i)
-        c.xTicks.append({255.0 * i / 10, QString::number(int(255.0 * i / 10))});
     const QJsonObject steps = clo.value("steps").toObject();
     QList<int> hours, percents;
     QVector<QPointF> points;
-    if (stepNumbers(steps, QStringLiteral("timeKHours"), &hours)
-        && stepNumbers(steps, QStringLiteral("levelPercent"), &percents))
+    if (stepNumbers(steps, QStringLiteral("time"), &hours)
+        && stepNumbers(steps, QStringLiteral("level"), &percents))
         points = ProfileSeries::cloPoints(hours, percents);
     return svg(c, points, NoCurve);
 }
@@ -257,7 +182,8 @@ QString stdChart(const QJsonObject &std)
     // The chart's day starts at the mode's base: 24 hours in two-hour ticks.
     const QTime base = StdBank::baseTime(qMax(mode, 0));
     Chart c{QStringLiteral("std-chart"), 0, ProfileSeries::DayMinutes, 0, 100, {},
-            marks({0, 20, 40, 60, 80, 100}), QStringLiteral("Operation Time (HH:MM)"),
+            marks({0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}),
+            QStringLiteral("Operation Time (HH:MM)"),
             QStringLiteral("Output Level (%)")};
     for (int i = 0; i <= 12; ++i)
         c.xTicks.append({qreal(i * 120), base.addSecs(i * 7200).toString(QStringLiteral("hh:mm"))});
@@ -265,7 +191,7 @@ QString stdChart(const QJsonObject &std)
     const QJsonObject steps = std.value("steps").toObject();
     QList<QTime> times;
     QList<int> levels;
-    bool whole = mode >= 0 && stepNumbers(steps, QStringLiteral("levelPercent"), &levels);
+    bool whole = mode >= 0 && stepNumbers(steps, QStringLiteral("level"), &levels);
     for (const QJsonValue &step : steps) {
         const QTime t = QTime::fromString(step.toObject().value("time").toString(),
                                           QStringLiteral("hh:mm"));
@@ -278,63 +204,165 @@ QString stdChart(const QJsonObject &std)
     return svg(c, points, NoCurve);
 }
 
-QString page(const QJsonObject &report)
+namespace {
+
+QString td(const ReportLayout::Row &r)
+{
+    return r.failed ? QStringLiteral("<td class=\"failed\">failed</td>")
+                    : QStringLiteral("<td>") + esc(r.value) + QStringLiteral("</td>");
+}
+
+// A values table: label | value | unit | meaning.
+QString valuesTable(const QVector<ReportLayout::Row> &rows, Flavour flavour)
+{
+    QString out = flavour == Flavour::Document
+                      ? QStringLiteral("<table class=\"values\" width=\"100%\" border=\"1\" "
+                                       "cellspacing=\"0\" cellpadding=\"3\">\n")
+                      : QStringLiteral("<table class=\"values\">\n");
+    out += QStringLiteral("<thead><tr><th class=\"label\" width=\"38%\">%1</th>"
+                          "<th class=\"value\" width=\"20%\">%2</th>"
+                          "<th class=\"unit\" width=\"7%\">%3</th><th>%4</th></tr></thead>\n"
+                          "<tbody>\n")
+               .arg(esc(QCoreApplication::translate("ReportHtml", "Item")),
+                    esc(QCoreApplication::translate("ReportHtml", "Value")),
+                    esc(QCoreApplication::translate("ReportHtml", "Unit")),
+                    esc(QCoreApplication::translate("ReportHtml", "Meaning")));
+    for (const ReportLayout::Row &r : rows)
+        out += QStringLiteral("<tr><th>") + esc(r.label) + QStringLiteral("</th>") + td(r)
+            + QStringLiteral("<td class=\"unit\">") + esc(r.unit)
+            + QStringLiteral("</td><td>") + esc(r.meaning) + QStringLiteral("</td></tr>\n");
+    return out + QStringLiteral("</tbody></table>\n");
+}
+
+QString stepsTable(const ReportLayout::StepTable &t, Flavour flavour)
+{
+    QString out = flavour == Flavour::Document
+                      ? QStringLiteral("<table class=\"steps\" border=\"1\" cellspacing=\"0\" "
+                                       "cellpadding=\"3\">\n")
+                      : QStringLiteral("<table class=\"steps\">\n");
+    out += QStringLiteral("<thead><tr><th>")
+        + esc(QCoreApplication::translate("ReportHtml", "Step")) + QStringLiteral("</th>");
+    for (const QString &c : t.columns)
+        out += QStringLiteral("<th>") + esc(c) + QStringLiteral("</th>");
+    out += QStringLiteral("</tr></thead>\n<tbody>\n");
+    for (const QVector<ReportLayout::Row> &cells : t.rows) {
+        out += QStringLiteral("<tr><th>") + esc(cells.first().label) + QStringLiteral("</th>");
+        for (int i = 1; i < cells.size(); ++i)
+            out += td(cells.at(i));
+        out += QStringLiteral("</tr>\n");
+    }
+    return out + QStringLiteral("</tbody></table>\n");
+}
+
+QString chartOf(const QString &id, const QJsonObject &report, Flavour flavour)
+{
+    if (flavour == Flavour::Document)
+        return QStringLiteral("<p class=\"chart\"><img src=\"%1%2\" width=\"%3\" height=\"%4\">"
+                              "</p>\n")
+            .arg(ChartScheme, id)
+            .arg(Width)
+            .arg(Height);
+    const QJsonObject profile = report.value(id).toObject();
+    return QStringLiteral("<div class=\"chart\">\n")
+        + (id == QLatin1String("clo") ? cloChart(profile) : stdChart(profile))
+        + QStringLiteral("</div>\n");
+}
+
+const char *const BrowserStyle =
+    "@page { size: A4 portrait; margin: 14mm 12mm 16mm 12mm;\n"
+    "  @bottom-right { content: \"Page \" counter(page) \" of \" counter(pages);\n"
+    "                  font: 8pt Arial, sans-serif; color: #555; } }\n"
+    "body { font-family: Arial, 'Liberation Sans', sans-serif; font-size: 10pt; color: #111;\n"
+    "       max-width: 186mm; margin: 1em auto; }\n"
+    "h1 { font-size: 17pt; margin: 0 0 2pt 0; }\n"
+    "h2 { font-size: 12pt; margin: 14pt 0 4pt 0; border-bottom: 1.5pt solid #2a5d8f;\n"
+    "     color: #2a5d8f; break-after: avoid; page-break-after: avoid; }\n"
+    "p.subtitle { margin: 0 0 8pt 0; color: #444; }\n"
+    "table { border-collapse: collapse; width: 100%; margin-bottom: 6pt;\n"
+    "        break-inside: avoid; page-break-inside: avoid; }\n"
+    "tr { break-inside: avoid; page-break-inside: avoid; }\n"
+    "th, td { border: 0.5pt solid #aab; padding: 2pt 5pt; text-align: left;\n"
+    "         vertical-align: top; }\n"
+    "thead th { background: #2a5d8f; color: white; font-weight: bold; }\n"
+    "tbody th { background: #eef2f6; font-weight: normal; width: 42%; }\n"
+    "th.value { width: 16%; } th.unit, td.unit { width: 7%; }\n"
+    "table.heading th { width: 22%; } table.heading td { width: 28%; }\n"
+    "table.steps { width: auto; } table.steps th, table.steps td { min-width: 22mm; }\n"
+    "td.failed, p.failed { color: #b00; font-weight: bold; }\n"
+    ".chart { break-inside: avoid; page-break-inside: avoid; margin: 4pt 0 10pt 0; }\n"
+    ".chart svg { width: 100%; height: auto; }\n"
+    ".profile { break-inside: avoid; page-break-inside: avoid; }\n"
+    "@media print { body { margin: 0; max-width: none; } }\n";
+
+// What Qt's rich text takes of the style above.
+const char *const DocumentStyle =
+    "body { font-family: Arial, 'Liberation Sans', sans-serif; font-size: 9pt; }\n"
+    "h1 { font-size: 16pt; }\n"
+    "h2 { font-size: 12pt; color: #2a5d8f; margin-top: 14px; margin-bottom: 4px; }\n"
+    "thead th { background-color: #2a5d8f; color: white; font-weight: bold; }\n"
+    "th { background-color: #eef2f6; font-weight: normal; text-align: left; }\n"
+    "td.failed, p.failed { color: #b00; font-weight: bold; }\n";
+
+} // namespace
+
+const QString ChartScheme = QStringLiteral("chart:");
+
+QString page(const QJsonObject &report, Flavour flavour)
 {
     const QString family = report.value("family").toString();
     QString out = QStringLiteral(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
-    out += QStringLiteral("<title>Driver report ") + esc(family) + QStringLiteral("</title>\n");
-    out += QStringLiteral(
-        "<style>\n"
-        "body { font-family: Arial, sans-serif; font-size: 10pt; margin: 1.5em; }\n"
-        "table { border-collapse: collapse; margin-bottom: 1em; }\n"
-        "th, td { border: 1px solid #bbb; padding: 2px 8px; text-align: left; }\n"
-        "th { background: #eef2f6; font-weight: normal; }\n"
-        "td.failed { color: #b00; font-weight: bold; }\n"
-        ".chart { margin-bottom: 1.5em; }\n"
-        "</style>\n</head>\n<body>\n");
-    out += QStringLiteral("<h1>Driver report ") + esc(family) + QStringLiteral("</h1>\n");
+    const QString title = QCoreApplication::translate("ReportHtml", "Driver report %1").arg(family);
+    out += QStringLiteral("<title>") + esc(title) + QStringLiteral("</title>\n<style>\n");
+    out += QLatin1String(flavour == Flavour::Browser ? BrowserStyle : DocumentStyle);
+    out += QStringLiteral("</style>\n</head>\n<body>\n");
+    out += QStringLiteral("<h1>") + esc(title) + QStringLiteral("</h1>\n");
+    out += QStringLiteral("<p class=\"subtitle\">")
+        + esc(QCoreApplication::translate("ReportHtml",
+                                          "What the driver held when it was read, for the "
+                                          "customer's records."))
+        + QStringLiteral("</p>\n");
 
-    // What the report is of, and how much of it could not be read.
-    out += QStringLiteral("<table>\n");
-    for (const char *key : {"family", "port", "time", "version", "failedCount"}) {
-        if (report.contains(QLatin1String(key)))
-            out += QStringLiteral("<tr><th>") + QLatin1String(key) + QStringLiteral("</th>")
-                + cell(report.value(QLatin1String(key))) + QStringLiteral("</tr>\n");
+    // The heading in two columns of label and value.
+    const QVector<ReportLayout::Row> heading = ReportLayout::heading(report);
+    out += flavour == Flavour::Document
+               ? QStringLiteral("<table class=\"heading\" width=\"100%\" border=\"1\" "
+                                "cellspacing=\"0\" cellpadding=\"3\">\n")
+               : QStringLiteral("<table class=\"heading\">\n");
+    const int half = (heading.size() + 1) / 2;
+    for (int i = 0; i < half; ++i) {
+        out += QStringLiteral("<tr>");
+        for (int j : {i, i + half}) {
+            if (j < heading.size())
+                out += QStringLiteral("<th>") + esc(heading.at(j).label) + QStringLiteral("</th>")
+                    + td(heading.at(j));
+            else
+                out += QStringLiteral("<th></th><td></td>");
+        }
+        out += QStringLiteral("</tr>\n");
     }
     out += QStringLiteral("</table>\n");
     const int failed = report.value("failedCount").toInt();
     if (failed > 0)
-        out += QStringLiteral("<p class=\"failed\">%1 value(s) could not be read; they show as "
-                              "failed.</p>\n")
-                   .arg(failed);
+        out += QStringLiteral("<p class=\"failed\">")
+            + esc(QCoreApplication::translate("ReportHtml",
+                                              "%1 value(s) could not be read; they show as "
+                                              "failed.")
+                      .arg(failed))
+            + QStringLiteral("</p>\n");
 
-    const QList<QPair<QString, QString>> parts = {
-        {"settings", "Driver settings"},
-        {"daliConfiguration", "DALI configuration and status"},
-        {"bank0", "Bank 0: identity"},
-        {"bank1", "Bank 1: luminaire information"},
-        {"bank202", "Bank 202: active energy and power"},
-        {"bank203", "Bank 203: apparent energy and power"},
-        {"bank205", "Bank 205: control gear diagnostics"},
-        {"bank206", "Bank 206: light source diagnostics"},
-        {"bank207", "Bank 207: luminaire maintenance"},
-    };
-    QStringList done;
-    for (const auto &part : parts) {
-        done.append(part.first);
-        if (report.value(part.first).isObject())
-            out += section(part.second, table(report.value(part.first).toObject()));
-    }
-    const QJsonObject clo = report.value("clo").toObject();
-    const QJsonObject std = report.value("std").toObject();
-    out += profileSection(QStringLiteral("Constant lumen output (bank 5)"), clo, cloChart(clo));
-    out += profileSection(QStringLiteral("Smart timer dim (bank 6)"), std, stdChart(std));
-    done << QStringLiteral("clo") << QStringLiteral("std");
-    // Parts a later program adds still show.
-    for (auto it = report.begin(); it != report.end(); ++it) {
-        if (it.value().isObject() && !done.contains(it.key()))
-            out += section(it.key(), table(it.value().toObject()));
+    for (const ReportLayout::Section &section : ReportLayout::sections(report)) {
+        const bool profile = !section.steps.columns.isEmpty();
+        if (profile && flavour == Flavour::Browser)
+            out += QStringLiteral("<div class=\"profile\">\n");
+        out += QStringLiteral("<h2>") + esc(section.title) + QStringLiteral("</h2>\n");
+        out += valuesTable(section.rows, flavour);
+        if (profile) {
+            out += stepsTable(section.steps, flavour);
+            out += chartOf(section.id, report, flavour);
+            if (flavour == Flavour::Browser)
+                out += QStringLiteral("</div>\n");
+        }
     }
     return out + QStringLiteral("</body>\n</html>\n");
 }

@@ -13,8 +13,10 @@
 #include "link/uartdrv.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 
 namespace SettingsReport {
@@ -107,21 +109,36 @@ QString stepKey(int k)
     return QStringLiteral("step%1").arg(k + 1);
 }
 
+// An energy-reporting value in its unit: the stored number times ten to the
+// power of its scale byte. Dividing by an exact power of ten keeps 147.5 as
+// the double nearest to 147.5.
+double energyValue(const QVector<int> &bytes)
+{
+    quint64 value = 0;
+    for (int i = 1; i < bytes.size(); ++i)
+        value = (value << 8) | quint64(bytes.at(i) & 0xFF);
+    const int exponent = EnergyBank::exponent(bytes.first());
+    double power = 1;
+    for (int i = 0; i < qAbs(exponent); ++i)
+        power *= 10;
+    return exponent < 0 ? double(value) / power : double(value) * power;
+}
+
 // The report's value of a catalogue item from its bytes.
 QJsonValue itemValue(const BankItem &item, const QVector<int> &bytes)
 {
     if (item.format == BankFormat::Text)
         return LuminaireBank::decodeText(bytes).text;
     if (item.format == BankFormat::Energy)
-        return EnergyBank::valueText(bytes);
+        return energyValue(bytes);
     quint64 number = 0;
     for (int byte : bytes)
         number = (number << 8) | quint64(byte);
     switch (item.format) {
     case BankFormat::Tenths:
-        return NumberText::tenths(number);
+        return double(number) / 10;
     case BankFormat::Hundredths:
-        return NumberText::hundredths(number);
+        return double(number) / 100;
     case BankFormat::Minus60:
         return NumberText::minus60(int(number)).toInt();
     default:
@@ -144,6 +161,8 @@ QJsonObject readBank(UARTSerial &link, int bank, BankReads reads, bool *allRead,
     std::stable_sort(items.begin(), items.end(),
                      [](const BankItem &a, const BankItem &b) { return a.location < b.location; });
     QJsonObject out;
+    // The power of ten of each energy value that was read.
+    QJsonObject scales;
     int next = 0;
     while (next < items.size()) {
         // The stretch of adjoining items from `next` on that share its pace: a
@@ -168,10 +187,15 @@ QJsonObject readBank(UARTSerial &link, int bank, BankReads reads, bool *allRead,
                 ++next;
                 break;
             }
-            out.insert(QString::fromLatin1(item.key),
-                       itemValue(item, bytes.mid(offset, item.width)));
+            const QVector<int> itemBytes = bytes.mid(offset, item.width);
+            out.insert(QString::fromLatin1(item.key), itemValue(item, itemBytes));
+            if (item.format == BankFormat::Energy)
+                scales.insert(QString::fromLatin1(item.key),
+                              EnergyBank::exponent(itemBytes.first()));
         }
     }
+    if (!scales.isEmpty())
+        out.insert("scale", scales);
     return out;
 }
 
@@ -237,6 +261,9 @@ QJsonObject daliConfiguration(UARTSerial &link, BankReads reads, QJsonObject *ba
     return out;
 }
 
+// Bank 0 keeps the firmware version as two bytes, major then minor.
+constexpr int FirmwareVersionLocation = 9;
+
 constexpr int AddOnBanks[] = {1, 202, 203, 205, 206, 207};
 // The parts of `read --all`: the settings, the DALI configuration, six banks,
 // CLO and STD.
@@ -284,11 +311,11 @@ QJsonObject cloProfile(UARTSerial &link, DriverFamily family, bool *allRead, Ban
     for (int k = 0; k < CloBank::Steps; ++k) {
         const int level = steps.at(CloBank::FirstLevelLocation - first + k);
         QJsonObject step;
-        step.insert("timeKHours", valueOrNull(steps.at(CloBank::FirstTimeLocation - first + k),
+        step.insert("time", valueOrNull(steps.at(CloBank::FirstTimeLocation - first + k),
                                              allRead));
-        step.insert("levelPercent", level == UARTSerial::ReadFailed
-                                        ? valueOrNull(level, allRead)
-                                        : QJsonValue(LevelByte::toPercent(level)));
+        step.insert("level", level == UARTSerial::ReadFailed
+                                 ? valueOrNull(level, allRead)
+                                 : QJsonValue(LevelByte::toPercent(level)));
         stepsOut.insert(stepKey(k), step);
     }
     out.insert("steps", stepsOut);
@@ -306,13 +333,13 @@ QJsonObject cloProfile(UARTSerial &link, DriverFamily family, bool *allRead, Ban
         const QString name = i < channels.size() ? QString::fromLatin1(channels.at(i).name)
                                                  : QStringLiteral("block%1").arg(blocks.at(i));
         if (numberAt(bytes, 0, CloBank::BlockBytes, &seconds)) {
-            times.insert(name, CloBank::hoursText(quint32(seconds)));
+            times.insert(name, double(seconds));
         } else {
             *allRead = false;
             times.insert(name, QJsonValue());
         }
     }
-    out.insert("currentTimeHours", times);
+    out.insert("currentTime", times);
     return out;
 }
 
@@ -339,9 +366,9 @@ QJsonObject stdProfile(UARTSerial &link, bool *allRead, BankReads reads,
     out.insert("mode", modeRead ? QJsonValue(stdModeName(modeIndex(mode)))
                                 : valueOrNull(mode, allRead));
     const int shift = shiftAndFades.first();
-    out.insert("midnightShiftMin", shift == UARTSerial::ReadFailed
-                                       ? valueOrNull(shift, allRead)
-                                       : QJsonValue(shiftFromByte(shift)));
+    out.insert("midnightShift", shift == UARTSerial::ReadFailed
+                                    ? valueOrNull(shift, allRead)
+                                    : QJsonValue(shiftFromByte(shift)));
     QJsonObject steps;
     for (int k = 0; k < Steps; ++k) {
         QJsonObject step;
@@ -353,10 +380,10 @@ QJsonObject stdProfile(UARTSerial &link, bool *allRead, BankReads reads,
             step.insert("time", stepTime(count, modeIndex(mode)).toString(QStringLiteral("hh:mm")));
         }
         const int level = levels.at(k);
-        step.insert("levelPercent", level == UARTSerial::ReadFailed
-                                        ? valueOrNull(level, allRead)
-                                        : QJsonValue(LevelByte::toPercent(level)));
-        step.insert("fadeS", valueOrNull(shiftAndFades.at(1 + k), allRead));
+        step.insert("level", level == UARTSerial::ReadFailed
+                                 ? valueOrNull(level, allRead)
+                                 : QJsonValue(LevelByte::toPercent(level)));
+        step.insert("fade", valueOrNull(shiftAndFades.at(1 + k), allRead));
         steps.insert(stepKey(k), step);
     }
     out.insert("steps", steps);
@@ -411,14 +438,14 @@ QJsonObject driverSettings(UARTSerial &link, DriverFamily family, bool *allRead)
                                 valueOrNull(readWord(link, SettingsMap::CurrentBank, location),
                                             allRead));
             }
-            out.insert("outputCurrentMa", currents);
+            out.insert("outputCurrent", currents);
             break;
         }
         case StepNtcType:
             out.insert("ntcType", choice(readAllStep(link, step), "33K", "10K", allRead));
             break;
         case StepOtpTrigger:
-            out.insert("otpTriggerC", valueOrNull(readAllStep(link, step), allRead));
+            out.insert("otpTrigger", valueOrNull(readAllStep(link, step), allRead));
             break;
         case StepLevel:
             out.insert("dimLevel", valueOrNull(readAllStep(link, step), allRead));
@@ -464,13 +491,29 @@ QJsonObject stdProfile(UARTSerial &link, bool *allRead)
     return stdProfile(link, allRead, BankReads::Fast, BankAccess::StopFn());
 }
 
+QJsonValue firmwareVersion(UARTSerial &link, bool *allRead)
+{
+    QVector<int> bytes;
+    if (!BankAccess::readRunFast(link, 0, FirmwareVersionLocation, 2, &bytes).ok()) {
+        *allRead = false;
+        return QJsonValue();
+    }
+    return QStringLiteral("%1.%2").arg(bytes.at(0)).arg(bytes.at(1));
+}
+
 QJsonObject readAll(UARTSerial &link, DriverFamily family, const QString &port, bool *allRead,
                     BankReads reads, const Watch &watch)
 {
     Parts parts(watch);
     QJsonObject out;
+    out.insert("schemaVersion", SchemaVersion);
     out.insert("port", port);
     out.insert("family", QString::fromLatin1(familyInfo(family).name));
+    // Who the driver is comes first: a person at a terminal sees it before
+    // the long read.
+    out.insert("firmwareVersion", firmwareVersion(link, allRead));
+    if (watch.identified)
+        watch.identified(out);
     out.insert("settings", driverSettings(link, family, allRead));
     if (!parts.next() || !addOnParts(link, allRead, reads, parts, &out))
         return out;
@@ -494,14 +537,24 @@ int failedCount(const QJsonObject &object)
     return failed;
 }
 
-QJsonObject report(const QJsonObject &readAll, const QDateTime &time, const QString &version)
+QJsonObject report(const QJsonObject &readAll, const QDateTime &time, const QString &version,
+                   const ReportFields &fields)
 {
     QJsonObject out = readAll;
     // A local time prints without its offset; as an offset time it has one.
     out.insert("time", time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate));
-    out.insert("version", version);
+    out.insert("programVersion", version);
     out.insert("failedCount", failedCount(readAll));
+    out.insert("handover", handover(fields));
     return out;
+}
+
+QJsonObject handover(const ReportFields &fields)
+{
+    return {{"customer", fields.customer},
+            {"site", fields.site},
+            {"technician", fields.technician},
+            {"note", fields.note}};
 }
 
 QString programVersion()
@@ -525,8 +578,11 @@ QString text(const QJsonObject &object, int indent)
             shown = QStringLiteral("(read failed)");
         else if (v.isBool())
             shown = v.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
+        else if (v.isDouble() && v.toDouble() == std::floor(v.toDouble())
+                 && std::fabs(v.toDouble()) < 1e15)
+            shown = QString::number(qint64(v.toDouble()));
         else if (v.isDouble())
-            shown = QString::number(v.toDouble(), 'g', 17);
+            shown = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
         else
             shown = v.toString();
         out += pad + it.key() + ": " + shown + '\n';

@@ -2,6 +2,7 @@
 // What `nelo-cli read` and the add-on window's report read, as one JSON
 // object, and its text form.
 
+#include "common/reportfields.h"
 #include "driverwin/settingsmap.h"
 
 #include <QDateTime>
@@ -13,6 +14,10 @@
 class UARTSerial;
 
 namespace SettingsReport {
+
+// The version of the JSON layout, "schemaVersion" at the top of every read
+// --all object; docs/report.schema.json describes it.
+constexpr int SchemaVersion = 2;
 
 // The driver settings of the family's main window. A value that could not be
 // read is null and clears *allRead.
@@ -44,16 +49,26 @@ struct Watch
 {
     std::function<bool()> stop;
     std::function<void(int done, int total)> step;
+    // Told once the driver's identity is known (port, family, firmware
+    // version), before the long part of the read.
+    std::function<void(const QJsonObject &identity)> identified;
 };
-// `read --all`: port and family, the driver settings, addOnData, "clo" and "std".
+// The firmware version of bank 0 as "major.minor", null when it cannot be read.
+QJsonValue firmwareVersion(UARTSerial &link, bool *allRead);
+// `read --all`: "schemaVersion", port, family and firmware version, the
+// driver settings, addOnData, "clo" and "std".
 QJsonObject readAll(UARTSerial &link, DriverFamily family, const QString &port, bool *allRead,
                     BankReads reads = BankReads::Fast, const Watch &watch = {});
 // The number of values of an object, nested ones included, that could not
 // be read (its nulls).
 int failedCount(const QJsonObject &object);
 // A saved report: `read --all` with the time it was made (ISO 8601 with the
-// offset), the program's version and the number of values that failed.
-QJsonObject report(const QJsonObject &readAll, const QDateTime &time, const QString &version);
+// offset), the program's version, the number of values that failed and the
+// handover fields (customer, site, technician, note).
+QJsonObject report(const QJsonObject &readAll, const QDateTime &time, const QString &version,
+                   const ReportFields &fields = {});
+// The handover fields as the report's "handover" object.
+QJsonObject handover(const ReportFields &fields);
 // The program's version: the application's when it sets one, else the build's.
 QString programVersion();
 

@@ -6,8 +6,15 @@
 #include <QDateTime>
 
 ThreadSaveReport::ThreadSaveReport(UARTSerial &link, DriverFamily family, const QString &port,
-                                   const QString &path, QObject *parent)
-    : QThread(parent), CurrentSerial(link), m_family(family), m_port(port), m_path(path)
+                                   const QString &path, const ReportFields &fields,
+                                   ReportFile::Renderer render, QObject *parent)
+    : QThread(parent),
+      CurrentSerial(link),
+      m_family(family),
+      m_port(port),
+      m_path(path),
+      m_fields(fields),
+      m_render(std::move(render))
 {
 }
 
@@ -25,7 +32,9 @@ void ThreadSaveReport::run()
         emit SigReportResult(Cancelled);
         return;
     }
-    m_report = SettingsReport::report(all, started, SettingsReport::programVersion());
-    const QByteArray bytes = ReportFile::render(m_report, ReportFile::formatOf(m_path));
-    emit SigReportResult(ReportFile::write(m_path, bytes) ? Written : WriteFailed);
+    m_report = SettingsReport::report(all, started, SettingsReport::programVersion(), m_fields);
+    const QByteArray bytes = m_render(m_report, ReportFile::formatOf(m_path));
+    // No renderer for the format (a PDF without Qt Gui) is no report either.
+    emit SigReportResult(!bytes.isEmpty() && ReportFile::write(m_path, bytes) ? Written
+                                                                              : WriteFailed);
 }

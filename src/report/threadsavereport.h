@@ -3,6 +3,8 @@
 // holds and writes the report file.
 
 #include "common/familytable.h"
+#include "common/reportfields.h"
+#include "report/reportfile.h"
 
 #include <QJsonObject>
 #include <QThread>
@@ -16,8 +18,11 @@ class ThreadSaveReport : public QThread
 public:
     enum Result { Written, WriteFailed, Cancelled };
 
+    // `render` makes the file's bytes (ReportFile::render, or the PDF's
+    // renderer where Qt Gui is linked); `fields` go into the heading.
     ThreadSaveReport(UARTSerial &link, DriverFamily family, const QString &port,
-                     const QString &path, QObject *parent = nullptr);
+                     const QString &path, const ReportFields &fields,
+                     ReportFile::Renderer render, QObject *parent = nullptr);
 
     // The report as written; complete once SigReportResult has come.
     QJsonObject report() const { return m_report; }
@@ -37,5 +42,7 @@ private:
     const DriverFamily m_family;
     const QString m_port;
     const QString m_path;
+    const ReportFields m_fields;
+    const ReportFile::Renderer m_render;
     QJsonObject m_report;
 };

@@ -2,17 +2,37 @@
 
 void QueuedPrompts::queueOk()
 {
-    m_answers.append({Kind::Notice, false, {}});
+    m_answers.append({Kind::Notice, false, {}, {}});
 }
 
 void QueuedPrompts::queueAnswer(bool yes)
 {
-    m_answers.append({Kind::Question, yes, {}});
+    m_answers.append({Kind::Question, yes, {}, {}});
 }
 
 void QueuedPrompts::queuePath(Kind kind, const QString &path)
 {
-    m_answers.append({kind, false, path});
+    m_answers.append({kind, false, path, {}});
+}
+
+void QueuedPrompts::queueReportFields(const ReportFields &fields)
+{
+    m_answers.append({Kind::ReportFields, true, {}, fields});
+}
+
+void QueuedPrompts::queueReportFieldsCancel()
+{
+    m_answers.append({Kind::ReportFields, false, {}, {}});
+}
+
+bool QueuedPrompts::reportFields(QWidget *, ReportFields *fields)
+{
+    m_offered.append(*fields);
+    const Answer *a = take(Kind::ReportFields, QStringLiteral("Report details"), QString());
+    if (!a || !a->yes)
+        return false;
+    *fields = a->fields;
+    return true;
 }
 
 QStringList QueuedPrompts::shownTexts(Kind kind) const

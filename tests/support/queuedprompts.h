@@ -13,7 +13,7 @@
 class QueuedPrompts : public Prompts
 {
 public:
-    enum class Kind { Notice, Question, OpenFile, SaveFile, Directory };
+    enum class Kind { Notice, Question, OpenFile, SaveFile, Directory, ReportFields };
 
     struct Shown
     {
@@ -26,6 +26,11 @@ public:
     void queueAnswer(bool yes);
     // An empty path cancels the dialog.
     void queuePath(Kind kind, const QString &path);
+    // The report fields the operator accepts, or a cancelled dialog.
+    void queueReportFields(const ReportFields &fields);
+    void queueReportFieldsCancel();
+    // The fields each report-fields dialog was shown with, in order.
+    QList<ReportFields> offeredFields() const { return m_offered; }
 
     QList<Shown> shown() const { return m_shown; }
     // The texts of the prompts of one kind that were shown, in order.
@@ -42,6 +47,7 @@ public:
     QString saveFile(QWidget *, const QString &caption, const QString &,
                      const QString &filter) override;
     QString existingDirectory(QWidget *, const QString &caption, const QString &dir) override;
+    bool reportFields(QWidget *, ReportFields *fields) override;
 
 private:
     struct Answer
@@ -49,13 +55,15 @@ private:
         Kind kind;
         bool yes;
         QString path;
+        ReportFields fields;
     };
 
     const Answer *take(Kind kind, const QString &title, const QString &text);
     QString path(Kind kind, const QString &title, const QString &text);
 
     QList<Answer> m_answers;
-    Answer m_last{Kind::Notice, false, {}};
+    Answer m_last{Kind::Notice, false, {}, {}};
     QList<Shown> m_shown;
+    QList<ReportFields> m_offered;
     QStringList m_unexpected;
 };
