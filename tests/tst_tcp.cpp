@@ -91,6 +91,7 @@ private slots:
     void cliCommands();
     void cliReadEqualsTerminal();
     void cliDroppedConnection();
+    void cliUnreachableTool();
 };
 
 void TestTcp::networkNames_data()
@@ -285,8 +286,8 @@ void TestTcp::cliCommands()
         QCOMPARE(back.code, 0);
         const QJsonObject s =
             QJsonDocument::fromJson(back.out.toUtf8()).object().value("settings").toObject();
-        QCOMPARE(s.value("otpTriggerC").toInt(), 95);
-        QCOMPARE(s.value("outputCurrentMa").toObject().value("CH01").toInt(), 1400);
+        QCOMPARE(s.value("otpTrigger").toInt(), 95);
+        QCOMPARE(s.value("outputCurrent").toObject().value("CH01").toInt(), 1400);
     } else if (command == "flash") {
         // The driver runs its application again afterwards.
         const Run detect = cli({"--port", sim.name, "detect"});
@@ -341,6 +342,22 @@ void TestTcp::cliDroppedConnection()
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     QCOMPARE(p.exitCode(), 3);
     QVERIFY2(err.contains("lost"), qPrintable(err));
+}
+
+// A named network tool that cannot be reached is named with the reason.
+void TestTcp::cliUnreachableTool()
+{
+    // Nothing listens on a port the simulator just gave up.
+    QString name;
+    {
+        SimTcp sim;
+        QVERIFY2(sim.start({"--tcp", "0"}), qPrintable(sim.name));
+        name = sim.name;
+    }
+    const Run r = cli({"--port", name, "detect"});
+    QCOMPARE(r.code, 3);
+    QVERIFY2(r.err.contains(name + ": cannot be opened (") && r.err.contains("refused"),
+             qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestTcp)

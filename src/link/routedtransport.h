@@ -22,6 +22,8 @@ public:
     void close() override;
     bool isOpen() const override;
     bool hasError() const override;
+    OpenFailure openFailure() const override;
+    QString openFailureText() const override;
     bool waitWritten() override;
     bool discardInput() override;
     bool write(const QByteArray &bytes) override;

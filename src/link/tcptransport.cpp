@@ -102,10 +102,18 @@ bool TcpTransport::open(const QString &name, int readTimeoutMs)
         m_socket->abort();
         m_open = false;
         m_error = false;
-        if (!valid)
+        m_openFailure = OpenFailure::Other;
+        m_openFailureText.clear();
+        if (!valid) {
+            m_openFailure = OpenFailure::NoSuchPort;
             return false;
+        }
         m_socket->connectToHost(host, port);
         if (!m_socket->waitForConnected(ConnectTimeoutMs)) {
+            m_openFailureText = m_socket->error() == QAbstractSocket::SocketTimeoutError
+                                    ? QStringLiteral("no connection within %1 s")
+                                          .arg(ConnectTimeoutMs / 1000)
+                                    : m_socket->errorString();
             m_socket->abort();
             return false;
         }
@@ -136,6 +144,16 @@ bool TcpTransport::isOpen() const
 bool TcpTransport::hasError() const
 {
     return m_error;
+}
+
+Transport::OpenFailure TcpTransport::openFailure() const
+{
+    return inIoThread([this] { return m_openFailure; });
+}
+
+QString TcpTransport::openFailureText() const
+{
+    return inIoThread([this] { return m_openFailureText; });
 }
 
 bool TcpTransport::waitWritten()

@@ -32,6 +32,10 @@ public:
     void close() override;
     bool isOpen() const override;
     bool hasError() const override;
+    // A name that is not tcp://HOST:PORT is "no such port"; a host that does
+    // not answer or refuses gives the system's words for it.
+    OpenFailure openFailure() const override;
+    QString openFailureText() const override;
     bool waitWritten() override;
     bool discardInput() override;
     bool write(const QByteArray &bytes) override;
@@ -52,4 +56,6 @@ private:
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_error{false};
     std::atomic<int> m_readTimeout{500};
+    OpenFailure m_openFailure = OpenFailure::Other; // I/O thread writes, at open
+    QString m_openFailureText;
 };
