@@ -5,6 +5,7 @@
 // the gear's memory, the fields and the status texts.
 
 #include "addon/addonfunctions.h"
+#include "addon/bankbytesreadthread.h"
 #include "addon/bankthread.h"
 #include "addon/energybank.h"
 #include "addon/luminairebank.h"
@@ -463,6 +464,29 @@ void TestAddonBanks::energyReads()
     QVERIFY(rig.enabled(button));
     const int failed = bytes.indexOf(-1);
     QCOMPARE(rig.accessTexts(), reads(bank, scale, failed < 0 ? bytes.size() : failed + 1));
+
+    // The window keeps the latest read of each kind in its member, with the
+    // bytes read: the scale byte first, then the value.
+    windowaddonfunctions &w = *rig.window;
+    const QList<QPair<QString, LatestWorker<BankThread> *>> members = {
+        {"btnReadActiveEnergy", &w.ThreadActiveEnergy},
+        {"btnReadActivePower", &w.ThreadActivePower},
+        {"btnReadApparentEnergy", &w.ThreadApparentEnergy},
+        {"btnReadApparentPower", &w.ThreadApparentPower},
+    };
+    const QString threadClass = QString(button).replace("btn", "Thread");
+    for (const auto &m : members) {
+        BankThread *kept = m.second->get();
+        if (m.first != button) {
+            QVERIFY2(!kept, qPrintable(m.first));
+            continue;
+        }
+        QVERIFY(kept);
+        QCOMPARE(QString(kept->metaObject()->className()), threadClass);
+        if (failed < 0)
+            QCOMPARE(static_cast<BankBytesReadThread *>(kept)->readResult(),
+                     QVector<int>(bytes.begin(), bytes.end()));
+    }
 }
 
 void TestAddonBanks::directReads_data()

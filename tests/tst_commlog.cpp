@@ -1,8 +1,11 @@
 // Tests of the communication log window: frames of a running exchange, the
-// line cap with its note, Pause and Clear, Save, and opening the one window
-// from the main and add-on windows.
+// line cap with its note, the frames kept from before it opened, Pause and
+// Clear, Save (through the real file dialog too), opening the one window from
+// the main and add-on windows and using it beside their modal windows, and
+// the operation each frame is tagged with.
 
 #include "commlog/commlogwindow.h"
+#include "common/dialogprompts.h"
 #include "driverwin/main81.h"
 #include "link/toolframes.h"
 #include "support/addonwindowrig.h"
@@ -13,7 +16,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -59,6 +65,83 @@ QRegularExpression lineShape(const QString &dir, const QString &hex, const QStri
                               + QRegularExpression::escape(operation) + QStringLiteral("\\]$"));
 }
 
+// Counts the events of one type a widget receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QWidget *watched, QEvent::Type type) : m_type(type)
+    {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
+// Runs `act` on the real file dialog once it is up as the modal window, and
+// again while it stays up: the dialog fills its file list in a thread of its
+// own and may take the first answer as a change of folder. After 10 s it
+// closes whatever modal window is up, so a dialog that never comes or never
+// goes fails the test instead of hanging it.
+void onFileDialog(std::function<void(QFileDialog *)> act)
+{
+    auto *timer = new QTimer;
+    auto since = std::make_shared<QElapsedTimer>();
+    auto acted = std::make_shared<int>(0);
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, act, since, acted] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        const bool up = dialog && dialog->isVisible();
+        const bool done = *acted > 0 && !up;
+        const bool late = since->elapsed() > 10000;
+        if (done || late) {
+            timer->stop();
+            timer->deleteLater();
+            if (!done)
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+            return;
+        }
+        if (up) {
+            ++*acted;
+            act(dialog);
+        }
+    });
+    timer->start(50);
+}
+
+// The operation tags of the frames a link records from now on.
+struct TagRecorder
+{
+    explicit TagRecorder(UARTSerial &link)
+    {
+        QObject::connect(&link, &UARTSerial::SigFrame, &context,
+                         [this](const LinkFrame &f) {
+                             QMutexLocker lock(&mutex);
+                             tags.append(f.operation);
+                         },
+                         Qt::DirectConnection);
+    }
+    // The tags recorded since the last call.
+    QStringList take()
+    {
+        QMutexLocker lock(&mutex);
+        return std::exchange(tags, {});
+    }
+    QObject context;
+    QMutex mutex;
+    QStringList tags;
+};
+
 } // namespace
 
 class TestCommLog : public QObject
@@ -77,7 +160,15 @@ private slots:
     void copyTakesSelectionOrAll();
     void mainWindowOpensTheOneLog();
     void addonWindowOpensTheOneLog();
-    void logFollowsModalAddonWindow();
+    void opensWithFramesKeptSinceStart();
+    void takesOverFromHistoryDuringExchange();
+    void saveThroughRealFileDialog_data();
+    void saveThroughRealFileDialog();
+    void usableBesideModalWindows_data();
+    void usableBesideModalWindows();
+    void framesCarryTheirOperation_data();
+    void framesCarryTheirOperation();
+    void addonFramesCarryTheirOperation();
 
 private:
     std::unique_ptr<QueuedPrompts> m_prompts;
@@ -319,41 +410,256 @@ void TestCommLog::addonWindowOpensTheOneLog()
     QVERIFY(!log->parentWidget());
 }
 
-void TestCommLog::logFollowsModalAddonWindow()
+void TestCommLog::opensWithFramesKeptSinceStart()
 {
+    GearRig rig;
+    // Detection runs before any log window exists.
+    rig.link->setOperation(QStringLiteral("Detect driver"));
+    QCOMPARE(rig.link->ReadMemBank(2, 4), 129);
+
+    CommLogWindow *log = CommLogWindow::open(*rig.link, *m_prompts, nullptr);
+    // Shown as the window opens, not a batch later.
+    QStringList lines = log->lines();
+    QCOMPARE(lines.size(), 6);
+    QVERIFY2(lines[0].contains(lineShape("TX", "C3 02 01", "DTR1 = 2", "Detect driver")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[5].contains(QStringLiteral("-> 0x81 (129)  [Detect driver]")),
+             qPrintable(lines[5]));
+
+    // Later frames follow them, none twice.
+    rig.link->setOperation(QStringLiteral("Read OTP"));
+    QCOMPARE(rig.link->ReadMemBank(4, 11) != UARTSerial::ReadFailed, true);
+    QTRY_COMPARE(log->lines().size(), 12);
+    lines = log->lines();
+    QCOMPARE(lines.filter(QStringLiteral("[Detect driver]")).size(), 6);
+    QCOMPARE(lines.filter(QStringLiteral("[Read OTP]")).size(), 6);
+
+    // Closed and opened again, the window keeps its lines and takes nothing twice.
+    log->close();
+    QCOMPARE(CommLogWindow::open(*rig.link, *m_prompts, nullptr), log);
+    QCoreApplication::processEvents();
+    log->flush();
+    QCOMPARE(log->lines(), lines);
+}
+
+void TestCommLog::takesOverFromHistoryDuringExchange()
+{
+    // More than the log keeps were recorded before it opened: it shows the
+    // newest and says how many went.
+    GearRig rig;
+    const int before = CommLogWindow::MaxLines + 5;
+    for (int n = 0; n < before; ++n)
+        rig.link->noteSent(ToolFrame::CMDDTR0(static_cast<quint8>(n % 256)));
+    const FrameHistory::Snapshot kept = rig.link->history();
+    QCOMPARE(kept.frames.size(), CommLogWindow::MaxLines);
+    QCOMPARE(kept.dropped, 5);
+    QCOMPARE(kept.frames.first().seq, 6);
+    QCOMPARE(kept.lastSeq, before);
+
+    // Opened while an exchange goes on in another thread: every frame shows
+    // once, in order, whether it came with the history or after it.
+    const int during = 256;
+    std::thread worker([&] {
+        for (int n = 0; n < during; ++n)
+            rig.link->noteSent(ToolFrame::CMDDTR1(static_cast<quint8>(n)));
+    });
+    CommLogWindow *log = CommLogWindow::open(*rig.link, *m_prompts, nullptr);
+    worker.join();
+    QTRY_COMPARE(log->droppedLines() + log->lines().size(), qint64(before + during));
+    const QStringList lines = log->lines();
+    QCOMPARE(lines.size(), CommLogWindow::MaxLines);
+    for (int n = 0; n < during; ++n) {
+        const QString &line = lines[lines.size() - during + n];
+        QVERIFY2(line.contains(ToolFrame::CMDDTR1(static_cast<quint8>(n)).toHex(' ').toUpper()),
+                 qPrintable(QStringLiteral("%1: %2").arg(n).arg(line)));
+    }
+    QVERIFY(log->text().startsWith(
+        QStringLiteral("Older lines were dropped (%1)").arg(before + during - CommLogWindow::MaxLines)));
+}
+
+void TestCommLog::saveThroughRealFileDialog_data()
+{
+    QTest::addColumn<bool>("besideAddon");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("saved") << false << true;
+    QTest::newRow("dialog closed") << false << false;
+    QTest::newRow("saved beside the add-on window") << true << true;
+}
+
+void TestCommLog::saveThroughRealFileDialog()
+{
+    QFETCH(bool, besideAddon);
+    QFETCH(bool, accept);
+    GearRig rig;
+    DialogPrompts prompts;
+    rig.link->setOperation(QStringLiteral("Detect driver"));
+    QCOMPARE(rig.link->ReadMemBank(2, 4), 129);
+    MainWindow81 win(*rig.link, false, 0, prompts);
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved log.txt"));
+
+    QPointer<CommLogWindow> log;
+    bool dialogSeen = false;
+    const auto saveInLog = [&](QWidget *from) {
+        from->findChild<QAction *>(QStringLiteral("actionLog"))->trigger();
+        log = CommLogWindow::instance();
+        QVERIFY(log && log->isVisible());
+        onFileDialog([&](QFileDialog *dialog) {
+            dialogSeen = true;
+            // The log stays a window of its own, shown, beside its dialog.
+            QVERIFY(log && log->isVisible());
+            QVERIFY(!log->parentWidget());
+            QCOMPARE(dialog->parentWidget(), static_cast<QWidget *>(log.data()));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Save communication log"));
+            if (accept) {
+                // As the operator does: the folder, then the name typed in.
+                dialog->setDirectory(dir.path());
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(QFileInfo(path).fileName());
+                static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept runs
+            } else {
+                dialog->reject();
+            }
+        });
+        QTest::mouseClick(button(log, "btnSave"), Qt::LeftButton);
+    };
+    if (besideAddon) {
+        QTimer::singleShot(0, [&] {
+            QWidget *addon = QApplication::activeModalWidget();
+            QVERIFY(addon);
+            saveInLog(addon);
+            addon->close();
+        });
+        QTest::mouseClick(win.findChild<QPushButton *>(QStringLiteral("btnExtraFunc")),
+                          Qt::LeftButton);
+    } else {
+        saveInLog(&win);
+    }
+    QVERIFY(dialogSeen);
+    QVERIFY(log && !log->parentWidget());
+    QCOMPARE(QFile::exists(path), accept);
+    if (!accept)
+        return;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString saved = QString::fromUtf8(file.readAll());
+    QCOMPARE(saved, log->text() + QLatin1Char('\n'));
+    // The frames from before the log opened are in it.
+    QCOMPARE(saved.count(QStringLiteral("[Detect driver]")), 6);
+}
+
+void TestCommLog::usableBesideModalWindows_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("add-on window") << "btnExtraFunc";
+    QTest::newRow("firmware update dialog") << "btnOption";
+}
+
+void TestCommLog::usableBesideModalWindows()
+{
+    QFETCH(QString, opener);
     GearRig rig;
     MainWindow81 win(*rig.link, false, 0, *m_prompts);
     win.show();
-    CommLogWindow::open(*rig.link, *m_prompts, &win);
-    QPointer<CommLogWindow> log = CommLogWindow::instance();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    QPointer<CommLogWindow> log = CommLogWindow::open(*rig.link, *m_prompts, &win);
+    EventCounter logBlocked(log, QEvent::WindowBlocked);
+    EventCounter mainBlocked(&win, QEvent::WindowBlocked);
 
-    QWidget *seenParent = nullptr;
-    bool logShownInDialog = false;
+    bool checked = false;
     QTimer::singleShot(0, [&] {
         QWidget *dialog = QApplication::activeModalWidget();
         QVERIFY(dialog);
-        // Ctrl+L in the modal add-on window brings the log under it, where
-        // the dialog's modality leaves it usable.
-        QTest::keyClick(dialog, Qt::Key_L, Qt::ControlModifier);
-        QApplication::processEvents();
-        seenParent = log ? log->parentWidget() : nullptr;
-        logShownInDialog = log && log->isVisible() && seenParent == dialog;
+        // Modal to the main window only: the main window is blocked, the
+        // log, never moved, is not.
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->parentWidget(), static_cast<QWidget *>(&win));
+        QVERIFY(mainBlocked.count > 0);
+        QCOMPARE(logBlocked.count, 0);
+        QVERIFY(log && log->isVisible() && !log->parentWidget());
+        checked = true;
         dialog->close();
     });
-    QTest::mouseClick(win.findChild<QPushButton *>(QStringLiteral("btnExtraFunc")),
-                      Qt::LeftButton);
-    QVERIFY(logShownInDialog);
-    QCOMPARE(seenParent, static_cast<QWidget *>(win.addonWindow()));
+    QTest::mouseClick(win.findChild<QPushButton *>(opener), Qt::LeftButton);
+    QVERIFY(checked);
+    QVERIFY(log && log->isVisible() && !log->parentWidget());
+}
 
-    // Closed, the dialog gives the log back; deleting it leaves the log alone.
-    QVERIFY(log);
-    QVERIFY(!log->parentWidget());
-    QVERIFY(log->isVisible());
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    QTest::mouseClick(win.findChild<QPushButton *>(QStringLiteral("btnExtraFunc")),
-                      Qt::LeftButton);
-    QVERIFY(log);
-    QVERIFY(!log->parentWidget());
+void TestCommLog::framesCarryTheirOperation_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("tags");
+    QTest::newRow("current after the read-all, then OTP")
+        << QStringList{"btnCurrentPrgrammingRead", "btnOTPRead"}
+        << QStringList{"Read programmed current", "Read OTP"};
+    QTest::newRow("address mode after OTP, then dimming")
+        << QStringList{"btnOTPRead", "btnAddressModeRead", "btnDimming"}
+        << QStringList{"Read OTP", "Read address mode", "DAPC to level 254"};
+    QTest::newRow("current write in its thread, then bus power")
+        << QStringList{"btnCurrentPrgrammingWrite", "btnDALIPowerRead"}
+        << QStringList{"Programming output current...", "Read DALI power state."};
+}
+
+void TestCommLog::framesCarryTheirOperation()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, tags);
+    GearRig rig;
+    TagRecorder recorder(*rig.link);
+    // The read-all leaves its success text in the status line.
+    MainWindow81 win(*rig.link, true, 0, *m_prompts);
+    win.show();
+    // Start-up starts it once the window shows.
+    win.ReadAllInfomation();
+    auto *status = win.findChild<QLabel *>(QStringLiteral("labelStatus"));
+    QTRY_COMPARE(status->text(), QStringLiteral("Read information successfully."));
+    const QStringList readAll = recorder.take();
+    QVERIFY(!readAll.isEmpty());
+    QCOMPARE(readAll.filter(QStringLiteral("Read all information")).size(), readAll.size());
+
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto *b = win.findChild<QPushButton *>(buttons[i]);
+        QVERIFY2(b && b->isEnabled(), qPrintable(buttons[i]));
+        QTest::mouseClick(b, Qt::LeftButton);
+        // A write in its thread is over once the status says how it went.
+        QTRY_VERIFY(status->text().endsWith(QStringLiteral("successfully."))
+                    || status->text().startsWith(QStringLiteral("DAPC")));
+        const QStringList got = recorder.take();
+        QVERIFY2(!got.isEmpty(), qPrintable(buttons[i]));
+        QVERIFY2(got.filter(tags[i]).size() == got.size() && !got.contains(QString()),
+                 qPrintable(buttons[i] + QStringLiteral(": ") + got.join(QLatin1String(" | "))));
+        status->setText(QString());
+    }
+}
+
+void TestCommLog::addonFramesCarryTheirOperation()
+{
+    AddonWindowRig rig;
+    rig.openWindow();
+    TagRecorder recorder(*rig.link);
+    const struct
+    {
+        const char *button;
+        const char *tag;
+        const char *done;
+    } steps[] = {
+        // A read in a worker thread after a read in the window's thread, and back.
+        {"btnReadLCRI", "Read CRI", "Read CRI successfully."},
+        {"btnReadActiveEnergy", "Reading active energy ...", "Read active energy successfully."},
+        {"btnReadLCRI", "Read CRI", "Read CRI successfully."},
+    };
+    for (const auto &step : steps) {
+        rig.click(QLatin1String(step.button));
+        QTRY_COMPARE(rig.status(), QLatin1String(step.done));
+        const QStringList got = recorder.take();
+        QVERIFY2(!got.isEmpty(), step.button);
+        QVERIFY2(got.filter(QLatin1String(step.tag)).size() == got.size(),
+                 qPrintable(QLatin1String(step.button) + QStringLiteral(": ")
+                            + got.join(QLatin1String(" | "))));
+    }
 }
 
 QTEST_MAIN(TestCommLog)

@@ -121,6 +121,7 @@ private slots:
     void form81();
     void forms_data();
     void forms();
+    void groupsKeepTheirHeight();
     void openingStates_data();
     void openingStates();
     void channelChange_data();
@@ -199,6 +200,34 @@ void TestDriverWin::cleanup()
     QVERIFY2(m_prompts->unexpected().isEmpty(),
              qPrintable(m_prompts->unexpected().join(QLatin1String(" | "))));
     QCOMPARE(m_prompts->unusedAnswers(), 0);
+}
+
+void TestDriverWin::groupsKeepTheirHeight()
+{
+    // The two-channel form is the three-channel one without CH03, 4 pixels
+    // lower: the rows are the same, so every group keeps the three-channel
+    // group's height and the difference goes elsewhere.
+    GearRig rig3(sim::Family::ThreeChannel);
+    GearRig rig2(sim::Family::TwoChannel);
+    MainWindow81 three(*rig3.link, false, 0, *m_prompts);
+    MainWindow178DH two(*rig2.link, false, 0, *m_prompts);
+    three.show();
+    two.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&three));
+    QVERIFY(QTest::qWaitForWindowExposed(&two));
+    QCOMPARE(three.size(), QSize(532, 522));
+    QCOMPARE(two.size(), QSize(532, 518));
+    const QList<QGroupBox *> groups = two.findChildren<QGroupBox *>();
+    QCOMPARE(groups.size(), 6);
+    for (QGroupBox *group : groups) {
+        auto *same = three.findChild<QGroupBox *>(group->objectName());
+        QVERIFY2(same, qPrintable(group->objectName()));
+        QVERIFY2(group->height() == same->height(),
+                 qPrintable(QStringLiteral("%1: %2, three-channel %3")
+                                .arg(group->objectName())
+                                .arg(group->height())
+                                .arg(same->height())));
+    }
 }
 
 void TestDriverWin::form81()

@@ -26,6 +26,9 @@ windowaddonfunctions::windowaddonfunctions(UARTSerial &link, int guiType, int co
     : QDialog(parent), ui(new Ui::Form), link(link), m_prompts(prompts)
 {
     ui->setupUi(this);
+    // Modal to the main window that opened it only (exec keeps this), so the
+    // communication log, a window of its own, stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     buildToolBar();
     const auto status = [this](const QString &text) { showStatus(text); };
     m_daliConfig = new DaliConfigPage(ui, link, this, status);
@@ -233,9 +236,6 @@ void windowaddonfunctions::buildToolBar()
 void windowaddonfunctions::showStatus(const QString &text)
 {
     ui->LabelStatus->setText(text);
-    // The communication log names the frames after the status text that
-    // started them.
-    link.setOperation(text);
     // The settings block the GUI thread for up to a second; paint the
     // progress text before they start.
     ui->LabelStatus->repaint();

@@ -2,6 +2,7 @@
 // The add-on window: standard DALI settings, status and direct commands, the
 // DALI-2 memory banks and the driver's two lighting profiles.
 
+#include "addon/bankthread.h"
 #include "common/latestworker.h"
 #include "report/threadsavereport.h"
 
@@ -54,6 +55,14 @@ public:
     // Enables or disables together the six setting buttons, the GTIN and ID
     // buttons and the eight status buttons.
     void QuerConfigInfoInit(bool enable);
+
+    // The latest energy-reporting read of each kind (a ThreadReadActiveEnergy,
+    // ...), kept until the same read starts again; the energy page starts
+    // them and takes their results.
+    LatestWorker<BankThread> ThreadActiveEnergy;
+    LatestWorker<BankThread> ThreadActivePower;
+    LatestWorker<BankThread> ThreadApparentEnergy;
+    LatestWorker<BankThread> ThreadApparentPower;
 
 public slots:
     void done(int result) override;

@@ -32,6 +32,11 @@ protected:
     // ends the run with its text and gives the buttons back.
     bool stepToShow(bool current, int code, const QString &failure,
                     const std::function<void()> &buttonsBack);
+    // Shows the status line that opens an operation; the communication log
+    // names the operation's frames after it.
+    void startOperation(const QString &text);
+    // Names the frames of an operation that opens with no status line.
+    void nameOperation(const QString &name);
 
     Ui::Form *ui;
     UARTSerial &link;

@@ -83,6 +83,7 @@ void W::slot_SaveReport()
         return;
     }
     showStatus(tr("Saving report..."));
+    link.setOperation(tr("Saving report..."));
     m_saveReport->setEnabled(false);
 
     // The read takes about a minute; the operator sees it go and may stop it.

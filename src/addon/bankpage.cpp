@@ -117,17 +117,30 @@ bool BankPage::busy(const Job &job, const char *progress)
     return true;
 }
 
-void BankPage::begin(const Row &row, const char *progress)
+void BankPage::begin(const Row &row, const BankTexts &texts)
 {
-    if (progress)
-        showStatus(text(progress));
+    // The communication log names the frames after the progress text, or,
+    // for an item that shows none, after its failure text ("Read CRI
+    // failed." names "Read CRI").
+    QString name;
+    if (texts.progress) {
+        name = text(texts.progress);
+        showStatus(name);
+    } else if (texts.failure) {
+        name = text(texts.failure);
+        const QString failed = text("failed.");
+        if (name.endsWith(failed))
+            name.chop(failed.size());
+        name = name.trimmed();
+    }
+    m_frame.link.setOperation(name);
     setButtons(row, false);
 }
 
 void BankPage::launch(Job &job, BankThread *fresh)
 {
     job.awaited = true;
-    job.worker.start(fresh, &BankThread::SigReadResultType, &m_frame.window, job.report);
+    job.worker().start(fresh, &BankThread::SigReadResultType, &m_frame.window, job.report);
 }
 
 bool BankPage::takeNumber(const Row &row, quint64 *value)
@@ -157,14 +170,14 @@ void BankPage::read(int bank, const char *key)
     }
     if (busy(r.read, r.item.read.progress))
         return;
-    begin(r, r.item.read.progress);
+    begin(r, r.item.read);
     launch(r.read, r.makeReader());
 }
 
 void BankPage::readByte(Row &row)
 {
     const BankTexts &texts = row.item.read;
-    begin(row, texts.progress);
+    begin(row, texts);
     const int byte = MemBankIO::readByte(m_frame.link, row.item.bank, row.item.location);
     if (byte == UARTSerial::ReadFailed) {
         showStatus(text(texts.failure));
@@ -202,9 +215,9 @@ void BankPage::report(const QObject *sender, int result)
 {
     for (const auto &r : m_rows) {
         for (Job *job : {&r->read, &r->write}) {
-            if (!job->awaited || !job->worker.isCurrent(sender))
+            if (!job->awaited || !job->worker().isCurrent(sender))
                 continue;
-            BankThread *worker = job->worker.take(sender);
+            BankThread *worker = job->worker().take(sender);
             job->awaited = false;
             if (job == &r->read) {
                 showRead(*r, worker, result);
@@ -235,7 +248,7 @@ void BankPage::writeNumber(Row &row)
 {
     if (busy(row.write, row.item.write.progress))
         return;
-    begin(row, row.item.write.progress);
+    begin(row, row.item.write);
     quint64 value = 0;
     if (!takeNumber(row, &value)) {
         setButtons(row, true);
@@ -248,7 +261,7 @@ void BankPage::writeText(Row &row)
 {
     if (busy(row.write, row.item.write.progress))
         return;
-    begin(row, row.item.write.progress);
+    begin(row, row.item.write);
     const QString entered = static_cast<QTextEdit *>(row.field)->toPlainText();
     const MemBankIO::TextBlock block = BankItems::textBlock(row.item);
     switch (LuminaireBank::checkText(entered, block)) {
@@ -270,7 +283,7 @@ void BankPage::writeText(Row &row)
 void BankPage::writeByte(Row &row)
 {
     const BankItem &item = row.item;
-    begin(row, item.write.progress);
+    begin(row, item.write);
     quint64 value = 0;
     if (!takeNumber(row, &value)) {
         setButtons(row, true);
@@ -298,7 +311,7 @@ void BankPage::stop()
 {
     for (const auto &r : m_rows) {
         for (Job *job : {&r->read, &r->write}) {
-            job->worker.stop();
+            job->worker().stop();
             job->awaited = false;
         }
     }

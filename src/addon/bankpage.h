@@ -54,8 +54,12 @@ protected:
     struct Job
     {
         Report report = nullptr;
-        LatestWorker<BankThread> worker;
+        // The holder of the latest worker: the job's own, or one the window keeps.
+        LatestWorker<BankThread> own;
+        LatestWorker<BankThread> *held = &own;
         bool awaited = false;
+
+        LatestWorker<BankThread> &worker() const { return *held; }
     };
 
     // One catalogue item on the page. An item without workers is read and
@@ -79,13 +83,18 @@ protected:
     // read or written in the window's thread. A Writer takes the entered
     // number, or the bytes of a text block. The workers are the page's
     // children, so they stay in the window's object tree until stop().
+    // `readHolder`, when given, is where the window keeps the latest reader;
+    // it must outlive the page's use of it (a member of the window).
     template<class Reader = void, class Writer = void>
     void add(int bank, const char *key, QWidget *field, const QList<QPushButton *> &buttons,
-             Report readReport = nullptr, Report writeReport = nullptr)
+             Report readReport = nullptr, Report writeReport = nullptr,
+             LatestWorker<BankThread> *readHolder = nullptr)
     {
         Row &row = addRow(bank, key, field, buttons);
         if constexpr (!std::is_void_v<Reader>) {
             row.read.report = readReport;
+            if (readHolder)
+                row.read.held = readHolder;
             row.makeReader = [this]() -> BankThread * { return new Reader(m_frame.link, this); };
         }
         if constexpr (std::is_constructible_v<Writer, UARTSerial &, quint64>) {
@@ -110,8 +119,9 @@ private:
     void setButtons(const Row &row, bool enable);
     // True while the job's report is still to come; the press is answered by the job under way.
     bool busy(const Job &job, const char *progress);
-    // Shows the progress text, if the item has one, and disables the row's buttons.
-    void begin(const Row &row, const char *progress);
+    // Shows the progress text, if the item has one, names the frames of the
+    // operation in the communication log, and disables the row's buttons.
+    void begin(const Row &row, const BankTexts &texts);
     void launch(Job &job, BankThread *fresh);
     bool takeNumber(const Row &row, quint64 *value);
 

@@ -135,6 +135,7 @@ void CloPage::createChart()
 
 void CloPage::readEnableState()
 {
+    nameOperation(text("Read CLO module state"));
     const int enable = CloBank::readEnable(link);
     if (enable == UARTSerial::ReadFailed) {
         showStatus(text("Initialize CLO module failed."));
@@ -165,7 +166,7 @@ void CloPage::stepsChanged()
 
 void CloPage::readSteps(CodeReport report)
 {
-    showStatus(text("Reading CLO information..."));
+    startOperation(text("Reading CLO information..."));
     setInfoButtons(false);
     m_threadReadCLO.start(new ThreadReadCLOInfo(link), &ThreadReadCLOInfo::SigReadResultType,
                           m_window, report);
@@ -202,7 +203,7 @@ void CloPage::writeSteps(Report report)
         showStatus(text("The level of step %1 should not be above 100 %.").arg(step));
         return;
     }
-    showStatus(text("Writing CLO information..."));
+    startOperation(text("Writing CLO information..."));
     setInfoButtons(false);
     QList<int> times, levelBytes;
     for (QSpinBox *box : hourBoxes())
@@ -230,7 +231,7 @@ void CloPage::showStepsWritten(const QObject *worker, int result)
 
 void CloPage::readCurrentTimes(TimeReport report)
 {
-    showStatus(text("Reading CLO current time..."));
+    startOperation(text("Reading CLO current time..."));
     setTimeButtons(false);
     m_threadReadCLOTime.start(new ThreadReadCLOCurretnTime(link, m_family),
                               &ThreadReadCLOCurretnTime::SigReadResultType, m_window, report);
@@ -251,7 +252,7 @@ void CloPage::showCurrentTime(const QObject *worker, int code, quint32 seconds)
 
 void CloPage::clearCurrentTimes(Report report)
 {
-    showStatus(text("Writing CLO current times..."));
+    startOperation(text("Writing CLO current times..."));
     setTimeButtons(false);
     m_threadWriteCLOTime.start(new ThreadWriteCLOTime(link, {0, 0, 0}, m_family),
                                &ThreadWriteCLOTime::SigReadResultType, m_window, report);
@@ -277,6 +278,7 @@ void CloPage::showTimesCleared(const QObject *worker, int result)
 
 void CloPage::switchClo(bool on)
 {
+    nameOperation(on ? text("Enable CLO module") : text("Disable CLO module"));
     if (!CloBank::setEnable(link, on)) {
         showStatus(on ? text("Enable CLO module failed.") : text("Disable CLO module failed."));
         return;

@@ -49,7 +49,7 @@ void DaliConfigPage::runSetting(DaliConfig::Setting setting, QPushButton *button
     button->setEnabled(false);
     for (QWidget *w : inputs)
         w->setEnabled(false);
-    showStatus(progress);
+    startOperation(progress);
     const DaliConfig::SettingResult result = DaliConfig::applySetting(link, setting, dtr0);
     showStatus(result.ok ? success : failure);
     button->setEnabled(true);
@@ -150,6 +150,7 @@ QPushButton *DaliConfigPage::statusButton(int bit) const
 
 void DaliConfigPage::readStatusFlag(int bit)
 {
+    nameOperation(text("Read status"));
     const int status = DaliConfig::readStatus(link);
     if (status == UARTSerial::ReadFailed) {
         showStatus(text("Read status failed."));
@@ -164,7 +165,7 @@ void DaliConfigPage::readStatusFlag(int bit)
 void DaliConfigPage::sendDirect(const QByteArray &frame, const QString &text,
                                 const QString &failure)
 {
-    showStatus(text);
+    startOperation(text);
     // Nothing comes back from a direct command; only a tool that is gone or a
     // port that refuses the frame is noticed.
     if (!DaliConfig::sendDirect(link, frame))
@@ -219,7 +220,7 @@ template<class T>
 void DaliConfigPage::readBank0(LatestWorker<T> &worker, QPushButton *button,
                                const QString &progress, Report report)
 {
-    showStatus(progress);
+    startOperation(progress);
     button->setEnabled(false);
     // A read still running answers this press as well.
     if (worker)
@@ -273,7 +274,7 @@ void DaliConfigPage::showId(const QObject *worker, int result)
 
 void DaliConfigPage::readAll(CodeReport report)
 {
-    showStatus(text("Reading all DALI config parameters. Please wait some seconds."));
+    startOperation(text("Reading all DALI config parameters. Please wait some seconds."));
     enableConfigButtons(false);
     ui->btnQueryDALIConfig->setEnabled(false);
     m_allTabRunning = true;

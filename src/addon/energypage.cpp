@@ -12,12 +12,17 @@ using W = windowaddonfunctions;
 EnergyPage::EnergyPage(W &window, Ui::Form &ui, UARTSerial &link, Prompts &prompts)
     : BankPage({window, ui.tab_4, ui.LabelStatus, link, prompts})
 {
+    // The window keeps the latest read of each value in its own member.
     add<ThreadReadActiveEnergy>(202, "activeEnergy", ui.lineEditActiveEnergy,
-                                {ui.btnReadActiveEnergy}, &W::slot_ThreadActiveEnergy);
+                                {ui.btnReadActiveEnergy}, &W::slot_ThreadActiveEnergy, nullptr,
+                                &window.ThreadActiveEnergy);
     add<ThreadReadActivePower>(202, "activePower", ui.lineEditActivePower,
-                               {ui.btnReadActivePower}, &W::slot_ThreadReadActivePower);
+                               {ui.btnReadActivePower}, &W::slot_ThreadReadActivePower, nullptr,
+                               &window.ThreadActivePower);
     add<ThreadReadApparentEnergy>(203, "apparentEnergy", ui.lineEditApparentEnergy,
-                                  {ui.btnReadApparentEnergy}, &W::slot_ThreadReadApparentEnergy);
+                                  {ui.btnReadApparentEnergy}, &W::slot_ThreadReadApparentEnergy,
+                                  nullptr, &window.ThreadApparentEnergy);
     add<ThreadReadApparentPower>(203, "apparentPower", ui.lineEditApparentPower_2,
-                                 {ui.btnReadApparentPower}, &W::slot_ThreadReadApparentPower);
+                                 {ui.btnReadApparentPower}, &W::slot_ThreadReadApparentPower,
+                                 nullptr, &window.ThreadApparentPower);
 }

@@ -124,6 +124,7 @@ void StdPage::showModeCurve()
 
 void StdPage::readMode()
 {
+    nameOperation(text("Read STD mode"));
     const int mode = StdBank::readMode(link);
     if (mode == UARTSerial::ReadFailed) {
         showStatus(text("Read STD mode failed."));
@@ -149,6 +150,7 @@ void StdPage::writeMode()
         showStatus(text("The value of midnight shift should be in the range of -120~120"));
         return;
     }
+    nameOperation(text("Write STD mode"));
     showStatus(StdBank::writeMode(link, mode, shiftByte) ? text("Write STD mode successfully.")
                                                          : text("Write STD mode failed."));
 }
@@ -157,7 +159,7 @@ void StdPage::writeMode()
 
 void StdPage::readSteps(CodeReport report)
 {
-    showStatus(text("Reading STD parameters..."));
+    startOperation(text("Reading STD parameters..."));
     setStepState(false);
     // The steps count from the base of the mode shown now, not of the
     // driver's stored mode.
@@ -200,7 +202,7 @@ void StdPage::writeSteps(Report report)
         showStatus(text("The level of step %1 should not be above 100 %.").arg(step));
         return;
     }
-    showStatus(text("Writing STD parameters..."));
+    startOperation(text("Writing STD parameters..."));
     setStepState(false);
     const int mode = ui->ComBoxSTDMode->currentIndex();
     QList<int> counts, levelBytes, fades;

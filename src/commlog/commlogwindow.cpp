@@ -46,8 +46,6 @@ CommLogWindow::CommLogWindow()
 
 CommLogWindow::~CommLogWindow()
 {
-    if (QWidget *owner = parentWidget())
-        owner->removeEventFilter(this);
     delete ui;
 }
 
@@ -61,7 +59,6 @@ CommLogWindow *CommLogWindow::open(UARTSerial &link, Prompts &prompts, QWidget *
     CommLogWindow *log = s_instance;
     log->m_prompts = &prompts;
     log->listenTo(link);
-    log->followModal();
     log->show();
     log->raise();
     log->activateWindow();
@@ -101,19 +98,35 @@ void CommLogWindow::listenTo(UARTSerial &link)
     m_link = &link;
     // Queued: the link emits in the thread of the exchange, which goes on at once.
     connect(&link, &UARTSerial::SigFrame, this, &CommLogWindow::addFrame, Qt::QueuedConnection);
+    // Connected first, then the history taken: a record made in between is
+    // in both, and its number tells addFrame to pass it over.
+    const FrameHistory::Snapshot kept = link.history();
+    m_historyThrough = kept.lastSeq;
+    m_dropped += kept.dropped;
+    for (const QString &line : kept.lines())
+        m_pending.append(line);
+    capPending();
+    flush();
 }
 
 void CommLogWindow::addFrame(const LinkFrame &frame)
 {
+    if (frame.seq != 0 && frame.seq <= m_historyThrough)
+        return;
     m_pending.append(FrameDecoder::line(frame));
+    capPending();
+    if (!isPaused() && !m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void CommLogWindow::capPending()
+{
     // While paused the held lines are capped as the shown ones are.
     if (m_pending.size() > MaxLines) {
         const int over = m_pending.size() - MaxLines;
         m_pending.erase(m_pending.begin(), m_pending.begin() + over);
         m_dropped += over;
     }
-    if (!isPaused() && !m_flushTimer->isActive())
-        m_flushTimer->start();
 }
 
 void CommLogWindow::flush()
@@ -241,53 +254,4 @@ void CommLogWindow::showCounts()
     ui->labelDropped->setVisible(m_dropped > 0);
     if (m_dropped > 0)
         ui->labelDropped->setText(droppedNote());
-}
-
-bool CommLogWindow::event(QEvent *event)
-{
-    // A modal dialog that opens over the log would leave its buttons dead
-    // until the dialog closes; the log moves under the dialog instead.
-    if (event->type() == QEvent::WindowBlocked)
-        QTimer::singleShot(0, this, &CommLogWindow::followModal);
-    return QWidget::event(event);
-}
-
-bool CommLogWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // The dialog the log follows is closing (or being deleted, which hides
-    // it first): out from under it at once, before it takes the log along.
-    if (watched == parentWidget() && event->type() == QEvent::Hide) {
-        QWidget *leaving = parentWidget();
-        QWidget *next = leaving->parentWidget();
-        while (next && !(next->window()->isModal() && next->window()->isVisible()))
-            next = next->parentWidget();
-        moveUnder(next ? next->window() : nullptr);
-        // Another modal dialog may still be up; settle once the hiding is done.
-        QTimer::singleShot(0, this, &CommLogWindow::followModal);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void CommLogWindow::followModal()
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    if (modal == this || (modal && !modal->isVisible()))
-        modal = nullptr;
-    moveUnder(modal);
-}
-
-void CommLogWindow::moveUnder(QWidget *owner)
-{
-    if (parentWidget() == owner)
-        return;
-    const bool wasVisible = isVisible();
-    const QRect frame = geometry();
-    if (parentWidget())
-        parentWidget()->removeEventFilter(this);
-    setParent(owner, Qt::Window);
-    if (owner)
-        owner->installEventFilter(this);
-    setGeometry(frame);
-    if (wasVisible)
-        show();
 }

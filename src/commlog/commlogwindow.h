@@ -2,6 +2,7 @@
 // The communication log window: what went over the bus, live, for service
 // staff who diagnose a driver in the field.
 
+#include "link/framehistory.h"
 #include "link/linkframe.h"
 
 #include <QPointer>
@@ -21,18 +22,21 @@ class CommLogWindow;
 // The program's one log window: a line per frame sent to the tool, per reply
 // and per reply that did not come, with the time in milliseconds, the
 // direction, the bytes in hex, their meaning and the operation that caused
-// them. It keeps the last MaxLines lines. Non-modal; it follows a modal
-// dialog that opens over it, so that it stays usable while one is up.
+// them. It keeps the last MaxLines lines, and opens with those the link has
+// recorded since the program started. A non-modal top-level window of its
+// own: the program's modal windows block only the window they were opened
+// from, so the log stays usable beside them.
 class CommLogWindow : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int MaxLines = 10000;
+    static constexpr int MaxLines = FrameHistory::MaxLines;
     // Frames are shown in batches, at most this often.
     static constexpr int FlushIntervalMs = 100;
 
     // Shows the log window, created at its first use, listening to `link`,
-    // in front of `from`'s window.
+    // in front of `from`'s window. Listening to a link starts with the
+    // records the link has kept.
     static CommLogWindow *open(UARTSerial &link, Prompts &prompts, QWidget *from);
     // The log window, or null before its first use.
     static CommLogWindow *instance();
@@ -62,18 +66,10 @@ public slots:
     void copy();
     void save();
 
-protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     CommLogWindow();
     void listenTo(UARTSerial &link);
-    // Moves under the modal dialog that is up, or back to the top level
-    // when none is.
-    void followModal();
-    // Makes the log a window of `owner` (null: a top-level window of its own).
-    void moveUnder(QWidget *owner);
+    void capPending();
     QString droppedNote() const;
     void showCounts();
 
@@ -84,4 +80,6 @@ private:
     QStringList m_pending; // received, not shown yet
     int m_shown = 0;
     qint64 m_dropped = 0;
+    // Records of the link up to this number came with its history.
+    qint64 m_historyThrough = 0;
 };

@@ -109,9 +109,19 @@ void DriverWindow::bindForm()
 void DriverWindow::showStatus(const QString &text)
 {
     w.labelStatus->setText(text);
-    // Every operation shows its status text as it starts: the communication
-    // log names the frames after it.
-    CurrentSerial.setOperation(text);
+}
+
+void DriverWindow::startOperation(const QString &text)
+{
+    showStatus(text);
+    nameOperation(text);
+}
+
+void DriverWindow::nameOperation(const QString &name)
+{
+    // Set before the first frame and never from a result line, so a frame
+    // never carries the name of the operation before it.
+    CurrentSerial.setOperation(name);
 }
 
 DriverOps::Verify DriverWindow::verify() const
@@ -141,7 +151,7 @@ void DriverWindow::ReadAllInfomation()
 {
     if (w.ComBoxChannel)
         w.ComBoxChannel->setCurrentIndex(0);
-    CurrentSerial.setOperation(tr("Read all information"));
+    nameOperation(tr("Read all information"));
     ThreadReadInfo.start(new ThreadReadAllInfo(CurrentSerial, m_family),
                          &ThreadReadAllInfo::SigReadState, this,
                          &DriverWindow::Slot_ReadAllInformation);
@@ -202,7 +212,7 @@ void DriverWindow::readAllFailed(int)
 
 void DriverWindow::slot_writeDALIpower()
 {
-    showStatus(tr("Write DALI power"));
+    startOperation(tr("Write DALI power"));
     w.btnDALIPowerWrite->setText(tr("Writing"));
     w.btnDALIPowerWrite->setEnabled(false);
     const int index = w.ComBoxDALIPower->currentIndex();
@@ -219,7 +229,7 @@ void DriverWindow::slot_writeDALIpower()
 
 void DriverWindow::slot_readDALIpower()
 {
-    showStatus(tr("Read DALI power state."));
+    startOperation(tr("Read DALI power state."));
     w.btnDALIPowerRead->setText(tr("Reading"));
     w.btnDALIPowerRead->setEnabled(false);
     const int value = DriverOps::readByte(CurrentSerial, SettingsMap::BusPower);
@@ -235,7 +245,7 @@ void DriverWindow::slot_readDALIpower()
 
 void DriverWindow::slot_OTPwrite()
 {
-    showStatus(tr("Write OTP"));
+    startOperation(tr("Write OTP"));
     w.btnOTPWrite->setText(tr("Writing"));
     w.btnOTPWrite->setEnabled(false);
 
@@ -261,7 +271,7 @@ void DriverWindow::slot_OTPwrite()
 
 void DriverWindow::slot_OTPRead()
 {
-    showStatus(tr("Read OTP"));
+    startOperation(tr("Read OTP"));
     w.btnOTPRead->setText(tr("Reading"));
     w.btnOTPRead->setEnabled(false);
     // The end point is always trigger + 10 and is not read back.
@@ -296,6 +306,7 @@ void DriverWindow::Slot_SpinLevelChanged(int level)
 void DriverWindow::slot_DimDAPC()
 {
     const int level = w.spinDimminglevel->value();
+    nameOperation(tr("DAPC to level %1").arg(level));
     DriverOps::directArcPower(CurrentSerial, level);
     showStatus(tr("DAPC to level %1").arg(level));
 }

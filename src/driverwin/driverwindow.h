@@ -110,6 +110,11 @@ protected:
     void bindForm();
 
     void showStatus(const QString &text);
+    // Shows the status line that opens an operation; the communication log
+    // names the operation's frames after it.
+    void startOperation(const QString &text);
+    // Names the frames of an operation that opens with no status line.
+    void nameOperation(const QString &name);
     bool broadcastWay() const { return CommState == 1; }
     DriverOps::Verify verify() const;
 

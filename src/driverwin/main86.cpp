@@ -57,7 +57,7 @@ void MainWindow86::ReInitializeUI()
 
 void MainWindow86::slot_currentprogram()
 {
-    showStatus(tr("Programming output current."));
+    startOperation(tr("Programming output current."));
     ui->btnCurrentPrgrammingWrite->setText(tr("Writing"));
     ui->btnCurrentPrgrammingWrite->setEnabled(false);
 
@@ -81,7 +81,7 @@ void MainWindow86::slot_currentprogram()
 
 void MainWindow86::slot_currentprogramread()
 {
-    showStatus(tr("Read programmed output current."));
+    startOperation(tr("Read programmed output current."));
     ui->btnCurrentPrgrammingRead->setText(tr("Reading"));
     ui->btnCurrentPrgrammingRead->setEnabled(false);
     const DriverOps::Reading current = DriverOps::readWord(

@@ -106,6 +106,7 @@ void MultiChannelWindow::changeChannel(QCheckBox *box, const QString &name, bool
         box->setCheckState(before);
         return;
     }
+    nameOperation(enable ? tr("Enable %1").arg(name) : tr("Disable %1").arg(name));
     if (!DriverOps::writeChannelMask(CurrentSerial, mask, verify())) {
         showStatus(enable ? tr("Enable %1 failed").arg(name) : tr("Disable %1 failed").arg(name));
         box->setCheckState(before);
@@ -117,7 +118,7 @@ void MultiChannelWindow::changeChannel(QCheckBox *box, const QString &name, bool
 
 void MultiChannelWindow::slot_WriteAddressMode()
 {
-    showStatus(tr("Write address mode"));
+    startOperation(tr("Write address mode"));
     const bool writeWas = w.btnAddressModeWrite->isEnabled();
     const bool readWas = w.btnAddressModeRead->isEnabled();
     w.btnAddressModeWrite->setEnabled(false);
@@ -137,6 +138,7 @@ void MultiChannelWindow::slot_WriteAddressMode()
 
 void MultiChannelWindow::slot_ReadAddressMode()
 {
+    nameOperation(tr("Read address mode"));
     const int value = DriverOps::readByte(CurrentSerial, SettingsMap::AddressMode);
     if (value == UARTSerial::ReadFailed) {
         showStatus(tr("Read address mode failed."));
@@ -148,7 +150,7 @@ void MultiChannelWindow::slot_ReadAddressMode()
 
 void MultiChannelWindow::slot_ProgramOutputCurrent()
 {
-    showStatus(tr("Programming output current..."));
+    startOperation(tr("Programming output current..."));
     const bool writeWas = w.btnCurrentPrgrammingWrite->isEnabled();
     const bool readWas = w.btnCurrentPrgrammingRead->isEnabled();
     w.btnCurrentPrgrammingWrite->setEnabled(false);
@@ -192,6 +194,7 @@ void MultiChannelWindow::slot_ThreadProgramCurrent(int result)
 
 void MultiChannelWindow::slot_ReadProgramCurrent()
 {
+    nameOperation(tr("Read programmed current"));
     // The list's entries past "All" name the outputs in order; "All" reads output 1.
     const int channel = outputOfListIndex(m_family, w.ComBoxChannel->currentIndex());
     const int location = SettingsMap::CurrentLocation[channel == 0 ? 0 : channel - 1];

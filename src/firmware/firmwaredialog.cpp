@@ -20,6 +20,9 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(UARTSerial &link, Prompts &prompts,
       m_bootloader(bootloaderInfo(kind))
 {
     ui->setupUi(this);
+    // Modal to the main window that opened it only (exec keeps this), so the
+    // communication log, a window of its own, stays usable during an update.
+    setWindowModality(Qt::WindowModal);
     ui->btnExitBootloader->setText(tr("Exit update mode"));
     connect(ui->btnEnterBL, &QPushButton::released, this,
             &FirmwareUpdateDialog::slot_EnterBootloader);

@@ -22,6 +22,9 @@ struct LinkFrame
     // the frame sent before it.
     QByteArray request;
     QString operation;  // the link's operation label at that moment
+    // The link numbers its records from 1 in the order it makes them; 0 for
+    // a record that no link made.
+    qint64 seq = 0;
 };
 
 Q_DECLARE_METATYPE(LinkFrame)

@@ -120,9 +120,6 @@ void UARTSerial::noteSent(const QByteArray &frame)
 void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes,
                         const QByteArray &previous)
 {
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&UARTSerial::SigFrame);
-    if (!isSignalConnected(signal))
-        return;
     LinkFrame f;
     f.wallMs = QDateTime::currentMSecsSinceEpoch();
     f.kind = kind;
@@ -131,8 +128,20 @@ void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes,
         QMutexLocker lock(&m_recordMutex);
         f.operation = m_operation;
         f.request = kind == LinkFrame::Sent ? previous : m_lastSent;
+        // Numbered and kept under one lock, so a listener that connects and
+        // then takes the history can tell which records it already has.
+        f.seq = ++m_lastSeq;
+        m_history.append(f);
     }
-    emit SigFrame(f);
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&UARTSerial::SigFrame);
+    if (isSignalConnected(signal))
+        emit SigFrame(f);
+}
+
+FrameHistory::Snapshot UARTSerial::history() const
+{
+    QMutexLocker lock(&m_recordMutex);
+    return m_history.snapshot();
 }
 
 void UARTSerial::setOperation(const QString &text)

@@ -4,6 +4,7 @@
 // memory-bank bytes of the driver.
 
 #include "link/clock.h"
+#include "link/framehistory.h"
 #include "link/linkframe.h"
 #include "link/portcatalogue.h"
 #include "link/transport.h"
@@ -132,6 +133,9 @@ public:
     // frame record carries it. Safe from any thread.
     void setOperation(const QString &text);
     QString operation() const;
+    // The last FrameHistory::MaxLines records since the link was made,
+    // kept whether or not anyone listens to SigFrame. Safe from any thread.
+    FrameHistory::Snapshot history() const;
 
     // The lock that serialises DALI transactions. It is recursive, so a caller
     // that holds it across a run of dependent frames may still call
@@ -168,13 +172,14 @@ signals:
     // Every frame sent, every reply and every reply window that stayed
     // empty. Emitted in the thread of the exchange; observers connect
     // queued (or direct, when they only print), so an exchange never waits
-    // for them. Not emitted at all while nothing is connected.
+    // for them. Not emitted at all while nothing is connected; history()
+    // has the records either way.
     void SigFrame(const LinkFrame &frame);
 
 private:
     int finishReply(const QByteArray &reply);
-    // Emits SigFrame when anyone listens; `previous` is the frame sent
-    // before a Sent one.
+    // Keeps the record in the history and emits SigFrame when anyone
+    // listens; `previous` is the frame sent before a Sent one.
     void record(LinkFrame::Kind kind, const QByteArray &bytes,
                 const QByteArray &previous = QByteArray());
 
@@ -186,8 +191,11 @@ private:
     mutable QMutex m_entryMutex;
     QString m_portEntry;
     QList<PortProbe> m_lastScan; // guarded by m_entryMutex
-    // The operation label and the frame the next reply answers.
+    // The operation label, the frame the next reply answers and the records
+    // so far.
     mutable QMutex m_recordMutex;
     QString m_operation;
     QByteArray m_lastSent;
+    qint64 m_lastSeq = 0;
+    FrameHistory m_history;
 };
