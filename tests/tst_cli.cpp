@@ -1032,7 +1032,7 @@ void TestCli::programHelpWithoutDisplay_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("--help") << "--help" << R"(^Usage: nelo \[--help\] \[--version\]\n(.|\n)*dialout)";
+    QTest::newRow("--help") << "--help" << R"(^Usage: nelo \[--port NAME\]\.\.\. \[--help\] \[--version\]\n(.|\n)*dialout(.|\n)*tcp://HOST:PORT)";
     QTest::newRow("--version") << "--version" << R"(^nelo \d+\.\d+\.\d+\n$)";
 }
 

@@ -90,7 +90,12 @@ std::unique_ptr<UARTSerial> TestPty::connectedLink(const QString &device,
     t.start();
     while (link->watchedPorts().size() != 1 && t.elapsed() < 5000)
         QTest::qWait(10);
-    link->ScanALLPorts();
+    // On the scaled clock the tool check's reply window is a few
+    // milliseconds; a loaded machine may let it pass before the simulator
+    // is scheduled, so the scan may take a few tries (each starts by
+    // discarding whatever came late).
+    for (int tries = 0; tries < 20 && !link->ConnectedState; ++tries)
+        link->ScanALLPorts();
     return link;
 }
 
