@@ -10,7 +10,6 @@ namespace FrameDecoder {
 
 namespace {
 
-constexpr quint8 BootStart = BootFrames::FrameStart;
 // Byte runs this long that are no frame are the image bytes of a firmware
 // block, which follow their announcement unframed.
 constexpr int DataBlockMinBytes = 8;
@@ -95,7 +94,7 @@ bool isToolFrame(const QByteArray &f)
 
 bool isBootFrame(const QByteArray &f)
 {
-    if (f.size() < 4 || at(f, 0) != BootStart || at(f, 1) != f.size())
+    if (f.size() < 4 || at(f, 0) != BootFrames::FrameStart || at(f, 1) != f.size())
         return false;
     quint8 sum = 0;
     for (int i = 0; i + 1 < f.size(); ++i)
@@ -148,7 +147,7 @@ QString sent(const QByteArray &frame, const QByteArray &previous)
     }
     if (isBootFrame(frame))
         return bootFrame(frame);
-    if (frame.size() >= DataBlockMinBytes && at(frame, 0) != BootStart)
+    if (frame.size() >= DataBlockMinBytes && at(frame, 0) != BootFrames::FrameStart)
         return QStringLiteral("firmware data, %1 bytes").arg(frame.size());
     return QStringLiteral("unknown frame");
 }
