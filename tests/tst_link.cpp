@@ -10,6 +10,7 @@
 #include "support/scriptpeer.h"
 #include "sim/simdevice.h"
 #include "link/toolframes.h"
+#include "link/dalicommands.h"
 #include "link/framedecoder.h"
 #include "firmware/blprotocol.h"
 
@@ -66,6 +67,9 @@ private slots:
     void fastRunFallsBack_data();
     void fastRunFallsBack();
 
+    void toolFrames_data();
+    void toolFrames();
+    void commandTableRowsAreDistinct();
     void decodeSent_data();
     void decodeSent();
     void decodeSecondCopy_data();
@@ -697,6 +701,91 @@ void TestLink::stopWatcherTwice()
     rig.link->StopScanSerialDetect();
     QVERIFY(!rig.link->watcherRunning());
     QCOMPARE(texts(runScan(rig)), QStringList({"Serial scan thread has been closed."}));
+}
+
+// The bytes of the frames the program sends, built from the command tables,
+// and the table's word on each: a frame sent as a first copy is a send-twice
+// command, a frame whose backward frame is read is one the gear answers.
+void TestLink::toolFrames_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("expected");
+    using namespace ToolFrame;
+    QTest::newRow("CMDCheckTool") << CMDCheckTool() << bytes({255, 0x90, 1});
+    QTest::newRow("CMDDTR1") << CMDDTR1(3) << bytes({195, 3, 1});
+    QTest::newRow("CMDDTR0") << CMDDTR0(4) << bytes({163, 4, 1});
+    QTest::newRow("CMDReadMemLocation") << CMDReadMemLocation() << bytes({255, 0xC5, 3});
+    QTest::newRow("CMDEnableMemBank2") << CMDEnableMemBank2() << bytes({255, 0x81, 2});
+    QTest::newRow("CMDEnableMemBank1") << CMDEnableMemBank1() << bytes({255, 0x81, 1});
+    QTest::newRow("CMDWriteMem") << CMDWriteMem(0x55) << bytes({199, 0x55, 3});
+    QTest::newRow("presence query") << presenceQuery() << bytes({255, 0x91, 3});
+    QTest::newRow("store actual level, first copy") << storeActualLevel(SendTwice)
+                                                    << bytes({255, 0x21, 2});
+    QTest::newRow("query DTR0") << queryDtr0() << bytes({255, 0x98, 3});
+    QTest::newRow("recall max level") << recallMaxLevel() << bytes({255, 0x05, 1});
+    QTest::newRow("direct arc power") << directArcPower(128) << bytes({254, 128, 1});
+    QTest::newRow("enable device type 6") << DaliConfig::CMDEnableDeviceType6()
+                                          << bytes({193, 6, 1});
+    QTest::newRow("query status") << DaliConfig::CMDQueryStatus() << bytes({255, 0x90, 3});
+    QTest::newRow("off") << DaliConfig::CMDOff() << bytes({255, 0x00, 1});
+    QTest::newRow("up") << DaliConfig::CMDUp() << bytes({255, 0x01, 1});
+    QTest::newRow("down") << DaliConfig::CMDDown() << bytes({255, 0x02, 1});
+    QTest::newRow("recall min level") << DaliConfig::CMDRecallMinLevel()
+                                      << bytes({255, 0x06, 1});
+    QTest::newRow("select dimming curve, first copy") << DaliConfig::CMDSelectDimCurve2()
+                                                      << bytes({255, 0xE3, 2});
+    QTest::newRow("query dimming curve") << DaliConfig::CMDQueryDimCurve()
+                                         << bytes({255, 0xEE, 3});
+    QTest::newRow("CMDReadBLInfo") << CMDReadBLInfo() << bytes({250, 4, 1, 255});
+    QTest::newRow("CMDReadBLInfo is CMDCheckkMCUMode")
+        << Bootloader::CMDCheckkMCUMode() << bytes({250, 4, 1, 255});
+}
+
+void TestLink::toolFrames()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(frame, expected);
+    if (frame.size() != 3 || quint8(frame.at(0)) == ToolFrame::BroadcastDapc)
+        return;
+    const quint8 address = quint8(frame.at(0)), data = quint8(frame.at(1));
+    const quint8 mode = quint8(frame.at(2));
+    const bool special = address != ToolFrame::Broadcast;
+    const DaliCommands::Command *c =
+        special ? DaliCommands::find(DaliCommands::Addressing::Special, address)
+                : DaliCommands::find(DaliCommands::Addressing::Gear, data);
+    QVERIFY(c);
+    if (mode == ToolFrame::SendTwice)
+        QVERIFY2(c->sendTwice, c->name);
+    if (mode == ToolFrame::Query)
+        QVERIFY2(c->answer, c->name);
+    QCOMPARE(c->deviceType == DaliCommands::LedDeviceType, !special && data >= 0xE0);
+}
+
+// Every opcode has at most one row, special commands sit where their address
+// byte is taken for one (odd, 0xA1..0xCB), and every row has a name.
+void TestLink::commandTableRowsAreDistinct()
+{
+    using namespace DaliCommands;
+    for (const Addressing a : {Addressing::Gear, Addressing::Special}) {
+        for (int op = 0; op < 256; ++op) {
+            int rows = 0;
+            for (const Command &c : Table) {
+                if (c.addressing == a && op >= c.opcode && op - c.opcode < c.count)
+                    ++rows;
+            }
+            QVERIFY2(rows <= 1, qPrintable(QString::number(op, 16)));
+        }
+    }
+    for (const Command &c : Table) {
+        QVERIFY(c.count >= 1);
+        QVERIFY(c.name && *c.name);
+        QVERIFY2(c.opcode + c.count <= 256, c.name);
+        if (c.addressing == Addressing::Special) {
+            QVERIFY2((c.opcode & 1) && c.opcode >= 0xA1 && c.opcode <= 0xCB, c.name);
+            QCOMPARE(c.count, quint8(1));
+        }
+    }
 }
 
 void TestLink::decodeSent_data()

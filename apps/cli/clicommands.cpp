@@ -214,18 +214,8 @@ QString usage()
         "                port passed over and why\n"
         "  --help        this text; COMMAND --help describes a command\n"
         "\n"
-        "Exit status:\n"
-        "  0   success\n"
-        "  2   usage error: unknown command or option, missing argument\n"
-        "  3   no port answered as the DALI interface tool\n"
-        "  4   no driver answers on the bus (or its product index cannot be read)\n"
-        "  5   the driver's product index is not a known family\n"
-        "  6   the driver's family differs from the profile's or from --family\n"
-        "  7   the driver is in update mode but the command needs its application\n"
-        "  8   file error: unreadable, unwritable, not usable HEX or profile name\n"
-        "  9   a read failed or a write was not confirmed by the driver\n"
-        "  10  firmware update failed (entering update mode, download, information)\n"
-        "Messages go to stderr, results to stdout.\n");
+        "Exit status:\n")
+           + ExitCode::helpList() + QStringLiteral("Messages go to stderr, results to stdout.\n");
 }
 
 // One text field of every family, in the table's order (R3C, R2C, R1C).

@@ -1,6 +1,10 @@
 #pragma once
 // The exit statuses of nelo-cli: one per kind of failure, so a production
-// script can tell a missing tool from a driver that refused a write.
+// script can tell a missing tool from a driver that refused a write. Each
+// status is declared here once, with the meaning that `nelo-cli --help` and
+// the README list.
+
+#include <QString>
 
 namespace ExitCode {
 constexpr int Success = 0;
@@ -13,4 +17,35 @@ constexpr int WrongMode = 7;      // application needed but the driver is in its
 constexpr int FileError = 8;      // file unreadable or unwritable, HEX or profile not usable
 constexpr int Communication = 9;  // a read failed or a write was not confirmed
 constexpr int FlashFailed = 10;   // entering update mode, download or information write failed
+
+struct Status
+{
+    int code;
+    const char *meaning;
+};
+
+// Every status with its meaning, in the order the help lists them.
+inline constexpr Status Table[] = {
+    {Success, "success"},
+    {Usage, "usage error: unknown command or option, missing argument"},
+    {NoTool, "no port answered as the DALI interface tool"},
+    {NoDriver, "no driver answers (or its product index cannot be read)"},
+    {UnknownFamily, "the product index is not a known family"},
+    {FamilyMismatch, "the driver's family differs from the profile's or from --family"},
+    {WrongMode, "the driver is in update mode but the command needs its application"},
+    {FileError, "file error: unreadable, unwritable, unusable HEX, profile name of no family"},
+    {Communication, "a read failed or a write was not confirmed"},
+    {FlashFailed, "firmware update failed (entering update mode, download, information)"},
+};
+
+// The help's list: "  0   success", one status a line.
+inline QString helpList()
+{
+    QString text;
+    for (const Status &s : Table) {
+        text += QStringLiteral("  ") + QString::number(s.code).leftJustified(4)
+                + QString::fromLatin1(s.meaning) + QLatin1Char('\n');
+    }
+    return text;
+}
 } // namespace ExitCode

@@ -134,11 +134,15 @@ QString help()
                "Log columns: %2\n"
                "Ctrl-C (or SIGTERM): every station finishes the step it is in (a download\n"
                "runs to its end), records its driver, and the run prints a summary per station.\n"
-               "Exit status: 0 every driver passed; 9 a driver failed; 3 a tool did not answer\n"
-               "(at the start: nothing is programmed) or stopped answering; 8 profile, firmware\n"
-               "or log unusable; 2 usage (a port given twice, --count not a number above 0).\n")
-        .arg(QString::fromLatin1(DefaultLog),
-             ProductionLog::header().join(QLatin1Char(',')));
+               "Exit status: %3 every driver passed; %4 a driver failed; %5 a tool did not answer\n"
+               "(at the start: nothing is programmed) or stopped answering; %6 profile, firmware\n"
+               "or log unusable; %7 usage (a port given twice, --count not a number above 0).\n")
+        .arg(QString::fromLatin1(DefaultLog), ProductionLog::header().join(QLatin1Char(',')))
+        .arg(ExitCode::Success)
+        .arg(ExitCode::Communication)
+        .arg(ExitCode::NoTool)
+        .arg(ExitCode::FileError)
+        .arg(ExitCode::Usage);
 }
 
 int run(const CliCommands::Global &global, const QStringList &args)

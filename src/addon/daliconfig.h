@@ -13,42 +13,41 @@ class UARTSerial;
 
 namespace DaliConfig {
 
-// DALI command opcodes (IEC 62386-102, and -207 behind ENABLE DEVICE TYPE 6).
+// DALI command opcodes (IEC 62386-102, and -207 behind ENABLE DEVICE TYPE 6),
+// by their rows of the command table.
 namespace Opcode {
-constexpr quint8 Off = 0x00;
-constexpr quint8 Up = 0x01;
-constexpr quint8 Down = 0x02;
-constexpr quint8 RecallMaxLevel = 0x05;
-constexpr quint8 RecallMinLevel = 0x06;
-constexpr quint8 SetSystemFailureLevel = 0x2C;
-constexpr quint8 SetPowerOnLevel = 0x2D;
-constexpr quint8 SetFadeTime = 0x2E;
-constexpr quint8 SetFadeRate = 0x2F;
-constexpr quint8 SetExtendedFadeTime = 0x30;
-constexpr quint8 QueryStatus = 0x90;
-constexpr quint8 QueryPowerOnLevel = 0xA3;
-constexpr quint8 QuerySystemFailureLevel = 0xA4;
-constexpr quint8 QueryFadeTimeFadeRate = 0xA5;
-constexpr quint8 QueryExtendedFadeTime = 0xA8;
-constexpr quint8 SelectDimmingCurve = 0xE3; // device type 6
-constexpr quint8 QueryDimmingCurve = 0xEE;  // device type 6
-constexpr quint8 LedDeviceType = 6;
+constexpr quint8 Off = DaliCommands::Off;
+constexpr quint8 Up = DaliCommands::Up;
+constexpr quint8 Down = DaliCommands::Down;
+constexpr quint8 RecallMaxLevel = DaliCommands::RecallMaxLevel;
+constexpr quint8 RecallMinLevel = DaliCommands::RecallMinLevel;
+constexpr quint8 SetSystemFailureLevel = DaliCommands::SetSystemFailureLevel;
+constexpr quint8 SetPowerOnLevel = DaliCommands::SetPowerOnLevel;
+constexpr quint8 SetFadeTime = DaliCommands::SetFadeTime;
+constexpr quint8 SetFadeRate = DaliCommands::SetFadeRate;
+constexpr quint8 SetExtendedFadeTime = DaliCommands::SetExtendedFadeTime;
+constexpr quint8 QueryStatus = DaliCommands::QueryStatus;
+constexpr quint8 QueryPowerOnLevel = DaliCommands::QueryPowerOnLevel;
+constexpr quint8 QuerySystemFailureLevel = DaliCommands::QuerySystemFailureLevel;
+constexpr quint8 QueryFadeTimeFadeRate = DaliCommands::QueryFadeTimeFadeRate;
+constexpr quint8 QueryExtendedFadeTime = DaliCommands::QueryExtendedFadeTime;
+constexpr quint8 SelectDimmingCurve = DaliCommands::SelectDimmingCurve; // device type 6
+constexpr quint8 QueryDimmingCurve = DaliCommands::QueryDimmingCurve;   // device type 6
+constexpr quint8 LedDeviceType = DaliCommands::LedDeviceType;
 } // namespace Opcode
 
 // Pause after every frame of a run but the last; the tool and the gear need it.
-constexpr int FramePauseMs = 100;
+constexpr int FramePauseMs = ToolFrame::FramePauseMs;
 // Reply poll of a query: two 0.1-s polls.
 constexpr int QueryPolls = 2;
 
 // The command frames of the configuration tab, built per call.
 inline QByteArray CMDDTR0(quint8 v) { return ToolFrame::CMDDTR0(v); }
-inline QByteArray broadcast(quint8 opcode, quint8 mode)
-{
-    return ToolFrame::make(ToolFrame::Broadcast, opcode, mode);
-}
+using ToolFrame::broadcast;
 inline QByteArray CMDEnableDeviceType6()
 {
-    return ToolFrame::make(ToolFrame::SpecialEnableDeviceType, Opcode::LedDeviceType, 1);
+    return ToolFrame::make(ToolFrame::SpecialEnableDeviceType, Opcode::LedDeviceType,
+                           ToolFrame::SendOnce);
 }
 // The six settings: the command's two copies (mode 2, then mode 1) and the
 // query that checks it. These frames are the settings' one definition.
@@ -111,10 +110,7 @@ inline QByteArray CMDSetFadeRate2() { return broadcast(Opcode::SetFadeRate, Tool
 inline QByteArray CMDSetFadeRate1() { return broadcast(Opcode::SetFadeRate, ToolFrame::SendOnce); }
 
 inline QByteArray CMDQueryStatus() { return broadcast(Opcode::QueryStatus, ToolFrame::Query); }
-inline QByteArray CMDDAPC(quint8 level)
-{
-    return ToolFrame::make(ToolFrame::BroadcastDapc, level, ToolFrame::SendOnce);
-}
+inline QByteArray CMDDAPC(quint8 level) { return ToolFrame::directArcPower(level); }
 inline QByteArray CMDOff() { return broadcast(Opcode::Off, ToolFrame::SendOnce); }
 inline QByteArray CMDUp() { return broadcast(Opcode::Up, ToolFrame::SendOnce); }
 inline QByteArray CMDDown() { return broadcast(Opcode::Down, ToolFrame::SendOnce); }

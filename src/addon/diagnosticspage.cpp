@@ -3,19 +3,7 @@
 
 #include "addon/addonfunctions.h"
 #include "addon/diagnosticsbanks.h"
-#include "addon/threadcontrolgearoperatingtime.h"
-#include "addon/threadcontrolgearstartcounter.h"
-#include "addon/threadcontrolgearsupplyvoltage.h"
-#include "addon/threadlightsourcestartcounter.h"
-#include "addon/threadreadlightsourcecurrent.h"
-#include "addon/threadreadlightsourceontime.h"
-#include "addon/threadreadlightsourcestartcounter.h"
-#include "addon/threadreadlightsourcevoltage.h"
-#include "addon/threadreadlightsourcontimeresettable.h"
-#include "addon/threadreadratedusefullsrcstarts.h"
-#include "addon/threadwritelightsourceontimeresettable.h"
-#include "addon/threadwritelightsrcstartcounter.h"
-#include "addon/threadwriteratedusefullsrcstarts.h"
+#include "addon/bankitemthreads.h"
 
 using W = windowaddonfunctions;
 

@@ -2,10 +2,7 @@
 #include "ui_ExtraFunctions.h"
 
 #include "addon/addonfunctions.h"
-#include "addon/threadreadactiveenergy.h"
-#include "addon/threadreadactivepower.h"
-#include "addon/threadreadapparentenergy.h"
-#include "addon/threadreadapparentpower.h"
+#include "addon/bankitemthreads.h"
 
 using W = windowaddonfunctions;
 

@@ -3,6 +3,7 @@
 // driver families differ is the family table's (common/familytable.h).
 
 #include "common/familytable.h"
+#include "link/toolframes.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -39,7 +40,7 @@ constexpr int ChannelUnlockPauseMs = 200;
 // After RECALL MAX LEVEL before programming the current.
 constexpr int RecallPauseMs = 100;
 // Between the frames of the actual-level read.
-constexpr int LevelFramePauseMs = 100;
+constexpr int LevelFramePauseMs = ToolFrame::FramePauseMs;
 
 } // namespace SettingsMap
 

@@ -7,20 +7,6 @@
 
 namespace Bootloader {
 
-QByteArray frame(quint8 command, const QByteArray &parameters)
-{
-    QByteArray f;
-    f.append(char(FrameStart));
-    f.append(char(parameters.size() + 4));
-    f.append(char(command));
-    f.append(parameters);
-    quint8 sum = 0;
-    for (char c : qAsConst(f))
-        sum += quint8(c);
-    f.append(char(sum));
-    return f;
-}
-
 namespace {
 QByteArray params(std::initializer_list<int> bytes)
 {
@@ -96,34 +82,40 @@ void sendFiller(UARTSerial &link, int size, int announcedSum)
 }
 } // namespace
 
-QByteArray CMDEnterBL() { return frame(7); }
-QByteArray CMDCheckkMCUMode() { return frame(1); }
-QByteArray CMDSetAutoBaudRateCheck() { return frame(253, params({0})); }
-QByteArray CMDBaudrate() { return frame(253, params({1, 29, 76})); }
-QByteArray CMDResetBaudRate() { return frame(253, params({2})); }
-QByteArray CMDEraseFlash() { return frame(6, params({5})); }
-QByteArray CMDExit() { return frame(4); }
+using BootFrames::Kind;
+
+QByteArray CMDEnterBL() { return BootFrames::build(Kind::EnterUpdateMode); }
+// The same frame as the link's CMDReadBLInfo.
+QByteArray CMDCheckkMCUMode() { return ToolFrame::CMDReadBLInfo(); }
+QByteArray CMDSetAutoBaudRateCheck() { return BootFrames::build(Kind::AutoBaudRateCheck); }
+QByteArray CMDBaudrate() { return BootFrames::build(Kind::SetBaudRate); }
+QByteArray CMDResetBaudRate() { return BootFrames::build(Kind::ResetBaudRate); }
+QByteArray CMDEraseFlash() { return BootFrames::build(Kind::EraseFlash); }
+QByteArray CMDExit() { return BootFrames::build(Kind::ExitUpdateMode); }
 
 QByteArray CMDDownlaodInfo(int blockSize, int blockSum)
 {
-    return frame(3, params({5, blockSize / 256, blockSize % 256, (blockSum / 256) % 256,
-                            blockSum % 256}));
+    const quint8 lead = BootFrames::row(Kind::BlockAnnouncement).fixed[0];
+    return BootFrames::build(Kind::BlockAnnouncement,
+                             params({lead, blockSize / 256, blockSize % 256,
+                                     (blockSum / 256) % 256, blockSum % 256}));
 }
 
 QByteArray CMDWriteInfo(quint8 item, quint32 value)
 {
-    return frame(5, params({item, int(value >> 24), int((value >> 16) & 0xFF),
-                            int((value >> 8) & 0xFF), int(value & 0xFF)}));
+    return BootFrames::build(Kind::InformationItem,
+                             params({item, int(value >> 24), int((value >> 16) & 0xFF),
+                                     int((value >> 8) & 0xFF), int(value & 0xFF)}));
 }
 
 QByteArray CMDVersion(quint8 version)
 {
-    return frame(5, params({37, version}));
+    return CMDBootFlag(37, version);
 }
 
 QByteArray CMDBootFlag(quint8 item, quint8 value)
 {
-    return frame(5, params({item, value}));
+    return BootFrames::build(Kind::InformationByte, params({item, value}));
 }
 
 bool isGood(const QByteArray &reply)
@@ -141,9 +133,9 @@ bool enterFromApp(UARTSerial &link)
 {
     // The application jumps to its bootloader when it finds the flag in bank 8.
     link.WriteMemBank(8, 2, 85);
-    link.clock().sleep(100);
+    link.clock().sleep(ToolFrame::FramePauseMs);
     link.WriteMemBank(8, 8, 85);
-    link.clock().sleep(100);
+    link.clock().sleep(ToolFrame::FramePauseMs);
     QMutexLocker lock(&link.Lock());
     enterPair(link);
     return requestInfo(link);

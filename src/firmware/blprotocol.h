@@ -3,6 +3,7 @@
 // erasing and downloading the application, and the firmware information.
 
 #include "common/familytable.h"
+#include "link/bootframes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,10 +14,15 @@ class UARTSerial;
 
 namespace Bootloader {
 
-constexpr quint8 FrameStart = 250;
+constexpr quint8 FrameStart = BootFrames::FrameStart;
 
 // [250, length, command, parameters..., sum of the preceding bytes mod 256].
-QByteArray frame(quint8 command, const QByteArray &parameters = QByteArray());
+inline QByteArray frame(quint8 command, const QByteArray &parameters = QByteArray())
+{
+    return BootFrames::frame(command, parameters);
+}
+
+// The frames, from the bootloader frame table (link/bootframes.h).
 
 QByteArray CMDEnterBL();              // 250, 4, 7, 5
 QByteArray CMDCheckkMCUMode();        // 250, 4, 1, 255: information request

@@ -1,5 +1,10 @@
 #pragma once
 // Tool command frames: [DALI address byte or special-command opcode, data, mode].
+// The opcodes come from the command table (link/dalicommands.h), the
+// bootloader frames from theirs (link/bootframes.h).
+
+#include "link/bootframes.h"
+#include "link/dalicommands.h"
 
 #include <QByteArray>
 
@@ -14,10 +19,14 @@ enum Mode : quint8 {
 
 constexpr quint8 Broadcast = 255;    // broadcast command: data is the DALI opcode
 constexpr quint8 BroadcastDapc = 254; // broadcast direct arc power: data is the level
-constexpr quint8 SpecialDtr0 = 163;
-constexpr quint8 SpecialDtr1 = 195;
-constexpr quint8 SpecialWriteMemory = 199;
-constexpr quint8 SpecialEnableDeviceType = 193;
+constexpr quint8 SpecialDtr0 = DaliCommands::Dtr0;
+constexpr quint8 SpecialDtr1 = DaliCommands::Dtr1;
+constexpr quint8 SpecialWriteMemory = DaliCommands::WriteMemoryLocation;
+constexpr quint8 SpecialEnableDeviceType = DaliCommands::EnableDeviceType;
+
+// The pause the tool and the gear need after a frame before the next one of
+// a run.
+constexpr int FramePauseMs = 100;
 
 inline QByteArray make(quint8 address, quint8 data, quint8 mode)
 {
@@ -28,23 +37,29 @@ inline QByteArray make(quint8 address, quint8 data, quint8 mode)
     return f;
 }
 
+// A broadcast command of the table.
+inline QByteArray broadcast(quint8 opcode, quint8 mode) { return make(Broadcast, opcode, mode); }
+
 // Frames of the tool link itself.
-inline QByteArray CMDCheckTool() { return make(Broadcast, 0x90, SendOnce); } // QUERY STATUS
+inline QByteArray CMDCheckTool() { return broadcast(DaliCommands::QueryStatus, SendOnce); }
 inline QByteArray CMDDTR1(quint8 bank) { return make(SpecialDtr1, bank, SendOnce); }
 inline QByteArray CMDDTR0(quint8 location) { return make(SpecialDtr0, location, SendOnce); }
-inline QByteArray CMDReadMemLocation() { return make(Broadcast, 0xC5, Query); }
-inline QByteArray CMDEnableMemBank2() { return make(Broadcast, 0x81, SendTwice); }
-inline QByteArray CMDEnableMemBank1() { return make(Broadcast, 0x81, SendOnce); }
+inline QByteArray CMDReadMemLocation() { return broadcast(DaliCommands::ReadMemoryLocation, Query); }
+inline QByteArray CMDEnableMemBank2() { return broadcast(DaliCommands::EnableWriteMemory, SendTwice); }
+inline QByteArray CMDEnableMemBank1() { return broadcast(DaliCommands::EnableWriteMemory, SendOnce); }
 inline QByteArray CMDWriteMem(quint8 data) { return make(SpecialWriteMemory, data, Query); }
 
 // Frames the windows and threads send through the link.
-inline QByteArray presenceQuery() { return make(Broadcast, 0x91, Query); }
-inline QByteArray storeActualLevel(quint8 mode) { return make(Broadcast, 0x21, mode); }
-inline QByteArray queryDtr0() { return make(Broadcast, 0x98, Query); }
-inline QByteArray recallMaxLevel() { return make(Broadcast, 0x05, SendOnce); }
+inline QByteArray presenceQuery() { return broadcast(DaliCommands::QueryControlGearPresent, Query); }
+inline QByteArray storeActualLevel(quint8 mode)
+{
+    return broadcast(DaliCommands::StoreActualLevelInDtr0, mode);
+}
+inline QByteArray queryDtr0() { return broadcast(DaliCommands::QueryContentDtr0, Query); }
+inline QByteArray recallMaxLevel() { return broadcast(DaliCommands::RecallMaxLevel, SendOnce); }
 inline QByteArray directArcPower(quint8 level) { return make(BroadcastDapc, level, SendOnce); }
 
 // The bootloader information request: does the driver run its bootloader?
-inline QByteArray CMDReadBLInfo() { return QByteArray("\xFA\x04\x01\xFF", 4); }
+inline QByteArray CMDReadBLInfo() { return BootFrames::build(BootFrames::Kind::InformationRequest); }
 
 } // namespace ToolFrame

@@ -7,6 +7,7 @@
 #include "link/framehistory.h"
 #include "link/linkframe.h"
 #include "link/portcatalogue.h"
+#include "link/toolframes.h"
 #include "link/transport.h"
 
 #include <QMutex>
@@ -85,7 +86,7 @@ public:
     // Serial read time-out while exchanging tool frames.
     static constexpr int DefaultReadTimeoutMs = 500;
     // Pause after every frame of a memory-bank operation but the last.
-    static constexpr int FramePauseMs = 100;
+    static constexpr int FramePauseMs = ToolFrame::FramePauseMs;
     // One poll step of WaitForAck.
     static constexpr int PollStepMs = 100;
     // Settling an out-of-step line: quiet polls that end it, and the most polls.
