@@ -317,6 +317,15 @@ public:
                           .arg(caption, filter, m_path));
         return m_path;
     }
+    // The report's details, as a technician fills them in.
+    bool reportFields(QWidget *, ReportFields *fields) override
+    {
+        fields->customer = QStringLiteral("Stadtwerke Musterstadt");
+        fields->site = QStringLiteral("Hall 3, line 2");
+        fields->technician = QStringLiteral("A. Fischer");
+        print(stdout, QStringLiteral("  prompt (report fields) -> filled"));
+        return true;
+    }
 
 private:
     QString m_path;
