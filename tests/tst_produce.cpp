@@ -78,7 +78,8 @@ QList<QStringList> readCsv(const QString &path)
 const QStringList Header{"time",           "station",          "family", "product_index",
                          "gtin",           "identification",   "firmware_version",
                          "firmware_checksum", "result",        "step",   "message",
-                         "duration_s"};
+                         "duration_s",     "firmware_file_version", "identity_known",
+                         "duplicate",      "operator",         "work_order"};
 
 } // namespace
 

@@ -5,21 +5,19 @@
 // a result rings the bell; otherwise (a log, a pipe) every change is one
 // plain "station PORT: ..." line.
 
+#include "production/stationtool.h"
+
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
-class StatusBoard
+class StatusBoard : public StationOutput
 {
 public:
-    enum class Tone { Idle, Working, Pass, Fail, Ended };
-
     StatusBoard(bool terminal, const QStringList &stations);
-    // The station's line becomes `text`.
-    void show(int station, Tone tone, const QString &text);
-    // A line below the board (the summary, a notice for everybody).
-    void note(const QString &text);
+    void show(int station, Tone tone, const QString &text) override;
+    void note(const QString &text) override;
 
 private:
     void redraw(int station);

@@ -64,6 +64,18 @@ bool RoutedTransport::hasError() const
     return t && t->hasError();
 }
 
+Transport::OpenFailure RoutedTransport::openFailure() const
+{
+    Transport *t = active();
+    return t ? t->openFailure() : OpenFailure::Other;
+}
+
+QString RoutedTransport::openFailureText() const
+{
+    Transport *t = active();
+    return t ? t->openFailureText() : QString();
+}
+
 bool RoutedTransport::waitWritten()
 {
     Transport *t = active();

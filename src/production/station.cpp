@@ -5,18 +5,14 @@
 #include "firmware/blprotocol.h"
 #include "firmwareupdate.h"
 #include "link/bankaccess.h"
+#include "link/clock.h"
 #include "profileapply.h"
 #include "startup/driverdetect.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
-
-volatile std::sig_atomic_t RunControl::interrupted = 0;
 
 namespace {
 
-// How often a station asks whether a driver is on the bus.
-constexpr int PresencePollMs = 500;
 // A driver counts as removed when this many presence queries in a row go
 // unanswered: one lost answer on a busy bus is no removal.
 constexpr int RemovedAfterSilentPolls = 2;
@@ -27,9 +23,8 @@ constexpr int FirmwareVersionLocation = 9;
 
 // Local time with its offset written out, +00:00 included, so rows of lines
 // in different zones sort and compare.
-QString isoNow()
+QString isoTime(const QDateTime &now)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const int offset = now.offsetFromUtc();
     const int minutes = qAbs(offset) / 60;
     return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
@@ -49,36 +44,83 @@ quint64 number(const QVector<int> &bytes, int first, int count)
 
 } // namespace
 
-Station::Station(int index, const QString &port, bool verbose, const ProductionJob &job,
-                 ProductionLog &log, StatusBoard &board, RunControl &control)
-    : m_index(index), m_name(port), m_verbose(verbose), m_job(job), m_log(log),
+Station::Station(int index, const QString &name, std::unique_ptr<StationTool> tool,
+                 const ProductionJob &job, ProductionLog &log, StationOutput &board,
+                 RunControl &control)
+    : m_index(index), m_name(name), m_tool(std::move(tool)), m_job(job), m_log(log),
       m_board(board), m_control(control)
 {
 }
 
-Station::~Station() = default;
+Station::~Station()
+{
+    if (m_open)
+        m_tool->close();
+}
+
+void Station::release()
+{
+    if (m_open)
+        m_tool->close();
+    m_open = false;
+    m_database.reset();
+}
 
 bool Station::findTool()
 {
-    m_cli = std::make_unique<CliLink>(m_name, m_verbose);
-    if (!m_cli->findTool()) {
-        const QStringList passed = m_cli->passedOver();
-        m_endMessage = m_name.isEmpty() || passed.isEmpty()
-                           ? QStringLiteral("cannot find the DALI interface tool")
-                           : passed.join(QStringLiteral("; "));
-        m_cli.reset();
+    QString reason;
+    if (!m_tool->find(&reason)) {
+        m_endMessage = reason;
         return false;
     }
-    m_name = m_cli->portName();
+    m_open = true;
+    if (m_name.isEmpty())
+        m_name = m_tool->portName();
+    if (m_job.useDatabase) {
+        // A connection of the station's own, in the station's thread.
+        m_database = std::make_unique<ProductionDatabase>();
+        QString error;
+        if (!m_database->open(m_job.database, &error)) {
+            m_databaseFailed = true;
+            m_endMessage = error;
+            return false;
+        }
+    }
     return true;
 }
 
-void Station::show(StatusBoard::Tone tone, const QString &text)
+bool Station::record(const ProductionRow &row, QString *error)
+{
+    if (!m_log.append(row, error))
+        return false;
+    if (!m_database)
+        return true;
+    DriverRecord r;
+    r.recordId = ProductionDatabase::newRecordId();
+    r.runId = m_job.runId;
+    r.station = row.station;
+    r.time = QDateTime::fromString(row.time, Qt::ISODate);
+    r.family = row.family;
+    r.productIndex = row.productIndex;
+    r.gtin = row.gtin;
+    r.identification = row.identification;
+    r.firmwareVersion = row.firmwareVersion;
+    r.firmwareFileVersion = row.firmwareFileVersion;
+    r.identityKnown = row.identityKnown;
+    r.passed = row.passed;
+    r.step = row.step;
+    r.message = row.message;
+    r.seconds = QString::number(row.seconds, 'f', 1).toDouble();
+    r.duplicate = row.duplicate;
+    return m_database->addRecord(r, error);
+}
+
+void Station::show(StationOutput::Tone tone, const QString &text)
 {
     m_board.show(m_index, tone, text);
 }
 
-void Station::end(StatusBoard::Tone tone, const QString &message)
+void Station::end(StationOutput::Tone tone, const QString &message)
 {
     m_endMessage = message;
     show(tone, message);
@@ -86,21 +128,21 @@ void Station::end(StatusBoard::Tone tone, const QString &message)
 
 bool Station::toolGone()
 {
-    return m_cli->toolLost();
+    return StationTool::lost(m_tool->link());
 }
 
 bool Station::driverOnBus()
 {
     // A detection run, so that a driver in update mode is seen too: it does
     // not answer the presence query, only its bootloader's request.
-    const DetectOutcome outcome = DriverDetect::detect(m_cli->link(), [](DetectOutcome) {});
+    const DetectOutcome outcome = DriverDetect::detect(m_tool->link(), [](DetectOutcome) {});
     return outcome != DetectOutcome::NoAnswerAtAll && outcome != DetectOutcome::ToolLost;
 }
 
 void Station::pauseUntilNextPoll(qint64 pollStart)
 {
     // The poll's own exchanges count towards its interval.
-    Clock &clock = m_cli->link().clock();
+    Clock &clock = m_tool->link().clock();
     const qint64 left = PresencePollMs - (clock.now() - pollStart);
     if (left > 0)
         clock.sleep(int(left));
@@ -108,7 +150,7 @@ void Station::pauseUntilNextPoll(qint64 pollStart)
 
 Station::Wait Station::waitForDriver()
 {
-    UARTSerial &link = m_cli->link();
+    UARTSerial &link = m_tool->link();
     bool silent = false;
     while (!m_control.stopping() && !m_control.countReached()) {
         const qint64 start = link.clock().now();
@@ -122,11 +164,11 @@ Station::Wait Station::waitForDriver()
         // tool answers again.
         const bool answers = Bootloader::toolAnswers(link);
         if (!answers && !silent)
-            show(StatusBoard::Tone::Fail,
+            show(StationOutput::Tone::Fail,
                  QStringLiteral("the tool does not answer: a driver whose download broke may "
                                 "hold the line - switch it off and take it off"));
         else if (answers && silent)
-            show(StatusBoard::Tone::Idle, QStringLiteral("waiting for a driver"));
+            show(StationOutput::Tone::Idle, QStringLiteral("waiting for a driver"));
         silent = !answers;
         pauseUntilNextPoll(start);
     }
@@ -135,7 +177,7 @@ Station::Wait Station::waitForDriver()
 
 Station::Wait Station::waitForRemoval()
 {
-    UARTSerial &link = m_cli->link();
+    UARTSerial &link = m_tool->link();
     int silent = 0;
     while (!m_control.stopping() && !m_control.countReached()) {
         const qint64 start = link.clock().now();
@@ -161,7 +203,7 @@ QString Station::stoppedText() const
 void Station::endToolLost()
 {
     m_toolLost = true;
-    end(StatusBoard::Tone::Fail, QStringLiteral("the DALI interface tool on %1 stopped answering "
+    end(StationOutput::Tone::Fail, QStringLiteral("the DALI interface tool on %1 stopped answering "
                                                 "(unplugged?); this station stops")
                                      .arg(m_name));
 }
@@ -169,14 +211,14 @@ void Station::endToolLost()
 void Station::run()
 {
     while (true) {
-        show(StatusBoard::Tone::Idle, QStringLiteral("waiting for a driver"));
+        show(StationOutput::Tone::Idle, QStringLiteral("waiting for a driver"));
         const Wait arrived = waitForDriver();
         if (arrived == Wait::ToolLost) {
             endToolLost();
             break;
         }
         if (arrived == Wait::Stopped || !m_control.claimDriver()) {
-            end(StatusBoard::Tone::Ended, stoppedText());
+            end(StationOutput::Tone::Ended, stoppedText());
             break;
         }
         const ProductionRow row = program();
@@ -187,9 +229,9 @@ void Station::run()
         if (cutOff)
             ++m_cutOff;
         QString error;
-        if (!m_log.append(row, &error)) {
-            m_control.setLogBroken();
-            end(StatusBoard::Tone::Fail,
+        if (!record(row, &error)) {
+            m_control.setRecordBroken();
+            end(StationOutput::Tone::Fail,
                 error + QStringLiteral(" (the last driver, %1, has no record); the run stops")
                             .arg(row.passed ? QStringLiteral("passed")
                                             : QStringLiteral("failed at ") + row.step));
@@ -207,7 +249,7 @@ void Station::run()
                 : QStringLiteral("FAIL at %1: %2 (%3 s)")
                       .arg(row.step, row.message)
                       .arg(row.seconds, 0, 'f', 1);
-        show(row.passed ? StatusBoard::Tone::Pass : StatusBoard::Tone::Fail,
+        show(row.passed ? StationOutput::Tone::Pass : StationOutput::Tone::Fail,
              m_lastResult + QStringLiteral(" - remove the driver"));
         const Wait removed = waitForRemoval();
         if (removed == Wait::ToolLost) {
@@ -215,22 +257,23 @@ void Station::run()
             break;
         }
         if (removed == Wait::Stopped) {
-            end(StatusBoard::Tone::Ended, stoppedText());
+            end(StationOutput::Tone::Ended, stoppedText());
             break;
         }
     }
-    m_cli.reset();
+    release();
 }
 
 ProductionRow Station::program()
 {
-    QElapsedTimer timer;
-    timer.start();
+    UARTSerial &link = m_tool->link();
+    const qint64 started = link.clock().now();
     ProductionRow row;
-    row.time = isoNow();
+    row.time = isoTime(m_job.wallTime());
     row.station = m_name;
     row.firmwareChecksum = m_job.checksum;
-    UARTSerial &link = m_cli->link();
+    row.operatorName = m_job.operatorName;
+    row.workOrder = m_job.workOrder;
 
     const auto finish = [&](const QString &step, const QString &message) {
         row.passed = step.isEmpty();
@@ -239,7 +282,7 @@ ProductionRow Station::program()
         row.message = !row.passed && toolGone()
                           ? QStringLiteral("the DALI interface tool was lost")
                           : message;
-        row.seconds = timer.elapsed() / 1000.0;
+        row.seconds = (link.clock().now() - started) / 1000.0;
         return row;
     };
     // Asked between two steps only: a step, a download above all, runs to its
@@ -247,13 +290,13 @@ ProductionRow Station::program()
     const auto stoppedBefore = [&](const QString &step) {
         if (!m_control.stopping())
             return false;
-        show(StatusBoard::Tone::Ended, QStringLiteral("stopped before %1").arg(step));
+        show(StationOutput::Tone::Ended, QStringLiteral("stopped before %1").arg(step));
         return true;
     };
     const QString stopText = QStringLiteral("the run was stopped before this step");
 
-    show(StatusBoard::Tone::Working, QStringLiteral("detecting the driver"));
-    DetectOutcome outcome = m_cli->detect();
+    show(StationOutput::Tone::Working, QStringLiteral("detecting the driver"));
+    DetectOutcome outcome = m_tool->detect();
     DriverFamily family = m_job.family;
     // A driver without a working application waits in its bootloader: the
     // line's firmware for the profile's family goes onto it, as `flash
@@ -263,8 +306,8 @@ ProductionRow Station::program()
         return finish(QStringLiteral("detect"),
                       QStringLiteral("The driver is in update mode; without --firmware it "
                                      "cannot be programmed."));
-    if (!updateMode && !CliLink::outcomeFamily(outcome, &family))
-        return finish(QStringLiteral("detect"), CliLink::outcomeText(outcome));
+    if (!updateMode && !DriverDetect::familyOfOutcome(outcome, &family))
+        return finish(QStringLiteral("detect"), detectOutcomeText(outcome));
     row.family = QString::fromLatin1(familyInfo(family).name);
     if (family != m_job.family)
         return finish(QStringLiteral("detect"),
@@ -275,7 +318,7 @@ ProductionRow Station::program()
         if (!updateMode) {
             if (stoppedBefore(QStringLiteral("update-mode")))
                 return finish(QStringLiteral("update-mode"), stopText);
-            show(StatusBoard::Tone::Working, QStringLiteral("entering update mode"));
+            show(StationOutput::Tone::Working, QStringLiteral("entering update mode"));
             if (!Bootloader::enterFromApp(link))
                 return finish(QStringLiteral("update-mode"),
                               QStringLiteral("Enter bootloader from app failed."));
@@ -283,14 +326,14 @@ ProductionRow Station::program()
         if (stoppedBefore(QStringLiteral("download")))
             return finish(QStringLiteral("download"),
                           stopText + QStringLiteral("; the driver waits in update mode"));
-        show(StatusBoard::Tone::Working, QStringLiteral("downloading the firmware"));
+        show(StationOutput::Tone::Working, QStringLiteral("downloading the firmware"));
         int shown = 0;
         const FirmwareUpdate::Result result =
             FirmwareUpdate::download(link, family, *m_job.image, [&](int percent) {
                 // A terminal line shows every tenth; a log gets no flood.
                 if (percent / 10 > shown / 10 && percent < 100) {
                     shown = percent;
-                    show(StatusBoard::Tone::Working,
+                    show(StationOutput::Tone::Working,
                          QStringLiteral("downloading the firmware %1%").arg(percent));
                 }
             });
@@ -300,17 +343,17 @@ ProductionRow Station::program()
                               : QStringLiteral("download"),
                           FirmwareUpdate::failureText(result));
         // The new application must come up as the same family.
-        show(StatusBoard::Tone::Working, QStringLiteral("detecting the updated driver"));
-        outcome = m_cli->detect();
+        show(StationOutput::Tone::Working, QStringLiteral("detecting the updated driver"));
+        outcome = m_tool->detect();
         DriverFamily after;
-        if (!CliLink::outcomeFamily(outcome, &after) || after != family)
+        if (!DriverDetect::familyOfOutcome(outcome, &after) || after != family)
             return finish(QStringLiteral("redetect"),
-                          QStringLiteral("after the update: ") + CliLink::outcomeText(outcome));
+                          QStringLiteral("after the update: ") + detectOutcomeText(outcome));
     }
 
     if (stoppedBefore(QStringLiteral("apply")))
         return finish(QStringLiteral("apply"), stopText);
-    show(StatusBoard::Tone::Working, QStringLiteral("applying the profile"));
+    show(StationOutput::Tone::Working, QStringLiteral("applying the profile"));
     QStringList refused;
     if (!ProfileApply::apply(link, family, m_job.values,
                              [&refused](const QString &name, bool written) {
@@ -323,7 +366,7 @@ ProductionRow Station::program()
 
     if (stoppedBefore(QStringLiteral("verify")))
         return finish(QStringLiteral("verify"), stopText);
-    show(StatusBoard::Tone::Working, QStringLiteral("verifying the profile"));
+    show(StationOutput::Tone::Working, QStringLiteral("verifying the profile"));
     QStringList differing;
     ProfileApply::readBack(link, family, m_job.values,
                            [&differing](const QString &name, const QString &difference) {
@@ -337,7 +380,7 @@ ProductionRow Station::program()
 
     if (stoppedBefore(QStringLiteral("identity")))
         return finish(QStringLiteral("identity"), stopText);
-    show(StatusBoard::Tone::Working, QStringLiteral("reading the identity"));
+    show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
     // GTIN, firmware version and identification number lie next to each
     // other in bank 0: one run reads them all.
     const DaliConfig::Bank0Number gtin = DaliConfig::Gtin;
@@ -360,5 +403,6 @@ ProductionRow Station::program()
         return finish(QStringLiteral("identity"),
                       QStringLiteral("the product index could not be read"));
     row.productIndex = QString::number(index.at(0) * 256 + index.at(1));
+    row.identityKnown = true;
     return finish(QString(), QString());
 }

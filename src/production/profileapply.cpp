@@ -1,6 +1,6 @@
 #include "profileapply.h"
 
-#include "clilink.h"
+#include "stationtool.h"
 #include "driverwin/driverops.h"
 #include "link/uartdrv.h"
 
@@ -84,12 +84,12 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
     // want of a port says nothing about the driver, and nothing after it
     // can be sent.
     auto report = [&](const QString &name, const std::function<bool()> &write) {
-        if (CliLink::toolLost(link)) {
+        if (StationTool::lost(link)) {
             all = false;
             return;
         }
         const bool ok = write();
-        if (CliLink::toolLost(link)) {
+        if (StationTool::lost(link)) {
             all = false;
             return;
         }
@@ -126,7 +126,7 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
     report(QStringLiteral("otp"), [&] {
         return DriverOps::writeOtp(link, trigger, values.ntcType, Verify::Judge);
     });
-    if (CliLink::toolLost(link))
+    if (StationTool::lost(link))
         return false;
     // Last, since programming the current recalls the maximum level. DALI
     // answers nothing to a direct level, so there is nothing to confirm.
@@ -183,7 +183,7 @@ bool readBack(UARTSerial &link, DriverFamily family, const ProfileValues &values
                 continue;
             const QString where =
                 tr("bank %1 location %2").arg(b.first.bank).arg(b.first.location);
-            if (CliLink::toolLost(link))
+            if (StationTool::lost(link))
                 return false;
             difference = held == UARTSerial::ReadFailed
                              ? tr("%1 could not be read").arg(where)
