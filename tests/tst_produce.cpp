@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -475,13 +476,14 @@ void TestProduce::toolUnplugged()
 void TestProduce::logWriteFailureStops_data()
 {
     QTest::addColumn<QString>("shell"); // run before nelo-cli, in the shell that starts it
+    QTest::addColumn<int>("limitBlocks"); // the file size limit, in 512-byte blocks
     QTest::addColumn<int>("logSize");   // of the log from earlier runs
     // The limit of one 512-byte block takes no byte more. An ignored SIGXFSZ
     // stays ignored across exec: the write fails at once.
-    QTest::newRow("no room, the signal ignored") << "trap '' XFSZ; ulimit -f 1" << 500;
+    QTest::newRow("no room, the signal ignored") << "trap '' XFSZ" << 1 << 500;
     // Four blocks: the row's first bytes fit, the rest hits the limit, and
     // the signal keeps its default action of ending the process.
-    QTest::newRow("room for part of a row") << "ulimit -f 4" << 2000;
+    QTest::newRow("room for part of a row") << "true" << 4 << 2000;
 }
 
 // The tool pulled out while a driver is programmed: the row blames the tool,
@@ -515,6 +517,7 @@ void TestProduce::toolPulledMidApply()
 void TestProduce::logWriteFailureStops()
 {
     QFETCH(QString, shell);
+    QFETCH(int, limitBlocks);
     QFETCH(int, logSize);
     const QString port = startSim({"--family", "r1c", "--reply-at-once"});
     QVERIFY(port.startsWith("/dev/"));
@@ -527,7 +530,19 @@ void TestProduce::logWriteFailureStops()
                                                               "produce --profile configNELO_R1D.ini "
                                                               "--port %2 --log log.csv")
                                                    .arg(QStringLiteral(NELO_CLI_PATH), port)});
-    QVERIFY(follow([](const QString &) {}));
+    // The limit comes once the run has its database and its stations have
+    // their tools (a limit from the start would refuse the database file
+    // before any driver): the log is the first file to meet it.
+    bool limited = false;
+    QVERIFY(follow([&](const QString &line) {
+        if (limited || !line.endsWith(": detecting the driver"))
+            return;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(limitBlocks) * 512;
+        QCOMPARE(::prlimit(pid_t(m_produce->processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
+        limited = true;
+    }));
+    QVERIFY(limited);
     QCOMPARE(m_produce->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_produce->exitCode(), 8);
     QVERIFY2(m_out.contains(": cannot write the log: File too large (the last driver, passed, "

@@ -96,6 +96,7 @@ struct Options
     QString db;
     QString operatorName;
     QString workOrder;
+    bool failOnDuplicate = false;
     QStringList ports;
     int count = 0; // 0: until stopped
 };
@@ -110,7 +111,8 @@ bool parse(const QStringList &args, Options *o)
                             || a == QLatin1String("--log") || a == QLatin1String("--port")
                             || a == QLatin1String("--count") || a == QLatin1String("--db")
                             || a == QLatin1String("--operator")
-                            || a == QLatin1String("--order");
+                            || a == QLatin1String("--order")
+                            || a == QLatin1String("--on-duplicate");
         if (!valued) {
             fail(ExitCode::Usage, a.startsWith(QLatin1String("-"))
                                       ? QStringLiteral("produce: unknown option ") + a
@@ -135,6 +137,13 @@ bool parse(const QStringList &args, Options *o)
             o->operatorName = value;
         } else if (a == QLatin1String("--order")) {
             o->workOrder = value;
+        } else if (a == QLatin1String("--on-duplicate")) {
+            if (value != QLatin1String("fail") && value != QLatin1String("flag")) {
+                fail(ExitCode::Usage,
+                     QStringLiteral("produce: --on-duplicate takes flag or fail"));
+                return false;
+            }
+            o->failOnDuplicate = value == QLatin1String("fail");
         } else if (a == QLatin1String("--port")) {
             o->ports.append(value);
         } else {
@@ -169,7 +178,7 @@ QString help()
     return QStringLiteral(
                "Usage: nelo-cli [--verbose] produce --profile PROFILE.ini [--firmware FILE.hex]\n"
                "                [--log FILE.csv] [--db FILE|postgresql://USER@HOST[:PORT]/DBNAME]\n"
-               "                [--operator NAME] [--order WORK-ORDER]\n"
+               "                [--operator NAME] [--order WORK-ORDER] [--on-duplicate flag|fail]\n"
                "                [--port [NAME=]DEVICE]... [--count N]\n"
                "Programs driver after driver on a production line. Each --port is a test\n"
                "station with its own DALI interface tool; without --port the one tool the\n"
@@ -194,6 +203,8 @@ QString help()
                "             PGPASSWORD or ~/.pgpass); each record is committed before the\n"
                "             station goes on; a database that fails stops the run (exit 8)\n"
                "  --operator, --order  the operator and the work order, in every record\n"
+               "  --on-duplicate flag|fail  a driver whose identification number passed\n"
+               "             before (in this database) is flagged (default), or fails\n"
                "  --port     NAME=DEVICE names a station; a bare DEVICE names itself\n"
                "  --count N  stop after N drivers in all stations together\n"
                "Log columns: %2\n"
@@ -267,6 +278,7 @@ int run(const CliCommands::Global &global, const QStringList &args)
     }
     job.operatorName = o.operatorName;
     job.workOrder = o.workOrder;
+    job.failOnDuplicate = o.failOnDuplicate;
     // No driver is programmed without its record.
     ProductionLog log(syncToDisk);
     QString logError;

@@ -10,6 +10,7 @@
 #include "startup/driverdetect.h"
 
 #include <QDateTime>
+#include <QMutexLocker>
 
 namespace {
 
@@ -85,6 +86,24 @@ bool Station::findTool()
             m_endMessage = error;
             return false;
         }
+    }
+    return true;
+}
+
+bool Station::checkDuplicate(ProductionRow &row, QString *error)
+{
+    if (!row.passed || !m_database || row.identification.isEmpty())
+        return true;
+    bool before = false;
+    if (!m_database->identificationPassed(row.identification, &before, error))
+        return false;
+    row.duplicate = before;
+    if (before && m_job.failOnDuplicate) {
+        row.passed = false;
+        row.step = QStringLiteral("identity");
+        row.message = QStringLiteral("the identification number %1 is recorded as passed "
+                                     "already (a duplicate)")
+                          .arg(row.identification);
     }
     return true;
 }
@@ -221,15 +240,19 @@ void Station::run()
             end(StationOutput::Tone::Ended, stoppedText());
             break;
         }
-        const ProductionRow row = program();
+        ProductionRow row = program();
+        QString error;
+        QMutexLocker recording(&m_control.recordLock());
+        const bool checked = checkDuplicate(row, &error);
         ++(row.passed ? m_passed : m_failed);
         // A driver whose programming the lost tool cut off has failed on
         // the station, not on its own.
         const bool cutOff = !row.passed && toolGone();
         if (cutOff)
             ++m_cutOff;
-        QString error;
-        if (!record(row, &error)) {
+        const bool recorded = checked && record(row, &error);
+        recording.unlock();
+        if (!recorded) {
             m_control.setRecordBroken();
             end(StationOutput::Tone::Fail,
                 error + QStringLiteral(" (the last driver, %1, has no record); the run stops")
@@ -243,9 +266,12 @@ void Station::run()
         }
         m_lastResult =
             row.passed
-                ? QStringLiteral("PASS %1 GTIN %2 ID %3 firmware %4 (%5 s)")
+                ? QStringLiteral("PASS %1 GTIN %2 ID %3 firmware %4 (%5 s)%6")
                       .arg(row.family, row.gtin, row.identification, row.firmwareVersion)
                       .arg(row.seconds, 0, 'f', 1)
+                      .arg(row.duplicate ? QStringLiteral(" DUPLICATE: this identification "
+                                                          "number passed before")
+                                         : QString())
                 : QStringLiteral("FAIL at %1: %2 (%3 s)")
                       .arg(row.step, row.message)
                       .arg(row.seconds, 0, 'f', 1);

@@ -11,6 +11,7 @@
 #include "stationtool.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -38,8 +39,13 @@ public:
     // A record (the log or the database) could not be written.
     void setRecordBroken() { m_recordBroken = true; }
     bool recordBroken() const { return m_recordBroken; }
+    // Held from a driver's duplicate check to its record, so that two
+    // stations of this run with the same identification number at the same
+    // moment agree in the log and the database on which is the duplicate.
+    QMutex &recordLock() { return m_recordLock; }
 
 private:
+    QMutex m_recordLock;
     const int m_limit; // 0: no limit
     const std::atomic<bool> &m_interrupted;
     std::atomic<int> m_claimed{0};
@@ -60,6 +66,9 @@ struct ProductionJob
     bool useDatabase = false;
     DatabaseTarget database;
     qint64 runId = 0;
+    // A driver whose identification number passed before fails (instead of
+    // passing with the duplicate flag).
+    bool failOnDuplicate = false;
     // Wall time for the records; the current time unless a test sets one.
     std::function<QDateTime()> wallTime = [] { return QDateTime::currentDateTime(); };
 };
@@ -109,6 +118,10 @@ private:
     // Ends the station after its tool stopped answering.
     void endToolLost();
     ProductionRow program();
+    // Marks a passing driver whose identification number passed before (in
+    // this database), and fails it when the run says so. False when the
+    // database could not be asked.
+    bool checkDuplicate(ProductionRow &row, QString *error);
     // The log row and the database record; false when either failed.
     bool record(const ProductionRow &row, QString *error);
     void show(StationOutput::Tone tone, const QString &text);
