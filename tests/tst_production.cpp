@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "addon/daliconfig.h"
 #include "production/productionline.h"
 #include "production/productionlog.h"
 #include "production/profileapply.h"
@@ -167,6 +168,8 @@ private slots:
     void drivers();
     void interruptBetweenSteps_data();
     void interruptBetweenSteps();
+    void identityReadTwice_data();
+    void identityReadTwice();
     void recordFailureStops_data();
     void recordFailureStops();
     void toolPulledMidApply();
@@ -377,8 +380,7 @@ void TestProduction::interruptBetweenSteps_data()
     QTest::addColumn<QString>("during");
     QTest::addColumn<QString>("notBegun");
     QTest::newRow("apply") << "applying the profile" << "verify";
-    QTest::newRow("verify") << "verifying the profile" << "identity";
-    QTest::newRow("detect") << "detecting the driver" << "apply";
+    QTest::newRow("identity") << "reading the identity" << "apply";
 }
 
 void TestProduction::interruptBetweenSteps()
@@ -400,10 +402,68 @@ void TestProduction::interruptBetweenSteps()
     QCOMPARE(rows.at(1).at(8), QStringLiteral("fail"));
     QCOMPARE(rows.at(1).at(9), notBegun);
     QCOMPARE(rows.at(1).at(10), QStringLiteral("the run was stopped before this step"));
+    QCOMPARE(rows.at(1).mid(2, 5), R1cIdentity); // read before the stop
     QVERIFY(m_board->lines().contains("bench-1: stopped before " + notBegun));
     QVERIFY2(station.endMessage().startsWith("stopped; last driver: FAIL at " + notBegun),
              qPrintable(station.endMessage()));
     QCOMPARE(station.failed(), 1);
+    compareLogAndDatabase();
+}
+
+// The identity goes into the record only when two readings agree: a byte
+// that changes between readings (a garbled reply) is read again, and an
+// identity that never agrees fails the driver at its identity step.
+void TestProduction::identityReadTwice_data()
+{
+    // Frames from the start of the identity read during which the byte changes.
+    QTest::addColumn<int>("garbledFrames");
+    QTest::addColumn<QString>("failure"); // empty: the driver passes
+    QTest::newRow("garbled in the first reading") << 24 << QString();
+    QTest::newRow("never agrees")
+        << 1000000
+        << "the identity read differently each time (GTIN, identification number or product "
+           "index)";
+}
+
+void TestProduction::identityReadTwice()
+{
+    QFETCH(int, garbledFrames);
+    QFETCH(QString, failure);
+    setUp({{sim::Family::SingleChannel}}, 1);
+    const int last = DaliConfig::Identification.first + DaliConfig::Identification.count - 1;
+    int frames = -1; // -1: the identity read has not begun
+    int stable = -1;
+    int changes = 0;
+    m_board->react = [&](int station, const QString &text) {
+        operate(station, text);
+        if (text == QLatin1String("reading the identity"))
+            frames = 0;
+    };
+    m_lines.at(0)->beforeFrame = [&](sim::SimDevice &driver) {
+        if (stable < 0)
+            stable = driver.memory(0, last);
+        if (frames < 0)
+            return;
+        ++frames;
+        const int value = frames < garbledFrames ? (stable + frames) % 256 : stable;
+        changes += value != driver.memory(0, last);
+        driver.setMemory(0, last, value);
+    };
+    Station &station = *m_stations.at(0);
+    QVERIFY(station.findTool());
+    station.run();
+    station.release();
+    QVERIFY(changes > 1);
+    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    if (failure.isEmpty()) {
+        QCOMPARE(rows.at(1).at(8), QStringLiteral("pass"));
+        QCOMPARE(rows.at(1).mid(2, 5), R1cIdentity);
+    } else {
+        QCOMPARE(rows.at(1).mid(8, 3), (QStringList{"fail", "identity", failure}));
+        QCOMPARE(rows.at(1).at(13), QStringLiteral("0"));
+        QVERIFY(rows.at(1).at(5).isEmpty());
+    }
     compareLogAndDatabase();
 }
 

@@ -275,6 +275,7 @@ int run(const CliCommands::Global &global, const QStringList &args)
                                   .arg(QString::fromLatin1(familyInfo(job.family).name)));
         job.image = &image;
         job.checksum = QStringLiteral("0x%1").arg(image.checksum, 8, 16, QLatin1Char('0'));
+        job.firmwareFileVersion = FirmwareUpdate::fileVersion(image);
     }
     job.operatorName = o.operatorName;
     job.workOrder = o.workOrder;

@@ -126,3 +126,19 @@ QString failureText(Result result)
 }
 
 } // namespace FirmwareUpdate
+
+namespace FirmwareUpdate {
+
+QString fileVersion(const HexFile::Image &image)
+{
+    // The layout byte of the information area tells where its version byte is.
+    const QByteArray &info = image.info;
+    const auto byteAt = [&info](int i) { return i < info.size() ? quint8(info.at(i)) : -1; };
+    if (byteAt(128) == 10)
+        return QString::number(byteAt(32));
+    if (byteAt(136) == 11)
+        return QString::number(byteAt(0));
+    return QString();
+}
+
+} // namespace FirmwareUpdate

@@ -290,6 +290,76 @@ void Station::run()
     release();
 }
 
+namespace {
+
+// One reading of a driver's identity.
+struct Identity
+{
+    QString gtin, identification, firmwareVersion, productIndex;
+    bool operator==(const Identity &o) const
+    {
+        return gtin == o.gtin && identification == o.identification
+               && firmwareVersion == o.firmwareVersion && productIndex == o.productIndex;
+    }
+};
+
+// Reads bank-0 GTIN, firmware version and identification number (one run:
+// they lie next to each other) and the product index. The empty text on
+// success, else what could not be read.
+QString readIdentityOnce(UARTSerial &link, Identity *identity)
+{
+    const DaliConfig::Bank0Number gtin = DaliConfig::Gtin;
+    const DaliConfig::Bank0Number id = DaliConfig::Identification;
+    const int first = gtin.first;
+    const int count = id.first + id.count - first;
+    QVector<int> bank0;
+    if (!BankAccess::readRunFast(link, 0, first, count, &bank0).ok())
+        return QStringLiteral("bank 0 (GTIN, firmware version, identification number) "
+                              "could not be read");
+    identity->gtin = QString::number(number(bank0, gtin.first - first, gtin.count));
+    identity->identification = QString::number(number(bank0, id.first - first, id.count));
+    identity->firmwareVersion = QStringLiteral("%1.%2")
+                                    .arg(bank0.at(FirmwareVersionLocation - first))
+                                    .arg(bank0.at(FirmwareVersionLocation + 1 - first));
+    const MemLocation high = SettingsMap::ProductIndexHigh;
+    QVector<int> index;
+    if (!BankAccess::readRunFast(link, high.bank, high.location, 2, &index).ok())
+        return QStringLiteral("the product index could not be read");
+    identity->productIndex = QString::number(index.at(0) * 256 + index.at(1));
+    return QString();
+}
+
+// The tool's replies carry no checksum: one garbled byte would put a wrong
+// number into a passing record. The identity counts once two readings in a
+// row agree; readings that differ are read again, a few times.
+constexpr int IdentityReadings = 4;
+
+QString readIdentity(UARTSerial &link, Identity *identity)
+{
+    Identity previous;
+    bool havePrevious = false;
+    QString failure;
+    for (int i = 0; i < IdentityReadings; ++i) {
+        Identity now;
+        failure = readIdentityOnce(link, &now);
+        if (!failure.isEmpty()) {
+            havePrevious = false;
+            continue;
+        }
+        if (havePrevious && now == previous) {
+            *identity = now;
+            return QString();
+        }
+        previous = now;
+        havePrevious = true;
+    }
+    return failure.isEmpty() ? QStringLiteral("the identity read differently each time "
+                                              "(GTIN, identification number or product index)")
+                             : failure;
+}
+
+} // namespace
+
 ProductionRow Station::program()
 {
     UARTSerial &link = m_tool->link();
@@ -298,6 +368,7 @@ ProductionRow Station::program()
     row.time = isoTime(m_job.wallTime());
     row.station = m_name;
     row.firmwareChecksum = m_job.checksum;
+    row.firmwareFileVersion = m_job.firmwareFileVersion;
     row.operatorName = m_job.operatorName;
     row.workOrder = m_job.workOrder;
 
@@ -335,6 +406,26 @@ ProductionRow Station::program()
     if (!updateMode && !DriverDetect::familyOfOutcome(outcome, &family))
         return finish(QStringLiteral("detect"), detectOutcomeText(outcome));
     row.family = QString::fromLatin1(familyInfo(family).name);
+    // The identity as early as the driver tells it, so that a driver that
+    // fails at a later step is recorded with it too.
+    const auto identify = [&](QString *failure) {
+        Identity identity;
+        *failure = readIdentity(link, &identity);
+        row.identityKnown = failure->isEmpty();
+        if (!row.identityKnown)
+            return false;
+        row.gtin = identity.gtin;
+        row.identification = identity.identification;
+        row.firmwareVersion = identity.firmwareVersion;
+        row.productIndex = identity.productIndex;
+        return true;
+    };
+    QString identityFailure;
+    if (!updateMode) {
+        show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
+        if (!identify(&identityFailure) && family == m_job.family)
+            return finish(QStringLiteral("identity"), identityFailure);
+    }
     if (family != m_job.family)
         return finish(QStringLiteral("detect"),
                       QStringLiteral("the driver is %1 but the profile is for %2")
@@ -375,6 +466,10 @@ ProductionRow Station::program()
         if (!DriverDetect::familyOfOutcome(outcome, &after) || after != family)
             return finish(QStringLiteral("redetect"),
                           QStringLiteral("after the update: ") + detectOutcomeText(outcome));
+        // The version the new application reports, beside the file's.
+        show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
+        if (!identify(&identityFailure))
+            return finish(QStringLiteral("identity"), identityFailure);
     }
 
     if (stoppedBefore(QStringLiteral("apply")))
@@ -404,31 +499,5 @@ ProductionRow Station::program()
                       QStringLiteral("the driver does not hold what was written: ")
                           + differing.join(QStringLiteral(", ")));
 
-    if (stoppedBefore(QStringLiteral("identity")))
-        return finish(QStringLiteral("identity"), stopText);
-    show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
-    // GTIN, firmware version and identification number lie next to each
-    // other in bank 0: one run reads them all.
-    const DaliConfig::Bank0Number gtin = DaliConfig::Gtin;
-    const DaliConfig::Bank0Number id = DaliConfig::Identification;
-    const int first = gtin.first;
-    const int count = id.first + id.count - first;
-    QVector<int> bank0;
-    if (!BankAccess::readRunFast(link, 0, first, count, &bank0).ok())
-        return finish(QStringLiteral("identity"),
-                      QStringLiteral("bank 0 (GTIN, firmware version, identification number) "
-                                     "could not be read"));
-    row.gtin = QString::number(number(bank0, gtin.first - first, gtin.count));
-    row.identification = QString::number(number(bank0, id.first - first, id.count));
-    row.firmwareVersion = QStringLiteral("%1.%2")
-                              .arg(bank0.at(FirmwareVersionLocation - first))
-                              .arg(bank0.at(FirmwareVersionLocation + 1 - first));
-    const MemLocation high = SettingsMap::ProductIndexHigh;
-    QVector<int> index;
-    if (!BankAccess::readRunFast(link, high.bank, high.location, 2, &index).ok())
-        return finish(QStringLiteral("identity"),
-                      QStringLiteral("the product index could not be read"));
-    row.productIndex = QString::number(index.at(0) * 256 + index.at(1));
-    row.identityKnown = true;
     return finish(QString(), QString());
 }

@@ -59,6 +59,7 @@ struct ProductionJob
     ProfileValues values;
     const HexFile::Image *image = nullptr; // null: no firmware update
     QString checksum;                      // of the image, empty without one
+    QString firmwareFileVersion;           // of the image, empty without one
     QString operatorName;
     QString workOrder;
     // The database every station records to (each on its own connection);

@@ -10,8 +10,11 @@ LinePort::LinePort(QVector<sim::Family> families)
 void LinePort::hostWrite(const QByteArray &bytes, qint64 nowMs)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_pulled)
-        m_device->hostWrite(bytes, nowMs);
+    if (m_pulled)
+        return;
+    if (beforeFrame && m_plugged)
+        beforeFrame(*m_device);
+    m_device->hostWrite(bytes, nowMs);
 }
 
 QByteArray LinePort::takeArrived(qint64 nowMs)

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 // The port of one station's simulated tool on the production line: drivers
@@ -26,6 +27,9 @@ public:
     void setUpdateMode(bool on);
     // Drivers put on from now on carry these faults.
     void setFaults(const sim::Faults &faults);
+    // Called with the driver on the bus before each frame reaches it (the
+    // test's hand on its memory).
+    std::function<void(sim::SimDevice &)> beforeFrame;
     // The tool's port goes away, as when its cable is pulled.
     void pullTool();
 
