@@ -34,7 +34,9 @@ const QStringList R1cIdentity{"NELO-R1C", "134", "4065400000134", "2024052100000
 class RigTool : public StationTool
 {
 public:
-    RigTool(const QString &port, std::shared_ptr<LinePort> line) : m_port(port)
+    RigTool(const QString &port, std::shared_ptr<LinePort> line,
+            std::shared_ptr<VirtualClock> clock)
+        : m_rig(std::move(clock)), m_port(port)
     {
         m_rig.addPort(port, std::move(line));
     }
@@ -57,12 +59,20 @@ class BoardRecorder : public StationOutput
 {
 public:
     explicit BoardRecorder(QStringList names) : m_names(std::move(names)) {}
-    void show(int station, Tone, const QString &text) override
+    struct Shown
+    {
+        qint64 at;
+        Tone tone;
+        QString text;
+    };
+    void show(int station, Tone tone, const QString &text) override
     {
         const QString line = m_names.at(station) + QStringLiteral(": ") + text;
         {
             QMutexLocker lock(&m_mutex);
             m_lines.append(line);
+            if (station == 0 && clock)
+                m_shown.append({clock->now(), tone, text});
         }
         if (react)
             react(station, text);
@@ -72,6 +82,24 @@ public:
         QMutexLocker lock(&m_mutex);
         m_notes.append(text);
     }
+    void counts(int station, int passed, int failed) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_counts.append(QStringLiteral("%1: %2/%3").arg(m_names.at(station)).arg(passed).arg(failed));
+    }
+    bool holdsLines() const override { return holds; }
+    QStringList countLines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_counts;
+    }
+    QVector<Shown> shown() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_shown;
+    }
+    bool holds = false;
+    std::shared_ptr<VirtualClock> clock; // the first station's
     QStringList lines() const
     {
         QMutexLocker lock(&m_mutex);
@@ -87,7 +115,8 @@ public:
 private:
     mutable QMutex m_mutex;
     const QStringList m_names;
-    QStringList m_lines, m_notes;
+    QStringList m_lines, m_notes, m_counts;
+    QVector<Shown> m_shown;
 };
 
 // The log's lines as fields (the test's rows hold no quotes or commas unless
@@ -173,6 +202,7 @@ private slots:
     void recordFailureStops_data();
     void recordFailureStops();
     void toolPulledMidApply();
+    void boardHoldsResults();
     void stationsInThreads();
 
 private:
@@ -249,17 +279,22 @@ void TestProduction::setUp(const QVector<QVector<sim::Family>> &families, int co
     m_control = std::make_unique<RunControl>(count, m_interrupted);
     for (int i = 0; i < families.size(); ++i) {
         m_lines.append(std::make_shared<LinePort>(families.at(i)));
+        auto clock = std::make_shared<VirtualClock>();
+        if (i == 0)
+            m_board->clock = clock;
         m_stations.push_back(std::make_unique<Station>(
             i, names.at(i),
-            std::make_unique<RigTool>(QStringLiteral("ttyUSB%1").arg(i), m_lines.last()), m_job,
-            *m_log, *m_board, *m_control));
+            std::make_unique<RigTool>(QStringLiteral("ttyUSB%1").arg(i), m_lines.last(), clock),
+            m_job, *m_log, *m_board, *m_control));
     }
 }
 
 void TestProduction::operate(int station, const QString &text)
 {
     LinePort &line = *m_lines.at(station);
-    if (text == QLatin1String("waiting for a driver") && !line.plugged())
+    if ((text == QLatin1String("waiting for a driver")
+         || text.endsWith(QLatin1String(" - put the next driver on")))
+        && !line.plugged())
         line.plug(true);
     else if ((text.startsWith(QLatin1String("PASS")) || text.startsWith(QLatin1String("FAIL")))
              && line.plugged())
@@ -540,6 +575,45 @@ void TestProduction::toolPulledMidApply()
     QCOMPARE(rows.at(1).mid(8, 3),
              (QStringList{"fail", "apply", "the DALI interface tool was lost"}));
     compareLogAndDatabase();
+}
+
+// On a board whose lines stay, a result stays on its line while the
+// station waits for the next driver and at least 5 s (on the station's
+// clock) after it came, however soon the next driver arrives; the running
+// counts follow every driver.
+void TestProduction::boardHoldsResults()
+{
+    setUp({{sim::Family::SingleChannel, sim::Family::ThreeChannel}}, 3);
+    m_board->holds = true;
+    Station &station = *m_stations.at(0);
+    QVERIFY(station.findTool());
+    station.run();
+    station.release();
+    QCOMPARE(m_board->countLines(),
+             (QStringList{"bench-1: 1/0", "bench-1: 1/1", "bench-1: 2/1"}));
+    using Tone = StationOutput::Tone;
+    const auto shown = m_board->shown();
+    int results = 0;
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown.at(i).tone != Tone::Pass && shown.at(i).tone != Tone::Fail)
+            continue;
+        ++results;
+        // Until the next station's work shows, the line is this result.
+        int next = i + 1;
+        while (next < shown.size() && shown.at(next).tone == shown.at(i).tone) {
+            QVERIFY2(shown.at(next).text.startsWith(shown.at(i).text.section(" - ", 0, 0)),
+                     qPrintable(shown.at(next).text));
+            ++next;
+        }
+        if (next == shown.size())
+            break;
+        QVERIFY2(shown.at(next).tone != Tone::Idle, qPrintable(shown.at(next).text));
+        if (shown.at(next).tone == Tone::Working)
+            QVERIFY2(shown.at(next).at - shown.at(i).at >= StationOutput::ResultHoldMs,
+                     qPrintable(QString::number(shown.at(next).at - shown.at(i).at)));
+        i = next - 1;
+    }
+    QCOMPARE(results, 3);
 }
 
 // Two stations in their threads share --count; the summary counts each.

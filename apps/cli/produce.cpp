@@ -316,7 +316,7 @@ int run(const CliCommands::Global &global, const QStringList &args)
     QStringList boardNames;
     for (const QString &name : names)
         boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
-    StatusBoard board(ProgressReport::stdoutIsTerminal(), boardNames);
+    StatusBoard board(StatusBoard::colourTerminal(ProgressReport::stdoutIsTerminal()), boardNames);
     RunControl control(o.count, g_interrupted);
     std::vector<std::unique_ptr<Station>> stations;
     for (int i = 0; i < names.size(); ++i)

@@ -136,6 +136,30 @@ bool Station::record(const ProductionRow &row, QString *error)
 
 void Station::show(StationOutput::Tone tone, const QString &text)
 {
+    using Tone = StationOutput::Tone;
+    if (!m_board.holdsLines()) {
+        m_board.show(m_index, tone, text);
+        return;
+    }
+    if (tone == Tone::Pass || tone == Tone::Fail || tone == Tone::Ended) {
+        m_holding = false;
+        m_board.show(m_index, tone, text);
+        if (tone != Tone::Ended) {
+            m_holding = true;
+            m_resultShownAt = m_open ? m_tool->link().clock().now() : -1;
+        }
+        return;
+    }
+    if (m_holding) {
+        // The result stays while the station waits for the next driver, and
+        // at least its hold time once one has arrived.
+        m_heldTone = tone;
+        m_heldText = text;
+        if (tone == Tone::Idle || !m_open
+            || m_tool->link().clock().now() - m_resultShownAt < StationOutput::ResultHoldMs)
+            return;
+        m_holding = false;
+    }
     m_board.show(m_index, tone, text);
 }
 
@@ -275,8 +299,9 @@ void Station::run()
                 : QStringLiteral("FAIL at %1: %2 (%3 s)")
                       .arg(row.step, row.message)
                       .arg(row.seconds, 0, 'f', 1);
-        show(row.passed ? StationOutput::Tone::Pass : StationOutput::Tone::Fail,
-             m_lastResult + QStringLiteral(" - remove the driver"));
+        m_lastTone = row.passed ? StationOutput::Tone::Pass : StationOutput::Tone::Fail;
+        show(m_lastTone, m_lastResult + QStringLiteral(" - remove the driver"));
+        m_board.counts(m_index, m_passed, m_failed);
         const Wait removed = waitForRemoval();
         if (removed == Wait::ToolLost) {
             endToolLost();
@@ -286,6 +311,10 @@ void Station::run()
             end(StationOutput::Tone::Ended, stoppedText());
             break;
         }
+        // A line that stays keeps the result while it waits for the next one.
+        if (m_board.holdsLines())
+            m_board.show(m_index, m_lastTone,
+                         m_lastResult + QStringLiteral(" - put the next driver on"));
     }
     release();
 }

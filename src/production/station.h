@@ -145,4 +145,9 @@ private:
     bool m_databaseFailed = false;
     QString m_endMessage;
     QString m_lastResult; // the last driver's outcome, kept on the line at the end
+    StationOutput::Tone m_lastTone = StationOutput::Tone::Idle;
+    qint64 m_resultShownAt = -1;  // on the link's clock; -1: no result on the line
+    bool m_holding = false;       // the line keeps the result; later texts wait
+    StationOutput::Tone m_heldTone = StationOutput::Tone::Idle;
+    QString m_heldText;           // the latest text that waits for the line
 };

@@ -42,4 +42,12 @@ public:
     virtual void show(int station, Tone tone, const QString &text) = 0;
     // A line below the board (the summary, a notice for everybody).
     virtual void note(const QString &text) = 0;
+    // The station's running counts, after each of its drivers.
+    virtual void counts(int station, int passed, int failed) = 0;
+    // True when a station's line stays in place (a board on a terminal):
+    // a result then stays on it until the next driver arrives, and at least
+    // ResultHoldMs. A stream of lines (a log, a pipe) shows every change.
+    virtual bool holdsLines() const { return false; }
+
+    static constexpr int ResultHoldMs = 5000;
 };
