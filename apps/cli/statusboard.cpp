@@ -79,7 +79,9 @@ bool StatusBoard::colourTerminal(bool stdoutIsTerminal)
 
 StatusBoard::StatusBoard(bool terminal, const QStringList &stations)
     : m_out(stdout), m_terminal(terminal), m_names(stations),
-      m_passed(stations.size(), 0), m_failed(stations.size(), 0)
+      m_passed(stations.size(), 0), m_failed(stations.size(), 0),
+      m_tones(stations.size(), Tone::Idle), m_texts(stations.size()),
+      m_rung(stations.size(), false)
 {
     for (const QString &name : m_names) {
         m_lines.append(QString());
@@ -130,18 +132,25 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
     const int room = terminalWidth() - 8 - head.size();
     const bool cut = text.size() > room;
     const QString shown = cut ? text.left(qMax(0, room - 1)) + QChar(0x2026) : text;
+    const bool changed = tone != m_tones.at(station) || text != m_texts.at(station);
+    m_tones[station] = tone;
+    m_texts[station] = text;
     m_lines[station] = QString::fromLatin1(colour(tone)) + QString::fromLatin1(word(tone))
                        + QStringLiteral("\x1b[0m ") + head + shown;
     redraw(station, m_lines.at(station));
-    if (cut) {
+    if (cut && changed) {
         const QString full = m_names.at(station) + QStringLiteral(": ") + text;
         m_out << full << '\n';
         // The wrapped note takes as many rows as the terminal folds it into.
         const int width = terminalWidth();
         m_below += (full.size() + width - 1) / width;
     }
-    if (tone == Tone::Pass || tone == Tone::Fail)
+    if ((tone == Tone::Pass || tone == Tone::Fail) && !m_rung[station]) {
         m_out << '\a';
+        m_rung[station] = true;
+    } else if (tone != Tone::Pass && tone != Tone::Fail) {
+        m_rung[station] = false;
+    }
     m_out.flush();
 }
 
@@ -162,6 +171,9 @@ void StatusBoard::counts(int station, int passed, int failed)
     }
     redraw(m_names.size(), totalLine());
     m_out.flush();
+    lock.unlock();
+    // The station's line with its new counts.
+    show(station, m_tones.at(station), m_texts.at(station));
 }
 
 void StatusBoard::note(const QString &text)

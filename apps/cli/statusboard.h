@@ -39,6 +39,9 @@ private:
     QStringList m_names;
     QStringList m_lines;
     QVector<int> m_passed, m_failed;
+    QVector<Tone> m_tones;
+    QVector<QString> m_texts;
+    QVector<bool> m_rung; // the bell has rung for the result on the line
     int m_nameWidth = 0;
     int m_below = 0; // lines written under the board since it was drawn
 };

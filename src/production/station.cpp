@@ -367,11 +367,12 @@ QString readIdentity(UARTSerial &link, Identity *identity)
 {
     Identity previous;
     bool havePrevious = false;
-    QString failure;
+    QString failure; // the last reading that failed
     for (int i = 0; i < IdentityReadings; ++i) {
         Identity now;
-        failure = readIdentityOnce(link, &now);
-        if (!failure.isEmpty()) {
+        const QString failed = readIdentityOnce(link, &now);
+        if (!failed.isEmpty()) {
+            failure = failed;
             havePrevious = false;
             continue;
         }
