@@ -2,7 +2,10 @@
 
 #include "stationtool.h"
 #include "driverwin/driverops.h"
+#include "link/bankaccess.h"
 #include "link/uartdrv.h"
+
+#include <QMap>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -174,20 +177,46 @@ QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues 
 bool readBack(UARTSerial &link, DriverFamily family, const ProfileValues &values,
               const std::function<void(const QString &, const QString &)> &step)
 {
+    const QList<Written> settings = written(family, values);
+    // Every written location, read in runs of neighbours: one load of the
+    // bank and the first location, then one READ per byte (the driver steps
+    // DTR0 on). A run that fails is read byte by byte, so a location that
+    // does not answer is named.
+    QMap<QPair<int, int>, int> held; // (bank, location) -> byte
+    for (const Written &setting : settings)
+        for (const auto &b : setting.bytes)
+            held.insert({b.first.bank, b.first.location}, UARTSerial::ReadFailed);
+    const QList<QPair<int, int>> places = held.keys(); // sorted by bank, then location
+    for (int i = 0; i < places.size();) {
+        int end = i + 1;
+        while (end < places.size() && places.at(end).first == places.at(i).first
+               && places.at(end).second == places.at(end - 1).second + 1)
+            ++end;
+        QVector<int> bytes;
+        if (BankAccess::readRunFast(link, places.at(i).first, places.at(i).second, end - i, &bytes)
+                .ok()
+            && bytes.size() == end - i) {
+            for (int k = i; k < end; ++k)
+                held[places.at(k)] = bytes.at(k - i);
+        }
+        i = end;
+    }
     bool all = true;
-    for (const Written &setting : written(family, values)) {
+    for (const Written &setting : settings) {
         QString difference;
         for (const auto &b : setting.bytes) {
-            const int held = DriverOps::readByte(link, b.first);
-            if (held == b.second)
+            int byte = held.value({b.first.bank, b.first.location});
+            if (byte == UARTSerial::ReadFailed)
+                byte = DriverOps::readByte(link, b.first);
+            if (byte == b.second)
                 continue;
             const QString where =
                 tr("bank %1 location %2").arg(b.first.bank).arg(b.first.location);
             if (StationTool::lost(link))
                 return false;
-            difference = held == UARTSerial::ReadFailed
+            difference = byte == UARTSerial::ReadFailed
                              ? tr("%1 could not be read").arg(where)
-                             : tr("%1 holds %2, %3 was written").arg(where).arg(held).arg(b.second);
+                             : tr("%1 holds %2, %3 was written").arg(where).arg(byte).arg(b.second);
             break;
         }
         all = all && difference.isEmpty();

@@ -107,7 +107,7 @@ public:
     QString endMessage() const { return m_endMessage; }
 
     // The poll for a driver's arrival and removal.
-    static constexpr int PresencePollMs = 500;
+    static constexpr int PresencePollMs = 250;
 
 private:
     enum class Wait { Done, Stopped, ToolLost };
