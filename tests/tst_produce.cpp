@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "production/recorddatabase.h"
 #include "support/hextext.h"
+#include "support/pgcluster.h"
 #include "support/simprocess.h"
+
+#include <QSqlDatabase>
 
 #include <functional>
 #include <memory>
@@ -106,6 +110,8 @@ private slots:
     void bootloaderHangs();
     void driverInUpdateMode_data();
     void driverInUpdateMode();
+    void postgresTwoProcessesAtOnce();
+    void postgresStoppedMidRun();
 
 private:
     // A simulator process; its first device path.
@@ -115,6 +121,11 @@ private:
     // Reads the stations' lines until nelo-cli ends, calling `react` with each
     // line. False when it does not end in time.
     bool follow(const std::function<void(const QString &)> &react, int timeoutMs = 120000);
+    // The cluster for the PostgreSQL runs and a fresh database on it; false
+    // (with the reason) when there is no server to start.
+    bool pgDatabase(const QString &name, QString *url, QString *why);
+
+    std::unique_ptr<PgCluster> m_pg;
     void toggle(int sim) { ::kill(pid_t(m_sims.at(sim)->processId()), SIGUSR1); }
     void interrupt() { ::kill(pid_t(m_produce->processId()), SIGINT); }
 
@@ -137,6 +148,28 @@ void TestProduce::initTestCase()
 void TestProduce::cleanupTestCase()
 {
     SimProcess::stop(m_logSim);
+    m_pg.reset();
+}
+
+bool TestProduce::pgDatabase(const QString &name, QString *url, QString *why)
+{
+    if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
+        *why = "Qt's PostgreSQL driver is not installed (libqt5sql5-psql)";
+        return false;
+    }
+    if (!m_pg) {
+        m_pg = std::make_unique<PgCluster>();
+        if (!m_pg->start(why)) {
+            m_pg.reset();
+            return false;
+        }
+    }
+    if (!m_pg->running() && !m_pg->start(why))
+        return false;
+    if (!m_pg->createDatabase(name, why))
+        return false;
+    *url = m_pg->url(name);
+    return true;
 }
 
 void TestProduce::init()
@@ -629,3 +662,111 @@ void TestProduce::driverInUpdateMode()
 
 QTEST_GUILESS_MAIN(TestProduce)
 #include "tst_produce.moc"
+
+// Two produce processes (two line PCs) with two stations each write into one
+// PostgreSQL database at once: every driver's record is there once, equal to
+// its CSV row, under its run with the operator and the work order.
+void TestProduce::postgresTwoProcessesAtOnce()
+{
+    QString url, why;
+    if (!pgDatabase("twolines", &url, &why))
+        QSKIP(qPrintable(why));
+    QStringList ports;
+    for (int sim = 0; sim < 2; ++sim) {
+        const QString first = startSim({"--family", "r1c", "--reply-at-once", "--ports", "2"});
+        QVERIFY(first.startsWith("/dev/"));
+        QProcess &p = *m_sims.back();
+        QVERIFY(p.canReadLine() || p.waitForReadyRead(5000));
+        ports << first << QString::fromLocal8Bit(p.readLine()).trimmed();
+    }
+    std::vector<std::unique_ptr<QProcess>> lines;
+    for (int line = 0; line < 2; ++line) {
+        lines.push_back(std::make_unique<QProcess>());
+        QProcess &p = *lines.back();
+        p.setWorkingDirectory(m_dir->path());
+        p.start(QStringLiteral(NELO_CLI_PATH),
+                {"produce", "--profile", "configNELO_R1D.ini", "--db", url, "--operator",
+                 QStringLiteral("op%1").arg(line), "--order", "WO-9", "--log",
+                 QStringLiteral("line%1.csv").arg(line), "--count", "2", "--port",
+                 QStringLiteral("A%1=%2").arg(line).arg(ports.at(2 * line)), "--port",
+                 QStringLiteral("B%1=%2").arg(line).arg(ports.at(2 * line + 1))});
+    }
+    for (auto &p : lines) {
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    QList<QStringList> logged;
+    for (int line = 0; line < 2; ++line)
+        logged += readCsv(m_dir->filePath(QStringLiteral("line%1.csv").arg(line))).mid(1);
+    QCOMPARE(logged.size(), 4);
+
+    DatabaseTarget target;
+    QVERIFY(parseDatabaseArgument(url, &target, &why));
+    ProductionDatabase db;
+    QVERIFY2(db.open(target, &why), qPrintable(why));
+    QVector<DriverRecord> records;
+    QVERIFY2(db.records(RecordFilter(), &records, &why), qPrintable(why));
+    QCOMPARE(records.size(), 4);
+    QVector<qint64> runIds;
+    for (const DriverRecord &r : records)
+        if (!runIds.contains(r.runId))
+            runIds.append(r.runId);
+    QVector<StoredRun> runs;
+    QVERIFY2(db.runs(runIds, &runs, &why), qPrintable(why));
+    QCOMPARE(runs.size(), 2);
+    int duplicates = 0;
+    for (const DriverRecord &r : records) {
+        // Its CSV row: the same station, identity, result, flags and time.
+        const QString time = r.time.toString(Qt::ISODate);
+        int matches = 0;
+        for (const QStringList &row : logged)
+            matches += row.at(1) == r.station
+                       && QDateTime::fromString(row.at(0), Qt::ISODate) == r.time
+                       && row.mid(2, 5)
+                              == QStringList{r.family, r.productIndex, r.gtin, r.identification,
+                                             r.firmwareVersion}
+                       && row.at(8) == (r.passed ? "pass" : "fail")
+                       && row.at(13) == (r.identityKnown ? "1" : "0");
+        QVERIFY2(matches >= 1, qPrintable(r.station + " " + time));
+        duplicates += r.duplicate;
+        for (const StoredRun &run : runs) {
+            if (run.id != r.runId)
+                continue;
+            QCOMPARE(run.info.workOrder, QStringLiteral("WO-9"));
+            QVERIFY(run.info.stations.contains(r.station));
+            QCOMPARE(run.info.operatorName, QStringLiteral("op") + r.station.right(1));
+            QVERIFY(run.end.isValid());
+        }
+    }
+    // The simulated drivers share one identification number: the first to
+    // be recorded passed, every later one is a duplicate, across processes.
+    QCOMPARE(duplicates, 3);
+}
+
+// The server stops while a driver is programmed: the station cannot record
+// it, the run stops with status 8 and names the driver left without a
+// record, and nothing of it is in the log either.
+void TestProduce::postgresStoppedMidRun()
+{
+    QString url, why;
+    if (!pgDatabase("stopped", &url, &why))
+        QSKIP(qPrintable(why));
+    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    bool stopped = false;
+    startProduce({"--profile", "configNELO_R1D.ini", "--db", url, "--port", "bench=" + port,
+                  "--log", "log.csv"});
+    QVERIFY(follow([&](const QString &line) {
+        if (!stopped && line == "station bench: applying the profile") {
+            QVERIFY(m_pg->stop());
+            stopped = true;
+        }
+    }));
+    QVERIFY(stopped);
+    QCOMPARE(m_produce->exitCode(), 8);
+    QVERIFY2(m_out.contains("(the last driver, passed, has no record); the run stops"),
+             qPrintable(m_out));
+    QCOMPARE(readCsv(m_dir->filePath("log.csv")), QList<QStringList>{Header});
+    QString error;
+    QVERIFY(m_pg->start(&error));
+}
