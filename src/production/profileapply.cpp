@@ -103,31 +103,31 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
     const int current = clampCurrent(decimalValue(values.current));
     if (family == DriverFamily::SingleChannel) {
         report(QStringLiteral("busPower"), [&] {
-            return DriverOps::writeBusPower(link, values.busPower, Verify::Judge);
+            return DriverOps::writeBusPower(link, values.busPower, Verify::JudgeInOneRun);
         });
         report(QStringLiteral("outputCurrent"), [&] {
-            return DriverOps::programSingleCurrent(link, current, Verify::Judge);
+            return DriverOps::programSingleCurrent(link, current, Verify::JudgeInOneRun);
         });
     } else {
         report(QStringLiteral("channelMask"), [&] {
-            return DriverOps::writeChannelMask(link, channelMask(family, values), Verify::Judge);
+            return DriverOps::writeChannelMask(link, channelMask(family, values), Verify::JudgeInOneRun);
         });
         const int pause = familyInfo(family).addressModePauseMs;
         report(QStringLiteral("addressMode"), [&] {
-            return DriverOps::writeAddressMode(link, values.addressMode, pause, Verify::Judge);
+            return DriverOps::writeAddressMode(link, values.addressMode, pause, Verify::JudgeInOneRun);
         });
         report(QStringLiteral("busPower"), [&] {
-            return DriverOps::writeBusPower(link, values.busPower, Verify::Judge);
+            return DriverOps::writeBusPower(link, values.busPower, Verify::JudgeInOneRun);
         });
         report(QStringLiteral("outputCurrent"), [&] {
             return DriverOps::programOutputCurrent(link, currentOutput(family, values), current,
-                                                   Verify::Judge)
+                                                   Verify::JudgeInOneRun)
                    == 0;
         });
     }
     const int trigger = clampOtpTrigger(decimalValue(values.otpTrigger));
     report(QStringLiteral("otp"), [&] {
-        return DriverOps::writeOtp(link, trigger, values.ntcType, Verify::Judge);
+        return DriverOps::writeOtp(link, trigger, values.ntcType, Verify::JudgeInOneRun);
     });
     if (StationTool::lost(link))
         return false;
