@@ -179,6 +179,7 @@ bool Station::driverOnBus()
     // A detection run, so that a driver in update mode is seen too: it does
     // not answer the presence query, only its bootloader's request.
     const DetectOutcome outcome = DriverDetect::detect(m_tool->link(), [](DetectOutcome) {});
+    m_polled = outcome;
     return outcome != DetectOutcome::NoAnswerAtAll && outcome != DetectOutcome::ToolLost;
 }
 
@@ -197,8 +198,11 @@ Station::Wait Station::waitForDriver()
     bool silent = false;
     while (!m_control.stopping() && !m_control.countReached()) {
         const qint64 start = link.clock().now();
-        if (driverOnBus())
+        if (driverOnBus()) {
+            m_arrived = true;
+            m_arrivedAt = start;
             return Wait::Done;
+        }
         // A tool that is unplugged takes its port with it.
         if (toolGone())
             return Wait::ToolLost;
@@ -393,7 +397,7 @@ QString readIdentity(UARTSerial &link, Identity *identity)
 ProductionRow Station::program()
 {
     UARTSerial &link = m_tool->link();
-    const qint64 started = link.clock().now();
+    qint64 started = link.clock().now();
     ProductionRow row;
     row.time = isoTime(m_job.wallTime());
     row.station = m_name;
@@ -423,7 +427,16 @@ ProductionRow Station::program()
     const QString stopText = QStringLiteral("the run was stopped before this step");
 
     show(StationOutput::Tone::Working, QStringLiteral("detecting the driver"));
-    DetectOutcome outcome = m_tool->detect();
+    // The poll that found the driver ran a whole detection a moment ago; a
+    // clear answer (its family, or update mode) is not asked again.
+    DriverFamily polledFamily;
+    const bool reuse = m_arrived && (m_polled == DetectOutcome::UpdateMode
+                                     || DriverDetect::familyOfOutcome(m_polled, &polledFamily));
+    m_arrived = false;
+    // The driver's time counts from its detection.
+    if (reuse)
+        started = m_arrivedAt;
+    DetectOutcome outcome = reuse ? m_polled : m_tool->detect();
     DriverFamily family = m_job.family;
     // A driver without a working application waits in its bootloader: the
     // line's firmware for the profile's family goes onto it, as `flash

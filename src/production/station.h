@@ -144,6 +144,9 @@ private:
     bool m_toolLost = false;
     bool m_databaseFailed = false;
     QString m_endMessage;
+    DetectOutcome m_polled = DetectOutcome::NoAnswerAtAll; // the last poll's detection
+    bool m_arrived = false; // the last poll found the driver about to be programmed
+    qint64 m_arrivedAt = 0; // when that poll began, on the link's clock
     QString m_lastResult; // the last driver's outcome, kept on the line at the end
     StationOutput::Tone m_lastTone = StationOutput::Tone::Idle;
     qint64 m_resultShownAt = -1;  // on the link's clock; -1: no result on the line
