@@ -441,7 +441,10 @@ void TestProduce::driverRemovedMidApply()
     QCOMPARE(row.at(9), QStringLiteral("apply"));
     QVERIFY2(row.at(10).startsWith("the driver did not confirm: ") && row.at(10).contains(", "),
              qPrintable(row.at(10)));
-    QVERIFY(row.at(4).isEmpty()); // no identity of a driver that went away
+    // The identity was read before the driver went away, and stays in its row.
+    QCOMPARE(row.mid(2, 5), (QStringList{"NELO-R1C", "134", "4065400000134",
+                                         "2024052100000134", "2.1"}));
+    QCOMPARE(row.at(13), QStringLiteral("1"));
 }
 
 // Ctrl-C while the firmware goes down: the download runs to its end and the
