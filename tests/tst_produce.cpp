@@ -8,13 +8,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "production/recorddatabase.h"
 #include "support/hextext.h"
+#include "support/pgcluster.h"
 #include "support/simprocess.h"
+
+#include <QSqlDatabase>
 
 #include <functional>
 #include <memory>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -78,7 +83,8 @@ QList<QStringList> readCsv(const QString &path)
 const QStringList Header{"time",           "station",          "family", "product_index",
                          "gtin",           "identification",   "firmware_version",
                          "firmware_checksum", "result",        "step",   "message",
-                         "duration_s"};
+                         "duration_s",     "firmware_file_version", "identity_known",
+                         "duplicate",      "operator",         "work_order"};
 
 } // namespace
 
@@ -104,6 +110,8 @@ private slots:
     void bootloaderHangs();
     void driverInUpdateMode_data();
     void driverInUpdateMode();
+    void postgresTwoProcessesAtOnce();
+    void postgresStoppedMidRun();
 
 private:
     // A simulator process; its first device path.
@@ -113,6 +121,11 @@ private:
     // Reads the stations' lines until nelo-cli ends, calling `react` with each
     // line. False when it does not end in time.
     bool follow(const std::function<void(const QString &)> &react, int timeoutMs = 120000);
+    // The cluster for the PostgreSQL runs and a fresh database on it; false
+    // (with the reason) when there is no server to start.
+    bool pgDatabase(const QString &name, QString *url, QString *why);
+
+    std::unique_ptr<PgCluster> m_pg;
     void toggle(int sim) { ::kill(pid_t(m_sims.at(sim)->processId()), SIGUSR1); }
     void interrupt() { ::kill(pid_t(m_produce->processId()), SIGINT); }
 
@@ -135,6 +148,28 @@ void TestProduce::initTestCase()
 void TestProduce::cleanupTestCase()
 {
     SimProcess::stop(m_logSim);
+    m_pg.reset();
+}
+
+bool TestProduce::pgDatabase(const QString &name, QString *url, QString *why)
+{
+    if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
+        *why = "Qt's PostgreSQL driver is not installed (libqt5sql5-psql)";
+        return false;
+    }
+    if (!m_pg) {
+        m_pg = std::make_unique<PgCluster>();
+        if (!m_pg->start(why)) {
+            m_pg.reset();
+            return false;
+        }
+    }
+    if (!m_pg->running() && !m_pg->start(why))
+        return false;
+    if (!m_pg->createDatabase(name, why))
+        return false;
+    *url = m_pg->url(name);
+    return true;
 }
 
 void TestProduce::init()
@@ -406,7 +441,10 @@ void TestProduce::driverRemovedMidApply()
     QCOMPARE(row.at(9), QStringLiteral("apply"));
     QVERIFY2(row.at(10).startsWith("the driver did not confirm: ") && row.at(10).contains(", "),
              qPrintable(row.at(10)));
-    QVERIFY(row.at(4).isEmpty()); // no identity of a driver that went away
+    // The identity was read before the driver went away, and stays in its row.
+    QCOMPARE(row.mid(2, 5), (QStringList{"NELO-R1C", "134", "4065400000134",
+                                         "2024052100000134", "2.1"}));
+    QCOMPARE(row.at(13), QStringLiteral("1"));
 }
 
 // Ctrl-C while the firmware goes down: the download runs to its end and the
@@ -474,13 +512,14 @@ void TestProduce::toolUnplugged()
 void TestProduce::logWriteFailureStops_data()
 {
     QTest::addColumn<QString>("shell"); // run before nelo-cli, in the shell that starts it
+    QTest::addColumn<int>("limitBlocks"); // the file size limit, in 512-byte blocks
     QTest::addColumn<int>("logSize");   // of the log from earlier runs
     // The limit of one 512-byte block takes no byte more. An ignored SIGXFSZ
     // stays ignored across exec: the write fails at once.
-    QTest::newRow("no room, the signal ignored") << "trap '' XFSZ; ulimit -f 1" << 500;
+    QTest::newRow("no room, the signal ignored") << "trap '' XFSZ" << 1 << 500;
     // Four blocks: the row's first bytes fit, the rest hits the limit, and
     // the signal keeps its default action of ending the process.
-    QTest::newRow("room for part of a row") << "ulimit -f 4" << 2000;
+    QTest::newRow("room for part of a row") << "true" << 4 << 2000;
 }
 
 // The tool pulled out while a driver is programmed: the row blames the tool,
@@ -514,6 +553,7 @@ void TestProduce::toolPulledMidApply()
 void TestProduce::logWriteFailureStops()
 {
     QFETCH(QString, shell);
+    QFETCH(int, limitBlocks);
     QFETCH(int, logSize);
     const QString port = startSim({"--family", "r1c", "--reply-at-once"});
     QVERIFY(port.startsWith("/dev/"));
@@ -526,7 +566,19 @@ void TestProduce::logWriteFailureStops()
                                                               "produce --profile configNELO_R1D.ini "
                                                               "--port %2 --log log.csv")
                                                    .arg(QStringLiteral(NELO_CLI_PATH), port)});
-    QVERIFY(follow([](const QString &) {}));
+    // The limit comes once the run has its database and its stations have
+    // their tools (a limit from the start would refuse the database file
+    // before any driver): the log is the first file to meet it.
+    bool limited = false;
+    QVERIFY(follow([&](const QString &line) {
+        if (limited || !line.endsWith(": detecting the driver"))
+            return;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(limitBlocks) * 512;
+        QCOMPARE(::prlimit(pid_t(m_produce->processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
+        limited = true;
+    }));
+    QVERIFY(limited);
     QCOMPARE(m_produce->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_produce->exitCode(), 8);
     QVERIFY2(m_out.contains(": cannot write the log: File too large (the last driver, passed, "
@@ -613,3 +665,111 @@ void TestProduce::driverInUpdateMode()
 
 QTEST_GUILESS_MAIN(TestProduce)
 #include "tst_produce.moc"
+
+// Two produce processes (two line PCs) with two stations each write into one
+// PostgreSQL database at once: every driver's record is there once, equal to
+// its CSV row, under its run with the operator and the work order.
+void TestProduce::postgresTwoProcessesAtOnce()
+{
+    QString url, why;
+    if (!pgDatabase("twolines", &url, &why))
+        QSKIP(qPrintable(why));
+    QStringList ports;
+    for (int sim = 0; sim < 2; ++sim) {
+        const QString first = startSim({"--family", "r1c", "--reply-at-once", "--ports", "2"});
+        QVERIFY(first.startsWith("/dev/"));
+        QProcess &p = *m_sims.back();
+        QVERIFY(p.canReadLine() || p.waitForReadyRead(5000));
+        ports << first << QString::fromLocal8Bit(p.readLine()).trimmed();
+    }
+    std::vector<std::unique_ptr<QProcess>> lines;
+    for (int line = 0; line < 2; ++line) {
+        lines.push_back(std::make_unique<QProcess>());
+        QProcess &p = *lines.back();
+        p.setWorkingDirectory(m_dir->path());
+        p.start(QStringLiteral(NELO_CLI_PATH),
+                {"produce", "--profile", "configNELO_R1D.ini", "--db", url, "--operator",
+                 QStringLiteral("op%1").arg(line), "--order", "WO-9", "--log",
+                 QStringLiteral("line%1.csv").arg(line), "--count", "2", "--port",
+                 QStringLiteral("A%1=%2").arg(line).arg(ports.at(2 * line)), "--port",
+                 QStringLiteral("B%1=%2").arg(line).arg(ports.at(2 * line + 1))});
+    }
+    for (auto &p : lines) {
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    QList<QStringList> logged;
+    for (int line = 0; line < 2; ++line)
+        logged += readCsv(m_dir->filePath(QStringLiteral("line%1.csv").arg(line))).mid(1);
+    QCOMPARE(logged.size(), 4);
+
+    DatabaseTarget target;
+    QVERIFY(parseDatabaseArgument(url, &target, &why));
+    ProductionDatabase db;
+    QVERIFY2(db.open(target, &why), qPrintable(why));
+    QVector<DriverRecord> records;
+    QVERIFY2(db.records(RecordFilter(), &records, &why), qPrintable(why));
+    QCOMPARE(records.size(), 4);
+    QVector<qint64> runIds;
+    for (const DriverRecord &r : records)
+        if (!runIds.contains(r.runId))
+            runIds.append(r.runId);
+    QVector<StoredRun> runs;
+    QVERIFY2(db.runs(runIds, &runs, &why), qPrintable(why));
+    QCOMPARE(runs.size(), 2);
+    int duplicates = 0;
+    for (const DriverRecord &r : records) {
+        // Its CSV row: the same station, identity, result, flags and time.
+        const QString time = r.time.toString(Qt::ISODate);
+        int matches = 0;
+        for (const QStringList &row : logged)
+            matches += row.at(1) == r.station
+                       && QDateTime::fromString(row.at(0), Qt::ISODate) == r.time
+                       && row.mid(2, 5)
+                              == QStringList{r.family, r.productIndex, r.gtin, r.identification,
+                                             r.firmwareVersion}
+                       && row.at(8) == (r.passed ? "pass" : "fail")
+                       && row.at(13) == (r.identityKnown ? "1" : "0");
+        QVERIFY2(matches >= 1, qPrintable(r.station + " " + time));
+        duplicates += r.duplicate;
+        for (const StoredRun &run : runs) {
+            if (run.id != r.runId)
+                continue;
+            QCOMPARE(run.info.workOrder, QStringLiteral("WO-9"));
+            QVERIFY(run.info.stations.contains(r.station));
+            QCOMPARE(run.info.operatorName, QStringLiteral("op") + r.station.right(1));
+            QVERIFY(run.end.isValid());
+        }
+    }
+    // The simulated drivers share one identification number: the first to
+    // be recorded passed, every later one is a duplicate, across processes.
+    QCOMPARE(duplicates, 3);
+}
+
+// The server stops while a driver is programmed: the station cannot record
+// it, the run stops with status 8 and names the driver left without a
+// record, and nothing of it is in the log either.
+void TestProduce::postgresStoppedMidRun()
+{
+    QString url, why;
+    if (!pgDatabase("stopped", &url, &why))
+        QSKIP(qPrintable(why));
+    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    bool stopped = false;
+    startProduce({"--profile", "configNELO_R1D.ini", "--db", url, "--port", "bench=" + port,
+                  "--log", "log.csv"});
+    QVERIFY(follow([&](const QString &line) {
+        if (!stopped && line == "station bench: applying the profile") {
+            QVERIFY(m_pg->stop());
+            stopped = true;
+        }
+    }));
+    QVERIFY(stopped);
+    QCOMPARE(m_produce->exitCode(), 8);
+    QVERIFY2(m_out.contains("(the last driver, passed, has no record); the run stops"),
+             qPrintable(m_out));
+    QCOMPARE(readCsv(m_dir->filePath("log.csv")), QList<QStringList>{Header});
+    QString error;
+    QVERIFY(m_pg->start(&error));
+}

@@ -4,6 +4,7 @@
 #include "namedportcatalogue.h"
 
 #include "link/framedecoder.h"
+#include "production/stationtool.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -102,8 +103,7 @@ QString CliLink::probeText(const PortProbe &probe)
 
 bool CliLink::toolLost(UARTSerial &link)
 {
-    Transport &port = link.Port();
-    return port.hasError() || !port.isOpen();
+    return StationTool::lost(link);
 }
 
 QString CliLink::toolLostText() const
@@ -134,29 +134,7 @@ bool CliLink::outcomeFamily(DetectOutcome outcome, DriverFamily *family)
 
 QString CliLink::outcomeText(DetectOutcome outcome)
 {
-    switch (outcome) {
-    case DetectOutcome::ToolLost:
-        return QStringLiteral("The tool is lost.");
-    case DetectOutcome::CheckingPresence:
-        return QStringLiteral("Checking for a driver on the bus...");
-    case DetectOutcome::NoNormalAnswer:
-        return QStringLiteral("No normal answer; asking the bootloader.");
-    case DetectOutcome::UpdateMode:
-        return QStringLiteral("The driver is in update mode.");
-    case DetectOutcome::NoAnswerAtAll:
-        return QStringLiteral("No driver answers.");
-    case DetectOutcome::DriverPresent:
-        return QStringLiteral("A driver is present; reading its product index.");
-    case DetectOutcome::ProductIndexFailed:
-        return QStringLiteral("Reading the product index failed.");
-    case DetectOutcome::UnrecognisedFamily:
-        return QStringLiteral("The driver's product index is not a known family.");
-    default:
-        break;
-    }
-    DriverFamily family;
-    outcomeFamily(outcome, &family);
-    return QString::fromLatin1(familyInfo(family).name);
+    return detectOutcomeText(outcome);
 }
 
 int CliLink::outcomeExitCode(DetectOutcome outcome)

@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 
 #include <cstdio>
+#include <cstdlib>
 #ifndef Q_OS_WIN
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 
 namespace {
 
-// Bold on a full background: green for a pass, red for a failure, yellow
-// while the station works, plain while it waits.
+// Full backgrounds with a foreground that stays readable in the common
+// palettes: bold white on green, red and magenta; black, not bold (bold
+// black is grey in xterm), on bright yellow while the station works; plain
+// bold while it waits.
 const char *colour(StatusBoard::Tone tone)
 {
     switch (tone) {
@@ -20,7 +23,7 @@ const char *colour(StatusBoard::Tone tone)
     case StatusBoard::Tone::Fail:
         return "\x1b[1;97;41m";
     case StatusBoard::Tone::Working:
-        return "\x1b[1;30;43m";
+        return "\x1b[22;30;103m";
     case StatusBoard::Tone::Ended:
         return "\x1b[1;97;45m";
     case StatusBoard::Tone::Idle:
@@ -58,18 +61,58 @@ int terminalWidth()
     return 80;
 }
 
+QString yield(int passed, int failed)
+{
+    const int all = passed + failed;
+    return all == 0 ? QStringLiteral("-")
+                    : QStringLiteral("%1%").arg(100.0 * passed / all, 0, 'f', 1);
+}
+
 } // namespace
 
-StatusBoard::StatusBoard(bool terminal, const QStringList &stations)
-    : m_out(stdout), m_terminal(terminal), m_names(stations)
+bool StatusBoard::colourTerminal(bool stdoutIsTerminal)
 {
-    for (int i = 0; i < m_names.size(); ++i)
+    // https://no-color.org: set and not empty.
+    const char *noColour = std::getenv("NO_COLOR");
+    return stdoutIsTerminal && !(noColour && *noColour);
+}
+
+StatusBoard::StatusBoard(bool terminal, const QStringList &stations)
+    : m_out(stdout), m_terminal(terminal), m_names(stations),
+      m_passed(stations.size(), 0), m_failed(stations.size(), 0),
+      m_tones(stations.size(), Tone::Idle), m_texts(stations.size()),
+      m_rung(stations.size(), false)
+{
+    for (const QString &name : m_names) {
         m_lines.append(QString());
+        m_nameWidth = qMax(m_nameWidth, name.size());
+    }
     if (m_terminal) {
-        for (int i = 0; i < m_names.size(); ++i)
+        // One line per station and the total.
+        for (int i = 0; i <= m_names.size(); ++i)
             m_out << '\n';
+        redraw(m_names.size(), totalLine());
         m_out.flush();
     }
+}
+
+QString StatusBoard::countsText(int passed, int failed) const
+{
+    return QStringLiteral("%1 passed %2 failed %3")
+        .arg(passed, 4)
+        .arg(failed, 4)
+        .arg(yield(passed, failed), 6);
+}
+
+QString StatusBoard::totalLine() const
+{
+    int passed = 0, failed = 0;
+    for (int i = 0; i < m_names.size(); ++i) {
+        passed += m_passed.at(i);
+        failed += m_failed.at(i);
+    }
+    return QStringLiteral("\x1b[1m TOTAL \x1b[0m %1  %2")
+        .arg(QString(m_nameWidth, QLatin1Char(' ')), countsText(passed, failed));
 }
 
 void StatusBoard::show(int station, Tone tone, const QString &text)
@@ -80,14 +123,57 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
         m_out.flush();
         return;
     }
-    // The badge takes 7 columns, the name and two blanks follow.
-    const QString plain = m_names.at(station) + QStringLiteral("  ") + text;
+    // The badge takes 7 columns, the name, the counts and two blanks follow;
+    // the text takes the rest, and a longer text is written out in full
+    // below the board.
+    const QString head = m_names.at(station).leftJustified(m_nameWidth) + QStringLiteral("  ")
+                         + countsText(m_passed.at(station), m_failed.at(station))
+                         + QStringLiteral("  ");
+    const int room = terminalWidth() - 8 - head.size();
+    const bool cut = text.size() > room;
+    const QString shown = cut ? text.left(qMax(0, room - 1)) + QChar(0x2026) : text;
+    const bool changed = tone != m_tones.at(station) || text != m_texts.at(station);
+    m_tones[station] = tone;
+    m_texts[station] = text;
     m_lines[station] = QString::fromLatin1(colour(tone)) + QString::fromLatin1(word(tone))
-                       + QStringLiteral("\x1b[0m ") + plain.left(terminalWidth() - 8);
-    redraw(station);
-    if (tone == Tone::Pass || tone == Tone::Fail)
+                       + QStringLiteral("\x1b[0m ") + head + shown;
+    redraw(station, m_lines.at(station));
+    if (cut && changed) {
+        const QString full = m_names.at(station) + QStringLiteral(": ") + text;
+        m_out << full << '\n';
+        // The wrapped note takes as many rows as the terminal folds it into.
+        const int width = terminalWidth();
+        m_below += (full.size() + width - 1) / width;
+    }
+    if ((tone == Tone::Pass || tone == Tone::Fail) && !m_rung[station]) {
         m_out << '\a';
+        m_rung[station] = true;
+    } else if (tone != Tone::Pass && tone != Tone::Fail) {
+        m_rung[station] = false;
+    }
     m_out.flush();
+}
+
+void StatusBoard::counts(int station, int passed, int failed)
+{
+    QMutexLocker lock(&m_mutex);
+    m_passed[station] = passed;
+    m_failed[station] = failed;
+    if (!m_terminal) {
+        m_out << "station " << m_names.at(station) << ": "
+              << QStringLiteral("%1 passed, %2 failed, yield %3")
+                     .arg(passed)
+                     .arg(failed)
+                     .arg(yield(passed, failed))
+              << '\n';
+        m_out.flush();
+        return;
+    }
+    redraw(m_names.size(), totalLine());
+    m_out.flush();
+    lock.unlock();
+    // The station's line with its new counts.
+    show(station, m_tones.at(station), m_texts.at(station));
 }
 
 void StatusBoard::note(const QString &text)
@@ -96,13 +182,17 @@ void StatusBoard::note(const QString &text)
     m_out << text << '\n';
     m_out.flush();
     // The board stays where it is; the notes pile up below it.
-    m_below += text.count(QLatin1Char('\n')) + 1;
+    if (m_terminal) {
+        const int width = terminalWidth();
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            m_below += qMax(1, (line.size() + width - 1) / width);
+    }
 }
 
-void StatusBoard::redraw(int station)
+void StatusBoard::redraw(int line, const QString &text)
 {
-    // The cursor rests below the board and its notes: up to the station's
-    // line, clear it, write it, and back down.
-    const int up = m_names.size() - station + m_below;
-    m_out << "\x1b[" << up << "A\r\x1b[2K" << m_lines.at(station) << "\x1b[" << up << "B\r";
+    // The cursor rests below the board and its notes: up to the line, clear
+    // it, write it, and back down.
+    const int up = m_names.size() + 1 - line + m_below;
+    m_out << "\x1b[" << up << "A\r\x1b[2K" << text << "\x1b[" << up << "B\r";
 }

@@ -1,33 +1,47 @@
 #pragma once
 // What each station of the production line is doing, one line per station.
 // On a terminal the lines stay in place and are redrawn in colour, large
-// words first, so the operator reads them at a glance from a metre away, and
-// a result rings the bell; otherwise (a log, a pipe) every change is one
-// plain "station PORT: ..." line.
+// words first, so the operator reads them at a glance from a metre away, with
+// each station's running counts and a total line below them, and a result
+// rings the bell; otherwise (a log, a pipe, NO_COLOR) every change is one
+// plain "station NAME: ..." line.
+
+#include "production/stationtool.h"
 
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <QVector>
 
-class StatusBoard
+class StatusBoard : public StationOutput
 {
 public:
-    enum class Tone { Idle, Working, Pass, Fail, Ended };
-
+    // `terminal`: stdout is a terminal that takes colours and cursor moves.
     StatusBoard(bool terminal, const QStringList &stations);
-    // The station's line becomes `text`.
-    void show(int station, Tone tone, const QString &text);
-    // A line below the board (the summary, a notice for everybody).
-    void note(const QString &text);
+    void show(int station, Tone tone, const QString &text) override;
+    void note(const QString &text) override;
+    void counts(int station, int passed, int failed) override;
+    bool holdsLines() const override { return m_terminal; }
+
+    // Whether the board may draw in colour on stdout: a terminal, and no
+    // NO_COLOR set.
+    static bool colourTerminal(bool stdoutIsTerminal);
 
 private:
-    void redraw(int station);
+    void redraw(int line, const QString &text);
+    QString countsText(int passed, int failed) const;
+    QString totalLine() const;
 
     QMutex m_mutex;
     QTextStream m_out;
     bool m_terminal;
     QStringList m_names;
     QStringList m_lines;
+    QVector<int> m_passed, m_failed;
+    QVector<Tone> m_tones;
+    QVector<QString> m_texts;
+    QVector<bool> m_rung; // the bell has rung for the result on the line
+    int m_nameWidth = 0;
     int m_below = 0; // lines written under the board since it was drawn
 };

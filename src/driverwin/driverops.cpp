@@ -14,12 +14,14 @@ bool writeBank(UARTSerial &link, int bank, int pauseAfterUnlockMs,
                const QList<QPair<int, int>> &writes, Verify verify, bool judgeUnlock)
 {
     using BankAccess::Check;
-    const bool judged = verify == Verify::Judge;
+    const bool judged = verify != Verify::Broadcast;
     BankAccess::WriteRules rules;
     rules.unlockCheck = judged && judgeUnlock ? Check::Echo : Check::None;
     rules.writeCheck = judged ? Check::Echo : Check::None;
     rules.pauseAfterUnlockMs = pauseAfterUnlockMs;
     QMutexLocker lock(&link.Lock());
+    if (verify == Verify::JudgeInOneRun)
+        return BankAccess::writeRunFast(link, bank, writes.toVector(), {}, rules).ok();
     return BankAccess::writeRun(link, bank, writes.toVector(), {}, rules).ok();
 }
 

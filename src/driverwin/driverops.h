@@ -11,8 +11,10 @@ class UARTSerial;
 
 namespace DriverOps {
 
-// Broadcast way: writes are sent but no answer is judged.
-enum class Verify { Judge, Broadcast };
+// Broadcast way: writes are sent but no answer is judged. JudgeInOneRun
+// judges every answer too, and writes a setting's bytes under one unlock
+// (BankAccess::writeRunFast), as the production line does.
+enum class Verify { Judge, Broadcast, JudgeInOneRun };
 
 // Unlocks `bank`, pauses, and writes each (location, byte) in order. The
 // first answer that differs from its byte fails the run. The unlock's answer

@@ -132,6 +132,44 @@ bool sendAnswered(UARTSerial &link, const QByteArray &frame)
 
 } // namespace
 
+BankOutcome writeRunFast(UARTSerial &link, int bank, const BankWrites &writes,
+                         const StopFn &stop, const WriteRules &rules)
+{
+    if (stopped(stop))
+        return BankOutcome::stopped();
+    QMutexLocker lock(&link.Lock());
+    const BankOutcome unlocked = unlock(link, bank, rules.unlockCheck);
+    if (!unlocked.ok())
+        return unlocked;
+    pause(link, rules.pauseAfterUnlockMs);
+    int next = LockLocation + 1; // where DTR0 points after the last write
+    for (const auto &w : writes) {
+        pause(link, rules.pauseBeforeEachMs);
+        if (stopped(stop))
+            return BankOutcome::stopped();
+        if (!link.ConnectedState)
+            return BankOutcome::failedAt(w.first);
+        bool inStep = true;
+        if (w.first != next) {
+            link.SettleLine();
+            inStep = sendAnswered(link, ToolFrame::CMDDTR0(quint8(w.first)));
+        }
+        int answer = UARTSerial::ReadFailed;
+        if (link.SendFrame(ToolFrame::CMDWriteMem(quint8(w.second)))) {
+            const QByteArray reply = link.WaitForReply(2, inStep);
+            if (inStep && UARTSerial::isValueReply(reply))
+                answer = quint8(reply.at(1));
+        }
+        next = w.first + 1;
+        if (passes(answer, w.second, rules.writeCheck))
+            continue;
+        const BankOutcome again = writeChecked(link, bank, w.first, w.second, rules.writeCheck);
+        if (!again.ok())
+            return again;
+    }
+    return BankOutcome::done();
+}
+
 BankOutcome readRunFast(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
                         const StopFn &stop, int pauseBeforeEachMs)
 {

@@ -75,6 +75,17 @@ struct WriteRules
 BankOutcome writeRun(UARTSerial &link, int bank, const BankWrites &writes,
                      const StopFn &stop = {}, const WriteRules &rules = {});
 
+// writeRun in one go, for the production line: after the unlock the bank
+// stays in DTR1 and write access stays enabled (DTR loads and memory writes
+// keep it), so a write needs only its DTR0 (none when it is the location
+// after the last one written, DTR0 steps on) and the write itself, each at
+// the link's frame pace. A write whose answer fails its check is done again
+// in full (DTR1, DTR0, ENABLE WRITE MEMORY, the write), so a lost answer
+// costs one write more; the run ends where that fails too. Holds the link's
+// lock for the whole run.
+BankOutcome writeRunFast(UARTSerial &link, int bank, const BankWrites &writes,
+                         const StopFn &stop = {}, const WriteRules &rules = {});
+
 // One byte, or UARTSerial::ReadFailed.
 int readByte(UARTSerial &link, int bank, int location);
 // Called with each byte read and its index in the run; false stops the run.

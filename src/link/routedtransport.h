@@ -22,6 +22,7 @@ public:
     void close() override;
     bool isOpen() const override;
     bool hasError() const override;
+    // Why the last open failed, as the transport of its kind tells it.
     OpenFailure openFailure() const override;
     QString openFailureText() const override;
     bool waitWritten() override;

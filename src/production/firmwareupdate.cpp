@@ -1,6 +1,6 @@
 #include "firmwareupdate.h"
 
-#include "clilink.h"
+#include "stationtool.h"
 #include "firmware/blprotocol.h"
 #include "link/uartdrv.h"
 
@@ -89,7 +89,7 @@ Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &ima
     Bootloader::prepare(link, bootloader.baudAckPolls);
     if (!Bootloader::download(link, image.app, progress)) {
         // The bootloader is not to blame for a tool that went away.
-        if (CliLink::toolLost(link))
+        if (StationTool::lost(link))
             return Result::ToolLost;
         Bootloader::resetBaudRate(link);
         // A bootloader left waiting for a block's bytes swallows the tool's
@@ -99,7 +99,7 @@ Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &ima
     const Bootloader::InfoResult info =
         Bootloader::writeInfo(link, bootloader.kind, image.info, [&progress] { progress(100); });
     if (info != Bootloader::InfoResult::Written)
-        return CliLink::toolLost(link) ? Result::ToolLost : Result::InfoFailed;
+        return StationTool::lost(link) ? Result::ToolLost : Result::InfoFailed;
     Bootloader::exitUpdate(link);
     return Result::Done;
 }
@@ -122,6 +122,22 @@ QString failureText(Result result)
     case Result::Done:
         break;
     }
+    return QString();
+}
+
+} // namespace FirmwareUpdate
+
+namespace FirmwareUpdate {
+
+QString fileVersion(const HexFile::Image &image)
+{
+    // The layout byte of the information area tells where its version byte is.
+    const QByteArray &info = image.info;
+    const auto byteAt = [&info](int i) { return i < info.size() ? quint8(info.at(i)) : -1; };
+    if (byteAt(128) == 10)
+        return QString::number(byteAt(32));
+    if (byteAt(136) == 11)
+        return QString::number(byteAt(0));
     return QString();
 }
 

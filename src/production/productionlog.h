@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // One driver's row, in the column order of the header.
 struct ProductionRow
@@ -22,6 +23,13 @@ struct ProductionRow
     QString step;    // the failing step; empty for a pass
     QString message; // what went wrong
     double seconds = 0;
+    // Columns after the first twelve, so that readers of older logs go on
+    // reading theirs.
+    QString firmwareFileVersion; // of the file flashed; empty without one
+    bool identityKnown = false;  // false: the driver's identity could not be read
+    bool duplicate = false;      // its identification number had passed before
+    QString operatorName;
+    QString workOrder;
 };
 
 // The log file, appended to across runs. Every call is safe from any thread;
@@ -29,6 +37,11 @@ struct ProductionRow
 class ProductionLog
 {
 public:
+    // Waits until what was written to the file is on its disk. The front
+    // gives the system's call; without one the file is only flushed.
+    using SyncToDisk = std::function<bool(QFile &)>;
+    explicit ProductionLog(SyncToDisk sync = nullptr);
+
     // Opens the file for appending and writes the header when it is empty,
     // on disk at once, so a log that cannot be written is found before any
     // driver is touched. False with the reason in *error.
@@ -46,6 +59,7 @@ public:
 private:
     bool writeDurably(const QByteArray &bytes, QString *error);
 
+    SyncToDisk m_sync;
     QMutex m_mutex;
     QFile m_file;
     bool m_broken = false;

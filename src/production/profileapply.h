@@ -25,7 +25,7 @@ QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues 
 // Writes channels, address mode, bus power, output current, OTP with NTC
 // type, each verified, then sends the dim level. `step` hears each setting's
 // name and whether the driver confirmed it. True when every write was. Once
-// the tool is lost (CliLink::toolLost) nothing more is sent or reported.
+// the tool is lost (StationTool::lost) nothing more is sent or reported.
 bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
            const std::function<void(const QString &, bool)> &step);
 

@@ -6,12 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 // RFC 4180: a field holding a separator, a quote or a line end is quoted,
@@ -26,23 +20,17 @@ QString csvField(const QString &field)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool syncToDisk(QFile &file)
-{
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0 || errno == EINVAL; // EINVAL: a device without sync
-#endif
-}
-
 } // namespace
+
+ProductionLog::ProductionLog(SyncToDisk sync) : m_sync(std::move(sync)) {}
 
 QStringList ProductionLog::header()
 {
     return {"time",           "station",          "family", "product_index",
             "gtin",           "identification",   "firmware_version",
             "firmware_checksum", "result",        "step",   "message",
-            "duration_s"};
+            "duration_s",     "firmware_file_version", "identity_known",
+            "duplicate",      "operator",         "work_order"};
 }
 
 QString ProductionLog::csvLine(const QStringList &fields)
@@ -66,7 +54,12 @@ QStringList ProductionLog::fields(const ProductionRow &row)
             row.passed ? QStringLiteral("pass") : QStringLiteral("fail"),
             row.step,
             row.message,
-            QString::number(row.seconds, 'f', 1)};
+            QString::number(row.seconds, 'f', 1),
+            row.firmwareFileVersion,
+            row.identityKnown ? QStringLiteral("1") : QStringLiteral("0"),
+            row.duplicate ? QStringLiteral("1") : QStringLiteral("0"),
+            row.operatorName,
+            row.workOrder};
 }
 
 bool ProductionLog::open(const QString &path, QString *error)
@@ -107,7 +100,7 @@ bool ProductionLog::writeDurably(const QByteArray &bytes, QString *error)
 {
     const qint64 before = m_file.size();
     if (!m_broken && m_file.write(bytes) == bytes.size() && m_file.flush()
-        && syncToDisk(m_file))
+        && (!m_sync || m_sync(m_file)))
         return true;
     const int code = errno;
     m_broken = true;

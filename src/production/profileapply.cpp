@@ -1,8 +1,11 @@
 #include "profileapply.h"
 
-#include "clilink.h"
+#include "stationtool.h"
 #include "driverwin/driverops.h"
+#include "link/bankaccess.h"
 #include "link/uartdrv.h"
+
+#include <QMap>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -84,12 +87,12 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
     // want of a port says nothing about the driver, and nothing after it
     // can be sent.
     auto report = [&](const QString &name, const std::function<bool()> &write) {
-        if (CliLink::toolLost(link)) {
+        if (StationTool::lost(link)) {
             all = false;
             return;
         }
         const bool ok = write();
-        if (CliLink::toolLost(link)) {
+        if (StationTool::lost(link)) {
             all = false;
             return;
         }
@@ -100,33 +103,33 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
     const int current = clampCurrent(decimalValue(values.current));
     if (family == DriverFamily::SingleChannel) {
         report(QStringLiteral("busPower"), [&] {
-            return DriverOps::writeBusPower(link, values.busPower, Verify::Judge);
+            return DriverOps::writeBusPower(link, values.busPower, Verify::JudgeInOneRun);
         });
         report(QStringLiteral("outputCurrent"), [&] {
-            return DriverOps::programSingleCurrent(link, current, Verify::Judge);
+            return DriverOps::programSingleCurrent(link, current, Verify::JudgeInOneRun);
         });
     } else {
         report(QStringLiteral("channelMask"), [&] {
-            return DriverOps::writeChannelMask(link, channelMask(family, values), Verify::Judge);
+            return DriverOps::writeChannelMask(link, channelMask(family, values), Verify::JudgeInOneRun);
         });
         const int pause = familyInfo(family).addressModePauseMs;
         report(QStringLiteral("addressMode"), [&] {
-            return DriverOps::writeAddressMode(link, values.addressMode, pause, Verify::Judge);
+            return DriverOps::writeAddressMode(link, values.addressMode, pause, Verify::JudgeInOneRun);
         });
         report(QStringLiteral("busPower"), [&] {
-            return DriverOps::writeBusPower(link, values.busPower, Verify::Judge);
+            return DriverOps::writeBusPower(link, values.busPower, Verify::JudgeInOneRun);
         });
         report(QStringLiteral("outputCurrent"), [&] {
             return DriverOps::programOutputCurrent(link, currentOutput(family, values), current,
-                                                   Verify::Judge)
+                                                   Verify::JudgeInOneRun)
                    == 0;
         });
     }
     const int trigger = clampOtpTrigger(decimalValue(values.otpTrigger));
     report(QStringLiteral("otp"), [&] {
-        return DriverOps::writeOtp(link, trigger, values.ntcType, Verify::Judge);
+        return DriverOps::writeOtp(link, trigger, values.ntcType, Verify::JudgeInOneRun);
     });
-    if (CliLink::toolLost(link))
+    if (StationTool::lost(link))
         return false;
     // Last, since programming the current recalls the maximum level. DALI
     // answers nothing to a direct level, so there is nothing to confirm.
@@ -174,20 +177,46 @@ QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues 
 bool readBack(UARTSerial &link, DriverFamily family, const ProfileValues &values,
               const std::function<void(const QString &, const QString &)> &step)
 {
+    const QList<Written> settings = written(family, values);
+    // Every written location, read in runs of neighbours: one load of the
+    // bank and the first location, then one READ per byte (the driver steps
+    // DTR0 on). A run that fails is read byte by byte, so a location that
+    // does not answer is named.
+    QMap<QPair<int, int>, int> held; // (bank, location) -> byte
+    for (const Written &setting : settings)
+        for (const auto &b : setting.bytes)
+            held.insert({b.first.bank, b.first.location}, UARTSerial::ReadFailed);
+    const QList<QPair<int, int>> places = held.keys(); // sorted by bank, then location
+    for (int i = 0; i < places.size();) {
+        int end = i + 1;
+        while (end < places.size() && places.at(end).first == places.at(i).first
+               && places.at(end).second == places.at(end - 1).second + 1)
+            ++end;
+        QVector<int> bytes;
+        if (BankAccess::readRunFast(link, places.at(i).first, places.at(i).second, end - i, &bytes)
+                .ok()
+            && bytes.size() == end - i) {
+            for (int k = i; k < end; ++k)
+                held[places.at(k)] = bytes.at(k - i);
+        }
+        i = end;
+    }
     bool all = true;
-    for (const Written &setting : written(family, values)) {
+    for (const Written &setting : settings) {
         QString difference;
         for (const auto &b : setting.bytes) {
-            const int held = DriverOps::readByte(link, b.first);
-            if (held == b.second)
+            int byte = held.value({b.first.bank, b.first.location});
+            if (byte == UARTSerial::ReadFailed)
+                byte = DriverOps::readByte(link, b.first);
+            if (byte == b.second)
                 continue;
             const QString where =
                 tr("bank %1 location %2").arg(b.first.bank).arg(b.first.location);
-            if (CliLink::toolLost(link))
+            if (StationTool::lost(link))
                 return false;
-            difference = held == UARTSerial::ReadFailed
+            difference = byte == UARTSerial::ReadFailed
                              ? tr("%1 could not be read").arg(where)
-                             : tr("%1 holds %2, %3 was written").arg(where).arg(held).arg(b.second);
+                             : tr("%1 holds %2, %3 was written").arg(where).arg(byte).arg(b.second);
             break;
         }
         all = all && difference.isEmpty();

@@ -25,6 +25,10 @@ QString readImage(const QString &path, DriverFamily family, HexFile::Image *imag
 // readImage, and the information area must give the image's size.
 QString checkImage(const QString &path, DriverFamily family, HexFile::Image *image);
 
+// The version the image's information area gives the driver, empty when
+// its layout is not known.
+QString fileVersion(const HexFile::Image &image);
+
 enum class Result {
     Done,
     DownloadFailed,   // the bootloader is back at its commands

@@ -1,0 +1,546 @@
+#include "station.h"
+
+#include "addon/daliconfig.h"
+#include "driverwin/settingsmap.h"
+#include "firmware/blprotocol.h"
+#include "firmwareupdate.h"
+#include "link/bankaccess.h"
+#include "link/clock.h"
+#include "profileapply.h"
+#include "startup/driverdetect.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+
+namespace {
+
+// A driver counts as removed when this many presence queries in a row go
+// unanswered: one lost answer on a busy bus is no removal.
+constexpr int RemovedAfterSilentPolls = 2;
+
+// DALI memory bank 0: the firmware version, major and minor, sits between
+// the GTIN and the identification number.
+constexpr int FirmwareVersionLocation = 9;
+
+// Local time with its offset written out, +00:00 included, so rows of lines
+// in different zones sort and compare.
+QString isoTime(const QDateTime &now)
+{
+    const int offset = now.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+           + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+           + QStringLiteral("%1:%2")
+                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+quint64 number(const QVector<int> &bytes, int first, int count)
+{
+    quint64 n = 0;
+    for (int i = first; i < first + count; ++i)
+        n = DaliConfig::appendByte(n, bytes.at(i));
+    return n;
+}
+
+} // namespace
+
+Station::Station(int index, const QString &name, std::unique_ptr<StationTool> tool,
+                 const ProductionJob &job, ProductionLog &log, StationOutput &board,
+                 RunControl &control)
+    : m_index(index), m_name(name), m_tool(std::move(tool)), m_job(job), m_log(log),
+      m_board(board), m_control(control)
+{
+}
+
+Station::~Station()
+{
+    if (m_open)
+        m_tool->close();
+}
+
+void Station::release()
+{
+    if (m_open)
+        m_tool->close();
+    m_open = false;
+    m_database.reset();
+}
+
+bool Station::findTool()
+{
+    QString reason;
+    if (!m_tool->find(&reason)) {
+        m_endMessage = reason;
+        return false;
+    }
+    m_open = true;
+    if (m_name.isEmpty())
+        m_name = m_tool->portName();
+    if (m_job.useDatabase) {
+        // A connection of the station's own, in the station's thread.
+        m_database = std::make_unique<ProductionDatabase>();
+        QString error;
+        if (!m_database->open(m_job.database, &error)) {
+            m_databaseFailed = true;
+            m_endMessage = error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Station::checkDuplicate(ProductionRow &row, QString *error)
+{
+    if (!row.passed || !m_database || row.identification.isEmpty())
+        return true;
+    bool before = false;
+    if (!m_database->identificationPassed(row.identification, &before, error))
+        return false;
+    row.duplicate = before;
+    if (before && m_job.failOnDuplicate) {
+        row.passed = false;
+        row.step = QStringLiteral("identity");
+        row.message = QStringLiteral("the identification number %1 is recorded as passed "
+                                     "already (a duplicate)")
+                          .arg(row.identification);
+    }
+    return true;
+}
+
+bool Station::record(const ProductionRow &row, QString *error)
+{
+    if (!m_log.append(row, error))
+        return false;
+    if (!m_database)
+        return true;
+    DriverRecord r;
+    r.recordId = ProductionDatabase::newRecordId();
+    r.runId = m_job.runId;
+    r.station = row.station;
+    r.time = QDateTime::fromString(row.time, Qt::ISODate);
+    r.family = row.family;
+    r.productIndex = row.productIndex;
+    r.gtin = row.gtin;
+    r.identification = row.identification;
+    r.firmwareVersion = row.firmwareVersion;
+    r.firmwareFileVersion = row.firmwareFileVersion;
+    r.identityKnown = row.identityKnown;
+    r.passed = row.passed;
+    r.step = row.step;
+    r.message = row.message;
+    r.seconds = QString::number(row.seconds, 'f', 1).toDouble();
+    r.duplicate = row.duplicate;
+    return m_database->addRecord(r, error);
+}
+
+void Station::show(StationOutput::Tone tone, const QString &text)
+{
+    using Tone = StationOutput::Tone;
+    if (!m_board.holdsLines()) {
+        m_board.show(m_index, tone, text);
+        return;
+    }
+    if (tone == Tone::Pass || tone == Tone::Fail || tone == Tone::Ended) {
+        m_holding = false;
+        m_board.show(m_index, tone, text);
+        if (tone != Tone::Ended) {
+            m_holding = true;
+            m_resultShownAt = m_open ? m_tool->link().clock().now() : -1;
+        }
+        return;
+    }
+    if (m_holding) {
+        // The result stays while the station waits for the next driver, and
+        // at least its hold time once one has arrived.
+        m_heldTone = tone;
+        m_heldText = text;
+        if (tone == Tone::Idle || !m_open
+            || m_tool->link().clock().now() - m_resultShownAt < StationOutput::ResultHoldMs)
+            return;
+        m_holding = false;
+    }
+    m_board.show(m_index, tone, text);
+}
+
+void Station::end(StationOutput::Tone tone, const QString &message)
+{
+    m_endMessage = message;
+    show(tone, message);
+}
+
+bool Station::toolGone()
+{
+    return StationTool::lost(m_tool->link());
+}
+
+bool Station::driverOnBus()
+{
+    // A detection run, so that a driver in update mode is seen too: it does
+    // not answer the presence query, only its bootloader's request.
+    const DetectOutcome outcome = DriverDetect::detect(m_tool->link(), [](DetectOutcome) {});
+    m_polled = outcome;
+    return outcome != DetectOutcome::NoAnswerAtAll && outcome != DetectOutcome::ToolLost;
+}
+
+void Station::pauseUntilNextPoll(qint64 pollStart)
+{
+    // The poll's own exchanges count towards its interval.
+    Clock &clock = m_tool->link().clock();
+    const qint64 left = PresencePollMs - (clock.now() - pollStart);
+    if (left > 0)
+        clock.sleep(int(left));
+}
+
+Station::Wait Station::waitForDriver()
+{
+    UARTSerial &link = m_tool->link();
+    bool silent = false;
+    while (!m_control.stopping() && !m_control.countReached()) {
+        const qint64 start = link.clock().now();
+        if (driverOnBus()) {
+            m_arrived = true;
+            m_arrivedAt = start;
+            return Wait::Done;
+        }
+        // A tool that is unplugged takes its port with it.
+        if (toolGone())
+            return Wait::ToolLost;
+        // A tool that is there but silent is held by a bootloader that hangs
+        // in a broken download: the driver must be switched off, then the
+        // tool answers again.
+        const bool answers = Bootloader::toolAnswers(link);
+        if (!answers && !silent)
+            show(StationOutput::Tone::Fail,
+                 QStringLiteral("the tool does not answer: a driver whose download broke may "
+                                "hold the line - switch it off and take it off"));
+        else if (answers && silent)
+            show(StationOutput::Tone::Idle, QStringLiteral("waiting for a driver"));
+        silent = !answers;
+        pauseUntilNextPoll(start);
+    }
+    return Wait::Stopped;
+}
+
+Station::Wait Station::waitForRemoval()
+{
+    UARTSerial &link = m_tool->link();
+    int silent = 0;
+    while (!m_control.stopping() && !m_control.countReached()) {
+        const qint64 start = link.clock().now();
+        if (toolGone())
+            return Wait::ToolLost;
+        // A driver whose bootloader hangs after a broken download silences
+        // the tool too; silence counts as removal here, and the wait for the
+        // next driver tells the operator what the silent tool needs.
+        silent = driverOnBus() ? 0 : silent + 1;
+        if (silent >= RemovedAfterSilentPolls)
+            return Wait::Done;
+        pauseUntilNextPoll(start);
+    }
+    return Wait::Stopped;
+}
+
+QString Station::stoppedText() const
+{
+    return m_lastResult.isEmpty() ? QStringLiteral("stopped")
+                                  : QStringLiteral("stopped; last driver: ") + m_lastResult;
+}
+
+void Station::endToolLost()
+{
+    m_toolLost = true;
+    end(StationOutput::Tone::Fail, QStringLiteral("the DALI interface tool on %1 stopped answering "
+                                                "(unplugged?); this station stops")
+                                     .arg(m_name));
+}
+
+void Station::run()
+{
+    while (true) {
+        show(StationOutput::Tone::Idle, QStringLiteral("waiting for a driver"));
+        const Wait arrived = waitForDriver();
+        if (arrived == Wait::ToolLost) {
+            endToolLost();
+            break;
+        }
+        if (arrived == Wait::Stopped || !m_control.claimDriver()) {
+            end(StationOutput::Tone::Ended, stoppedText());
+            break;
+        }
+        ProductionRow row = program();
+        QString error;
+        QMutexLocker recording(&m_control.recordLock());
+        const bool checked = checkDuplicate(row, &error);
+        ++(row.passed ? m_passed : m_failed);
+        // A driver whose programming the lost tool cut off has failed on
+        // the station, not on its own.
+        const bool cutOff = !row.passed && toolGone();
+        if (cutOff)
+            ++m_cutOff;
+        const bool recorded = checked && record(row, &error);
+        recording.unlock();
+        if (!recorded) {
+            m_control.setRecordBroken();
+            end(StationOutput::Tone::Fail,
+                error + QStringLiteral(" (the last driver, %1, has no record); the run stops")
+                            .arg(row.passed ? QStringLiteral("passed")
+                                            : QStringLiteral("failed at ") + row.step));
+            break;
+        }
+        if (cutOff) {
+            endToolLost();
+            break;
+        }
+        m_lastResult =
+            row.passed
+                ? QStringLiteral("PASS %1 GTIN %2 ID %3 firmware %4 (%5 s)%6")
+                      .arg(row.family, row.gtin, row.identification, row.firmwareVersion)
+                      .arg(row.seconds, 0, 'f', 1)
+                      .arg(row.duplicate ? QStringLiteral(" DUPLICATE: this identification "
+                                                          "number passed before")
+                                         : QString())
+                : QStringLiteral("FAIL at %1: %2 (%3 s)")
+                      .arg(row.step, row.message)
+                      .arg(row.seconds, 0, 'f', 1);
+        m_lastTone = row.passed ? StationOutput::Tone::Pass : StationOutput::Tone::Fail;
+        show(m_lastTone, m_lastResult + QStringLiteral(" - remove the driver"));
+        m_board.counts(m_index, m_passed, m_failed);
+        const Wait removed = waitForRemoval();
+        if (removed == Wait::ToolLost) {
+            endToolLost();
+            break;
+        }
+        if (removed == Wait::Stopped) {
+            end(StationOutput::Tone::Ended, stoppedText());
+            break;
+        }
+        // A line that stays keeps the result while it waits for the next one.
+        if (m_board.holdsLines())
+            m_board.show(m_index, m_lastTone,
+                         m_lastResult + QStringLiteral(" - put the next driver on"));
+    }
+    release();
+}
+
+namespace {
+
+// One reading of a driver's identity.
+struct Identity
+{
+    QString gtin, identification, firmwareVersion, productIndex;
+    bool operator==(const Identity &o) const
+    {
+        return gtin == o.gtin && identification == o.identification
+               && firmwareVersion == o.firmwareVersion && productIndex == o.productIndex;
+    }
+};
+
+// Reads bank-0 GTIN, firmware version and identification number (one run:
+// they lie next to each other) and the product index. The empty text on
+// success, else what could not be read.
+QString readIdentityOnce(UARTSerial &link, Identity *identity)
+{
+    const DaliConfig::Bank0Number gtin = DaliConfig::Gtin;
+    const DaliConfig::Bank0Number id = DaliConfig::Identification;
+    const int first = gtin.first;
+    const int count = id.first + id.count - first;
+    QVector<int> bank0;
+    if (!BankAccess::readRunFast(link, 0, first, count, &bank0).ok())
+        return QStringLiteral("bank 0 (GTIN, firmware version, identification number) "
+                              "could not be read");
+    identity->gtin = QString::number(number(bank0, gtin.first - first, gtin.count));
+    identity->identification = QString::number(number(bank0, id.first - first, id.count));
+    identity->firmwareVersion = QStringLiteral("%1.%2")
+                                    .arg(bank0.at(FirmwareVersionLocation - first))
+                                    .arg(bank0.at(FirmwareVersionLocation + 1 - first));
+    const MemLocation high = SettingsMap::ProductIndexHigh;
+    QVector<int> index;
+    if (!BankAccess::readRunFast(link, high.bank, high.location, 2, &index).ok())
+        return QStringLiteral("the product index could not be read");
+    identity->productIndex = QString::number(index.at(0) * 256 + index.at(1));
+    return QString();
+}
+
+// The tool's replies carry no checksum: one garbled byte would put a wrong
+// number into a passing record. The identity counts once two readings in a
+// row agree; readings that differ are read again, a few times.
+constexpr int IdentityReadings = 4;
+
+QString readIdentity(UARTSerial &link, Identity *identity)
+{
+    Identity previous;
+    bool havePrevious = false;
+    QString failure; // the last reading that failed
+    for (int i = 0; i < IdentityReadings; ++i) {
+        Identity now;
+        const QString failed = readIdentityOnce(link, &now);
+        if (!failed.isEmpty()) {
+            failure = failed;
+            havePrevious = false;
+            continue;
+        }
+        if (havePrevious && now == previous) {
+            *identity = now;
+            return QString();
+        }
+        previous = now;
+        havePrevious = true;
+    }
+    return failure.isEmpty() ? QStringLiteral("the identity read differently each time "
+                                              "(GTIN, identification number or product index)")
+                             : failure;
+}
+
+} // namespace
+
+ProductionRow Station::program()
+{
+    UARTSerial &link = m_tool->link();
+    qint64 started = link.clock().now();
+    ProductionRow row;
+    row.time = isoTime(m_job.wallTime());
+    row.station = m_name;
+    row.firmwareChecksum = m_job.checksum;
+    row.firmwareFileVersion = m_job.firmwareFileVersion;
+    row.operatorName = m_job.operatorName;
+    row.workOrder = m_job.workOrder;
+
+    const auto finish = [&](const QString &step, const QString &message) {
+        row.passed = step.isEmpty();
+        row.step = step;
+        // Whatever failed after the port went away failed for want of a tool.
+        row.message = !row.passed && toolGone()
+                          ? QStringLiteral("the DALI interface tool was lost")
+                          : message;
+        row.seconds = (link.clock().now() - started) / 1000.0;
+        return row;
+    };
+    // Asked between two steps only: a step, a download above all, runs to its
+    // end or its failure.
+    const auto stoppedBefore = [&](const QString &step) {
+        if (!m_control.stopping())
+            return false;
+        show(StationOutput::Tone::Ended, QStringLiteral("stopped before %1").arg(step));
+        return true;
+    };
+    const QString stopText = QStringLiteral("the run was stopped before this step");
+
+    show(StationOutput::Tone::Working, QStringLiteral("detecting the driver"));
+    // The poll that found the driver ran a whole detection a moment ago; a
+    // clear answer (its family, or update mode) is not asked again.
+    DriverFamily polledFamily;
+    const bool reuse = m_arrived && (m_polled == DetectOutcome::UpdateMode
+                                     || DriverDetect::familyOfOutcome(m_polled, &polledFamily));
+    m_arrived = false;
+    // The driver's time counts from its detection.
+    if (reuse)
+        started = m_arrivedAt;
+    DetectOutcome outcome = reuse ? m_polled : m_tool->detect();
+    DriverFamily family = m_job.family;
+    // A driver without a working application waits in its bootloader: the
+    // line's firmware for the profile's family goes onto it, as `flash
+    // --family` would do.
+    const bool updateMode = outcome == DetectOutcome::UpdateMode;
+    if (updateMode && !m_job.image)
+        return finish(QStringLiteral("detect"),
+                      QStringLiteral("The driver is in update mode; without --firmware it "
+                                     "cannot be programmed."));
+    if (!updateMode && !DriverDetect::familyOfOutcome(outcome, &family))
+        return finish(QStringLiteral("detect"), detectOutcomeText(outcome));
+    row.family = QString::fromLatin1(familyInfo(family).name);
+    // The identity as early as the driver tells it, so that a driver that
+    // fails at a later step is recorded with it too.
+    const auto identify = [&](QString *failure) {
+        Identity identity;
+        *failure = readIdentity(link, &identity);
+        row.identityKnown = failure->isEmpty();
+        if (!row.identityKnown)
+            return false;
+        row.gtin = identity.gtin;
+        row.identification = identity.identification;
+        row.firmwareVersion = identity.firmwareVersion;
+        row.productIndex = identity.productIndex;
+        return true;
+    };
+    QString identityFailure;
+    if (!updateMode) {
+        show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
+        if (!identify(&identityFailure) && family == m_job.family)
+            return finish(QStringLiteral("identity"), identityFailure);
+    }
+    if (family != m_job.family)
+        return finish(QStringLiteral("detect"),
+                      QStringLiteral("the driver is %1 but the profile is for %2")
+                          .arg(row.family, QString::fromLatin1(familyInfo(m_job.family).name)));
+
+    if (m_job.image) {
+        if (!updateMode) {
+            if (stoppedBefore(QStringLiteral("update-mode")))
+                return finish(QStringLiteral("update-mode"), stopText);
+            show(StationOutput::Tone::Working, QStringLiteral("entering update mode"));
+            if (!Bootloader::enterFromApp(link))
+                return finish(QStringLiteral("update-mode"),
+                              QStringLiteral("Enter bootloader from app failed."));
+        }
+        if (stoppedBefore(QStringLiteral("download")))
+            return finish(QStringLiteral("download"),
+                          stopText + QStringLiteral("; the driver waits in update mode"));
+        show(StationOutput::Tone::Working, QStringLiteral("downloading the firmware"));
+        int shown = 0;
+        const FirmwareUpdate::Result result =
+            FirmwareUpdate::download(link, family, *m_job.image, [&](int percent) {
+                // A terminal line shows every tenth; a log gets no flood.
+                if (percent / 10 > shown / 10 && percent < 100) {
+                    shown = percent;
+                    show(StationOutput::Tone::Working,
+                         QStringLiteral("downloading the firmware %1%").arg(percent));
+                }
+            });
+        if (result != FirmwareUpdate::Result::Done)
+            return finish(result == FirmwareUpdate::Result::InfoFailed
+                              ? QStringLiteral("firmware-info")
+                              : QStringLiteral("download"),
+                          FirmwareUpdate::failureText(result));
+        // The new application must come up as the same family.
+        show(StationOutput::Tone::Working, QStringLiteral("detecting the updated driver"));
+        outcome = m_tool->detect();
+        DriverFamily after;
+        if (!DriverDetect::familyOfOutcome(outcome, &after) || after != family)
+            return finish(QStringLiteral("redetect"),
+                          QStringLiteral("after the update: ") + detectOutcomeText(outcome));
+        // The version the new application reports, beside the file's.
+        show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
+        if (!identify(&identityFailure))
+            return finish(QStringLiteral("identity"), identityFailure);
+    }
+
+    if (stoppedBefore(QStringLiteral("apply")))
+        return finish(QStringLiteral("apply"), stopText);
+    show(StationOutput::Tone::Working, QStringLiteral("applying the profile"));
+    QStringList refused;
+    if (!ProfileApply::apply(link, family, m_job.values,
+                             [&refused](const QString &name, bool written) {
+                                 if (!written)
+                                     refused.append(name);
+                             }))
+        return finish(QStringLiteral("apply"),
+                      QStringLiteral("the driver did not confirm: ")
+                          + refused.join(QStringLiteral(", ")));
+
+    if (stoppedBefore(QStringLiteral("verify")))
+        return finish(QStringLiteral("verify"), stopText);
+    show(StationOutput::Tone::Working, QStringLiteral("verifying the profile"));
+    QStringList differing;
+    ProfileApply::readBack(link, family, m_job.values,
+                           [&differing](const QString &name, const QString &difference) {
+                               if (!difference.isEmpty())
+                                   differing.append(name + " (" + difference + ')');
+                           });
+    if (!differing.isEmpty())
+        return finish(QStringLiteral("verify"),
+                      QStringLiteral("the driver does not hold what was written: ")
+                          + differing.join(QStringLiteral(", ")));
+
+    return finish(QString(), QString());
+}

@@ -1,0 +1,156 @@
+#pragma once
+// One test station of the production line: its own DALI interface tool and
+// link, programming one driver after the other until the run ends. Nothing
+// here knows a terminal or a process: the tool, the board, the time and the
+// stop request come from the front that runs the line.
+
+#include "driverwin/profile.h"
+#include "firmware/hexfile.h"
+#include "productionlog.h"
+#include "recorddatabase.h"
+#include "stationtool.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// What the stations of one run share: the stop request, the state of the
+// records and the number of drivers still to take.
+class RunControl
+{
+public:
+    // `interrupted` is the front's stop request (Ctrl-C): every station
+    // finishes the step it is in and stops.
+    RunControl(int driverLimit, const std::atomic<bool> &interrupted)
+        : m_limit(driverLimit), m_interrupted(interrupted)
+    {
+    }
+
+    bool interrupted() const { return m_interrupted; }
+    // Ctrl-C or a broken record: no further step starts.
+    bool stopping() const { return m_interrupted || m_recordBroken; }
+    // --count drivers taken: no station waits for another.
+    bool countReached() const { return m_limit > 0 && m_claimed >= m_limit; }
+    // Takes one driver of --count; false when all have been taken.
+    bool claimDriver() { return m_limit == 0 || m_claimed.fetch_add(1) < m_limit; }
+    // A record (the log or the database) could not be written.
+    void setRecordBroken() { m_recordBroken = true; }
+    bool recordBroken() const { return m_recordBroken; }
+    // Held from a driver's duplicate check to its record, so that two
+    // stations of this run with the same identification number at the same
+    // moment agree in the log and the database on which is the duplicate.
+    QMutex &recordLock() { return m_recordLock; }
+
+private:
+    QMutex m_recordLock;
+    const int m_limit; // 0: no limit
+    const std::atomic<bool> &m_interrupted;
+    std::atomic<int> m_claimed{0};
+    std::atomic<bool> m_recordBroken{false};
+};
+
+// What every station programs, and where its records go.
+struct ProductionJob
+{
+    DriverFamily family;
+    ProfileValues values;
+    const HexFile::Image *image = nullptr; // null: no firmware update
+    QString checksum;                      // of the image, empty without one
+    QString firmwareFileVersion;           // of the image, empty without one
+    QString operatorName;
+    QString workOrder;
+    // The database every station records to (each on its own connection);
+    // no database when `useDatabase` is false.
+    bool useDatabase = false;
+    DatabaseTarget database;
+    qint64 runId = 0;
+    // A driver whose identification number passed before fails (instead of
+    // passing with the duplicate flag).
+    bool failOnDuplicate = false;
+    // Wall time for the records; the current time unless a test sets one.
+    std::function<QDateTime()> wallTime = [] { return QDateTime::currentDateTime(); };
+};
+
+class Station
+{
+public:
+    // `name` names the station on the board and in its records; empty: the
+    // port the tool answers on.
+    Station(int index, const QString &name, std::unique_ptr<StationTool> tool,
+            const ProductionJob &job, ProductionLog &log, StationOutput &board,
+            RunControl &control);
+    ~Station();
+
+    // In the station's thread, first: finds the tool and opens the station's
+    // own connection to the database. False when either fails (the reason
+    // in endMessage()).
+    bool findTool();
+    // In the station's thread: one driver after the other until the run
+    // stops, the tool is lost or a record cannot be written. Closes the
+    // tool at the end.
+    void run();
+    // In the station's thread, last: closes the tool and the database
+    // connection (which belongs to this thread).
+    void release();
+
+    QString name() const { return m_name; }
+    int passed() const { return m_passed; }
+    int failed() const { return m_failed; }
+    bool toolLost() const { return m_toolLost; }
+    // Failed drivers whose programming the lost tool cut off.
+    int cutOff() const { return m_cutOff; }
+    // The station could not start: its tool or its database.
+    bool databaseFailed() const { return m_databaseFailed; }
+    QString endMessage() const { return m_endMessage; }
+
+    // The poll for a driver's arrival and removal.
+    static constexpr int PresencePollMs = 250;
+
+private:
+    enum class Wait { Done, Stopped, ToolLost };
+    bool driverOnBus();
+    void pauseUntilNextPoll(qint64 pollStart);
+    Wait waitForDriver();
+    Wait waitForRemoval();
+    bool toolGone();
+    // Ends the station after its tool stopped answering.
+    void endToolLost();
+    ProductionRow program();
+    // Marks a passing driver whose identification number passed before (in
+    // this database), and fails it when the run says so. False when the
+    // database could not be asked.
+    bool checkDuplicate(ProductionRow &row, QString *error);
+    // The log row and the database record; false when either failed.
+    bool record(const ProductionRow &row, QString *error);
+    void show(StationOutput::Tone tone, const QString &text);
+    void end(StationOutput::Tone tone, const QString &message);
+    QString stoppedText() const;
+
+    const int m_index;
+    QString m_name;
+    std::unique_ptr<StationTool> m_tool;
+    const ProductionJob &m_job;
+    ProductionLog &m_log;
+    StationOutput &m_board;
+    RunControl &m_control;
+    std::unique_ptr<ProductionDatabase> m_database;
+    bool m_open = false;
+    int m_passed = 0;
+    int m_failed = 0;
+    int m_cutOff = 0;
+    bool m_toolLost = false;
+    bool m_databaseFailed = false;
+    QString m_endMessage;
+    DetectOutcome m_polled = DetectOutcome::NoAnswerAtAll; // the last poll's detection
+    bool m_arrived = false; // the last poll found the driver about to be programmed
+    qint64 m_arrivedAt = 0; // when that poll began, on the link's clock
+    QString m_lastResult; // the last driver's outcome, kept on the line at the end
+    StationOutput::Tone m_lastTone = StationOutput::Tone::Idle;
+    qint64 m_resultShownAt = -1;  // on the link's clock; -1: no result on the line
+    bool m_holding = false;       // the line keeps the result; later texts wait
+    StationOutput::Tone m_heldTone = StationOutput::Tone::Idle;
+    QString m_heldText;           // the latest text that waits for the line
+};

@@ -1,0 +1,74 @@
+#include "support/lineport.h"
+
+#include <QMutexLocker>
+
+LinePort::LinePort(QVector<sim::Family> families)
+    : m_families(std::move(families)), m_device(std::make_unique<sim::SimDevice>(sim::Family::NoGear))
+{
+}
+
+void LinePort::hostWrite(const QByteArray &bytes, qint64 nowMs)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_pulled)
+        return;
+    if (beforeFrame && m_plugged)
+        beforeFrame(*m_device);
+    m_device->hostWrite(bytes, nowMs);
+}
+
+QByteArray LinePort::takeArrived(qint64 nowMs)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pulled ? QByteArray() : m_device->takeArrived(nowMs);
+}
+
+qint64 LinePort::nextArrival() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_device->nextArrival();
+}
+
+bool LinePort::portVanished() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pulled || m_device->portVanished();
+}
+
+void LinePort::plug(bool in)
+{
+    QMutexLocker lock(&m_mutex);
+    // Taking a driver off leaves the tool answering with nothing on the bus.
+    sim::Family family = sim::Family::NoGear;
+    if (in)
+        family = m_families.at(m_next++ % m_families.size());
+    m_device = std::make_unique<sim::SimDevice>(family);
+    m_device->setFaults(m_faults);
+    if (in && m_updateMode)
+        m_device->setUpdateMode(true);
+    m_plugged = in;
+}
+
+bool LinePort::plugged() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_plugged;
+}
+
+void LinePort::setUpdateMode(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_updateMode = on;
+}
+
+void LinePort::setFaults(const sim::Faults &faults)
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults = faults;
+}
+
+void LinePort::pullTool()
+{
+    QMutexLocker lock(&m_mutex);
+    m_pulled = true;
+}
