@@ -1,23 +1,19 @@
 #include "link/serialtransport.h"
 
+#include "link/iothread.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
-#include <type_traits>
+#include <utility>
 
 template<typename F>
 auto SerialTransport::inIoThread(F f) const
 {
-    using R = std::invoke_result_t<F>;
-    if (QThread::currentThread() == &m_thread || !m_context)
-        return f();
-    R result{};
-    QMetaObject::invokeMethod(m_context, [&result, &f] { result = f(); },
-                              Qt::BlockingQueuedConnection);
-    return result;
+    return runInIoThread(m_thread, m_context, std::move(f));
 }
 
 SerialTransport::SerialTransport()

@@ -1,21 +1,17 @@
 #include "link/tcptransport.h"
 
+#include "link/iothread.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
-#include <type_traits>
+#include <utility>
 
 template<typename F>
 auto TcpTransport::inIoThread(F f) const
 {
-    using R = std::invoke_result_t<F>;
-    if (QThread::currentThread() == &m_thread || !m_context)
-        return f();
-    R result{};
-    QMetaObject::invokeMethod(m_context, [&result, &f] { result = f(); },
-                              Qt::BlockingQueuedConnection);
-    return result;
+    return runInIoThread(m_thread, m_context, std::move(f));
 }
 
 TcpTransport::TcpTransport()
