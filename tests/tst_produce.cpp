@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "production/recorddatabase.h"
+#include "support/csvtext.h"
 #include "support/hextext.h"
 #include "support/pgcluster.h"
 #include "support/simprocess.h"
@@ -41,44 +42,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 const QByteArray R1cProfile = "[General]\nDALIBusPower=1\nCurrentProgrammingValue=1400\n"
                               "OTPTriggerPoint=95\nCurrentDimLevel=200\nNTCType=1\n";
 
-// The log's lines as fields, RFC 4180 quoting undone.
-QList<QStringList> readCsv(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(f.readAll());
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text.at(i + 1) == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.append(field);
-            field.clear();
-        } else if (c == '\n') {
-            row.append(field);
-            rows.append(row);
-            row.clear();
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    return rows;
-}
 
 const QStringList Header{"time",           "station",          "family", "product_index",
                          "gtin",           "identification",   "firmware_version",
@@ -329,7 +292,7 @@ void TestProduce::missingToolProgramsNothing()
     m_logSim.waitForReadyRead(300);
     const QByteArray frames = m_logSim.readAllStandardError();
     QVERIFY2(frames.endsWith(" ms: ff 90 01\n") && frames.count('\n') == 1, frames.constData());
-    QCOMPARE(readCsv(m_dir->filePath("log.csv")), QList<QStringList>{Header});
+    QCOMPARE(CsvText::read(m_dir->filePath("log.csv")), QList<QStringList>{Header});
 }
 
 // Two stations take four drivers between them (--count): the second station's
@@ -368,7 +331,7 @@ void TestProduce::driversInTurnAcrossRuns()
     QVERIFY(m_out.contains("station " + b + ": 1 passed, 1 failed"));
     QVERIFY(m_out.contains("station " + a + ": 2 passed, 0 failed"));
 
-    QList<QStringList> rows = readCsv(log);
+    QList<QStringList> rows = CsvText::read(log);
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows.at(0), Header);
     const QRegularExpression iso("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$");
@@ -407,7 +370,7 @@ void TestProduce::driversInTurnAcrossRuns()
     QVERIFY(follow(passThenStop));
     QVERIFY2(m_produce->exitCode() == 0, qPrintable(m_out));
     QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
-    rows = readCsv(log);
+    rows = CsvText::read(log);
     QCOMPARE(rows.size(), 6);
     QCOMPARE(rows.at(0), Header);
     for (int r = 1; r < rows.size(); ++r)
@@ -434,7 +397,7 @@ void TestProduce::driverRemovedMidApply()
     }));
     QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
     QVERIFY(m_out.contains("summary:\nstation " + port + ": 0 passed, 1 failed\n"));
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     const QStringList &row = rows.at(1);
     QCOMPARE(row.at(8), QStringLiteral("fail"));
@@ -470,7 +433,7 @@ void TestProduce::interruptDuringDownload()
     QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
     QVERIFY(m_out.contains("stopping: every station finishes the step it is in"));
     QVERIFY(m_out.contains("total: 0 passed, 1 failed"));
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(7), QStringLiteral("0x%1").arg(sum, 8, 16, QLatin1Char('0')));
     QCOMPARE(rows.at(1).mid(8, 3), (QStringList{"fail", "apply",
@@ -506,7 +469,7 @@ void TestProduce::toolUnplugged()
     QVERIFY(m_out.contains("station " + a + ": 1 passed, 0 failed\n"));
     QVERIFY(m_out.contains("station " + b + ": 0 passed, 0 failed, tool lost\n"));
     QCOMPARE(m_produce->exitCode(), 3);
-    QCOMPARE(readCsv(m_dir->filePath("log.csv")).size(), 2);
+    QCOMPARE(CsvText::read(m_dir->filePath("log.csv")).size(), 2);
 }
 
 void TestProduce::logWriteFailureStops_data()
@@ -542,7 +505,7 @@ void TestProduce::toolPulledMidApply()
     QVERIFY2(m_out.contains("station " + port + ": the DALI interface tool on " + port
                             + " stopped answering (unplugged?); this station stops\n"),
              qPrintable(m_out));
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).mid(8, 3),
              (QStringList{"fail", "apply", "the DALI interface tool was lost"}));
@@ -614,7 +577,7 @@ void TestProduce::bootloaderHangs()
     QCOMPARE(silences, 1);
     QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
     QVERIFY(!m_out.contains("stopped answering"));
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(9), QStringLiteral("download"));
     QVERIFY(rows.at(1).at(10).contains("power cycle"));
@@ -649,7 +612,7 @@ void TestProduce::driverInUpdateMode()
         }
     }));
     QCOMPARE(m_out.count(": detecting the driver\n"), 1);
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     if (firmware) {
         QCOMPARE(m_produce->exitCode(), 0);
@@ -700,7 +663,7 @@ void TestProduce::postgresTwoProcessesAtOnce()
     }
     QList<QStringList> logged;
     for (int line = 0; line < 2; ++line)
-        logged += readCsv(m_dir->filePath(QStringLiteral("line%1.csv").arg(line))).mid(1);
+        logged += CsvText::read(m_dir->filePath(QStringLiteral("line%1.csv").arg(line))).mid(1);
     QCOMPARE(logged.size(), 4);
 
     DatabaseTarget target;
@@ -769,7 +732,7 @@ void TestProduce::postgresStoppedMidRun()
     QCOMPARE(m_produce->exitCode(), 8);
     QVERIFY2(m_out.contains("(the last driver, passed, has no record); the run stops"),
              qPrintable(m_out));
-    QCOMPARE(readCsv(m_dir->filePath("log.csv")), QList<QStringList>{Header});
+    QCOMPARE(CsvText::read(m_dir->filePath("log.csv")), QList<QStringList>{Header});
     QString error;
     QVERIFY(m_pg->start(&error));
 }

@@ -15,6 +15,7 @@
 #include "production/profileapply.h"
 #include "production/recorddatabase.h"
 #include "production/station.h"
+#include "support/csvtext.h"
 #include "support/gearfaults.h"
 #include "support/lineport.h"
 #include "support/linkrig.h"
@@ -119,45 +120,6 @@ private:
     QVector<Shown> m_shown;
 };
 
-// The log's lines as fields (the test's rows hold no quotes or commas unless
-// a message does; those are joined back by the quote rule).
-QList<QStringList> readCsv(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    const QString text = QString::fromUtf8(f.readAll());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text.at(i + 1) == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.append(field);
-            field.clear();
-        } else if (c == '\n') {
-            row.append(field);
-            rows.append(row);
-            row.clear();
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    return rows;
-}
 
 // A database record in the log's column order; the checksum, the operator
 // and the work order are the run's.
@@ -303,7 +265,7 @@ void TestProduction::operate(int station, const QString &text)
 
 void TestProduction::compareLogAndDatabase()
 {
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.at(0), ProductionLog::header());
     QVector<DriverRecord> records;
@@ -379,7 +341,7 @@ void TestProduction::drivers()
     station.run();
     station.release();
 
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), outcomes.size() + 1);
     for (int i = 0; i < outcomes.size(); ++i) {
         const QStringList &row = rows.at(i + 1);
@@ -432,7 +394,7 @@ void TestProduction::interruptBetweenSteps()
     QVERIFY(station.findTool());
     station.run();
     station.release();
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(8), QStringLiteral("fail"));
     QCOMPARE(rows.at(1).at(9), notBegun);
@@ -489,7 +451,7 @@ void TestProduction::identityReadTwice()
     station.run();
     station.release();
     QVERIFY(changes > 1);
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     if (failure.isEmpty()) {
         QCOMPARE(rows.at(1).at(8), QStringLiteral("pass"));
@@ -549,7 +511,7 @@ void TestProduction::recordFailureStops()
              qPrintable(station.endMessage()));
     QCOMPARE(station.passed(), 2);
     // The first driver's row only.
-    QCOMPARE(readCsv(m_dir->filePath("log.csv")).size(), 2);
+    QCOMPARE(CsvText::read(m_dir->filePath("log.csv")).size(), 2);
 }
 
 // The tool pulled while the profile is written: the driver's row says so,
@@ -570,7 +532,7 @@ void TestProduction::toolPulledMidApply()
     QCOMPARE(station.cutOff(), 1);
     QCOMPARE(station.endMessage(), QStringLiteral("the DALI interface tool on bench-1 stopped "
                                                   "answering (unplugged?); this station stops"));
-    const QList<QStringList> rows = readCsv(m_dir->filePath("log.csv"));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).mid(8, 3),
              (QStringList{"fail", "apply", "the DALI interface tool was lost"}));
