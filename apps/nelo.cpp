@@ -1,8 +1,8 @@
 // The programming tool for DALI LED drivers, on the computer's serial ports
 // and on network tools named on the command line or in the settings.
 
-#include "report/settingsreport.h"
-#include "startup/programentry.h"
+#include "core/report/settingsreport.h"
+#include "ui/startup/programentry.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // The programming tool against a simulated DALI interface tool and driver,
 // listed as serial ports before the computer's own.
 
-#include "link/clock.h"
-#include "link/portcatalogue.h"
-#include "startup/programentry.h"
-#include "link/routedtransport.h"
+#include "core/link/clock.h"
+#include "core/link/portcatalogue.h"
+#include "ui/startup/programentry.h"
+#include "core/link/routedtransport.h"
 #include "sim/simdevice.h"
 #include "sim/simpeer.h"
 #include "sim/simtransport.h"

@@ -4,23 +4,23 @@
 // change. Nobody answers the prompts: each is printed and taken as read,
 // answered no or cancelled.
 
-#include "addon/addonfunctions.h"
-#include "commlog/commlogwindow.h"
-#include "firmware/bl81_drv.h"
-#include "firmware/bl86_drv.h"
-#include "link/clock.h"
-#include "startup/detectthread.h"
-#include "driverwin/driverthreads.h"
-#include "driverwin/main178DH.h"
-#include "driverwin/main81.h"
-#include "driverwin/main86.h"
-#include "startup/programentry.h"
-#include "common/prompts.h"
-#include "startup/scandrivers.h"
-#include "driverwin/settingsmap.h"
+#include "ui/addon/addonfunctions.h"
+#include "ui/commlog/commlogwindow.h"
+#include "ui/firmware/bl81_drv.h"
+#include "ui/firmware/bl86_drv.h"
+#include "core/link/clock.h"
+#include "core/startup/detectthread.h"
+#include "core/driver/driverthreads.h"
+#include "ui/driverwin/main178DH.h"
+#include "ui/driverwin/main81.h"
+#include "ui/driverwin/main86.h"
+#include "ui/startup/programentry.h"
+#include "ui/common/prompts.h"
+#include "ui/startup/scandrivers.h"
+#include "core/driver/settingsmap.h"
 #include "sim/simdevice.h"
 #include "sim/simtransport.h"
-#include "link/uartdrv.h"
+#include "core/link/uartdrv.h"
 
 #include <QAction>
 #include <QApplication>

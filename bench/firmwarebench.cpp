@@ -4,10 +4,10 @@
 // Reports the wall time as a ratio to the floor: the bytes' wire time plus
 // the protocol's fixed waits.
 
-#include "firmware/blprotocol.h"
+#include "core/firmware/blprotocol.h"
 #include "sim/simdevice.h"
 #include "sim/simtransport.h"
-#include "link/uartdrv.h"
+#include "core/link/uartdrv.h"
 #include "simptyprocess.h"
 
 #include <QCoreApplication>

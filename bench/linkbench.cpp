@@ -6,10 +6,10 @@
 // (offscreen unless QT_QPA_PLATFORM says otherwise). With --tcp the simulator
 // serves its tool on a loopback TCP port, as a serial device server would.
 
-#include "commlog/commlogwindow.h"
-#include "common/dialogprompts.h"
+#include "ui/commlog/commlogwindow.h"
+#include "ui/common/dialogprompts.h"
 #include "sim/simtransport.h"
-#include "link/uartdrv.h"
+#include "core/link/uartdrv.h"
 #include "simptyprocess.h"
 
 #include <QApplication>

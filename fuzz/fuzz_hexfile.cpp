@@ -2,7 +2,7 @@
 // a result, never in a crash, a hang or a write outside the image buffers,
 // and a successful read must be self-consistent.
 
-#include "firmware/hexfile.h"
+#include "core/firmware/hexfile.h"
 
 #include <QBuffer>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // at whatever times, the tool link must neither crash nor hang, and every
 // memory-bank operation returns a byte value or the failure sentinel.
 
-#include "link/clock.h"
+#include "core/link/clock.h"
 #include "sim/simpeer.h"
 #include "sim/simtransport.h"
-#include "link/uartdrv.h"
+#include "core/link/uartdrv.h"
 
 #include <QMutex>
 #include <cstdint>

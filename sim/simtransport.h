@@ -1,10 +1,10 @@
 #pragma once
 // Simulated serial ports: a transport and a port list wired to simulated peers.
 
-#include "link/clock.h"
-#include "link/portcatalogue.h"
+#include "core/link/clock.h"
+#include "core/link/portcatalogue.h"
 #include "sim/simpeer.h"
-#include "link/transport.h"
+#include "core/link/transport.h"
 
 #include <QMap>
 #include <QMutex>

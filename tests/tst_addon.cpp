@@ -2,13 +2,13 @@
 // built as the opener asks, and its buttons send the exact DALI runs to the
 // simulated gear, under the link's lock, and show what came back.
 
-#include "addon/addonfunctions.h"
-#include "addon/daliconfig.h"
+#include "ui/addon/addonfunctions.h"
+#include "core/addon/daliconfig.h"
 #include "sim/simdevice.h"
 #include "sim/simtransport.h"
 #include "support/addonwindowrig.h"
-#include "addon/threadreadalltabdaliconfig.h"
-#include "link/uartdrv.h"
+#include "core/addon/threadreadalltabdaliconfig.h"
+#include "core/link/uartdrv.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>

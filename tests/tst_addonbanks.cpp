@@ -4,17 +4,17 @@
 // time; the tests press its buttons and check the bank accesses on the bus,
 // the gear's memory, the fields and the status texts.
 
-#include "addon/addonfunctions.h"
-#include "addon/bankbytesreadthread.h"
-#include "addon/bankthread.h"
-#include "addon/energybank.h"
-#include "addon/luminairebank.h"
-#include "addon/numbertext.h"
+#include "ui/addon/addonfunctions.h"
+#include "core/addon/bankbytesreadthread.h"
+#include "core/addon/bankthread.h"
+#include "core/addon/energybank.h"
+#include "core/addon/luminairebank.h"
+#include "core/addon/numbertext.h"
 #include "sim/simdevice.h"
 #include "sim/simtransport.h"
 #include "support/addonwindowrig.h"
-#include "link/toolframes.h"
-#include "link/uartdrv.h"
+#include "core/link/toolframes.h"
+#include "core/link/uartdrv.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>

@@ -2,16 +2,16 @@
 // the time grid, the exchanges with banks 5 and 6 of the simulated gear, the
 // editing rules of the pages, and the points of their two charts.
 
-#include "addon/addonfunctions.h"
-#include "addon/clo_drv.h"
-#include "addon/clobank.h"
-#include "addon/levelbyte.h"
+#include "ui/addon/addonfunctions.h"
+#include "core/addon/clo_drv.h"
+#include "core/addon/clobank.h"
+#include "core/addon/levelbyte.h"
 #include "sim/simdevice.h"
 #include "sim/simtransport.h"
 #include "support/addonwindowrig.h"
-#include "addon/stdbank.h"
-#include "link/toolframes.h"
-#include "link/uartdrv.h"
+#include "core/addon/stdbank.h"
+#include "core/link/toolframes.h"
+#include "core/link/uartdrv.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>

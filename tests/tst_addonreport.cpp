@@ -3,13 +3,13 @@
 // charts, and the add-on window's Save report with its worker, progress
 // dialog, cancel and file errors.
 
-#include "addon/addonfunctions.h"
-#include "common/dialogprompts.h"
-#include "report/reportfile.h"
-#include "report/reporthtml.h"
-#include "report/reportlayout.h"
-#include "report/reportpdf.h"
-#include "report/settingsreport.h"
+#include "ui/addon/addonfunctions.h"
+#include "ui/common/dialogprompts.h"
+#include "core/report/reportfile.h"
+#include "core/report/reporthtml.h"
+#include "core/report/reportlayout.h"
+#include "pdf/reportpdf.h"
+#include "core/report/settingsreport.h"
 #include "sim/simdevice.h"
 #include "support/addonwindowrig.h"
 #include "support/gearfaults.h"

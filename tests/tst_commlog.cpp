@@ -4,10 +4,10 @@
 // the main and add-on windows and using it beside their modal windows, and
 // the operation each frame is tagged with.
 
-#include "commlog/commlogwindow.h"
-#include "common/dialogprompts.h"
-#include "driverwin/main81.h"
-#include "link/toolframes.h"
+#include "ui/commlog/commlogwindow.h"
+#include "ui/common/dialogprompts.h"
+#include "ui/driverwin/main81.h"
+#include "core/link/toolframes.h"
 #include "support/addonwindowrig.h"
 #include "support/gearrig.h"
 #include "support/queuedprompts.h"

@@ -1,12 +1,12 @@
 // Tests of the driver-settings exchanges: the bytes they write, the order and
 // pauses of their frames, how they judge answers, and the read-all steps.
 
-#include "addon/clobank.h"
-#include "driverwin/driverops.h"
-#include "driverwin/driverthreads.h"
+#include "core/addon/clobank.h"
+#include "core/driver/driverops.h"
+#include "core/driver/driverthreads.h"
 #include "support/gearrig.h"
 #include "sim/simdevice.h"
-#include "link/toolframes.h"
+#include "core/link/toolframes.h"
 
 #include <QScopeGuard>
 #include <QSemaphore>

@@ -3,14 +3,14 @@
 // states, the read-all at opening, broadcast way, profiles, and windows closed
 // while their threads run.
 
-#include "addon/addonfunctions.h"
-#include "driverwin/driverthreads.h"
-#include "driverwin/main178DH.h"
-#include "driverwin/main81.h"
-#include "driverwin/main86.h"
-#include "driverwin/profile.h"
-#include "driverwin/settingsmap.h"
-#include "startup/programentry.h"
+#include "ui/addon/addonfunctions.h"
+#include "core/driver/driverthreads.h"
+#include "ui/driverwin/main178DH.h"
+#include "ui/driverwin/main81.h"
+#include "ui/driverwin/main86.h"
+#include "core/driver/profile.h"
+#include "core/driver/settingsmap.h"
+#include "ui/startup/programentry.h"
 #include "sim/simdevice.h"
 #include "support/gearrig.h"
 #include "support/recordingprompts.h"

@@ -2,13 +2,13 @@
 // image and the information area, which files are refused, the bootloader
 // protocol against the simulated bootloader, and the update dialog.
 
-#include "firmware/bl81_drv.h"
-#include "firmware/bl86_drv.h"
-#include "firmware/blprotocol.h"
-#include "firmware/downloadthread.h"
-#include "firmware/hexfile.h"
-#include "firmware/hexreaderthread.h"
-#include "driverwin/main81.h"
+#include "ui/firmware/bl81_drv.h"
+#include "ui/firmware/bl86_drv.h"
+#include "core/firmware/blprotocol.h"
+#include "core/firmware/downloadthread.h"
+#include "core/firmware/hexfile.h"
+#include "core/firmware/hexreaderthread.h"
+#include "ui/driverwin/main81.h"
 #include "sim/simdevice.h"
 #include "support/gearfaults.h"
 #include "support/gearrig.h"

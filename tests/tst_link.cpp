@@ -1,18 +1,18 @@
 // Tests of the tool link: frames, pauses and reply polls on virtual time, the
 // reply rules, the port watcher and the start-up port scan.
 
-#include "addon/daliconfig.h"
-#include "startup/driverdetect.h"
-#include "driverwin/driverops.h"
-#include "link/bankaccess.h"
+#include "core/addon/daliconfig.h"
+#include "core/startup/driverdetect.h"
+#include "core/driver/driverops.h"
+#include "core/link/bankaccess.h"
 #include "support/gearrig.h"
 #include "support/linkrig.h"
 #include "support/scriptpeer.h"
 #include "sim/simdevice.h"
-#include "link/toolframes.h"
-#include "link/dalicommands.h"
-#include "link/framedecoder.h"
-#include "firmware/blprotocol.h"
+#include "core/link/toolframes.h"
+#include "core/link/dalicommands.h"
+#include "core/link/framedecoder.h"
+#include "core/firmware/blprotocol.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "addon/daliconfig.h"
+#include "core/addon/daliconfig.h"
 #include "production/productionline.h"
 #include "production/productionlog.h"
 #include "production/profileapply.h"

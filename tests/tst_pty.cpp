@@ -2,9 +2,9 @@
 // a pseudo-terminal by nelo-simpty.
 
 #include "sim/simtransport.h"
-#include "link/toolframes.h"
-#include "link/uartdrv.h"
-#include "startup/driverdetect.h"
+#include "core/link/toolframes.h"
+#include "core/link/uartdrv.h"
+#include "core/startup/driverdetect.h"
 #include "support/simprocess.h"
 
 #include <QProcess>

@@ -2,9 +2,9 @@
 // serving on loopback, the port list the start-up scan walks, and nelo-cli's
 // commands over a network tool.
 
-#include "link/portcatalogue.h"
-#include "link/tcptransport.h"
-#include "link/uartdrv.h"
+#include "core/link/portcatalogue.h"
+#include "core/link/tcptransport.h"
+#include "core/link/uartdrv.h"
 #include "sim/simtransport.h"
 #include "support/hextext.h"
 #include "support/simprocess.h"

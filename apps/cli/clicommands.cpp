@@ -1,18 +1,18 @@
 #include "clicommands.h"
 
-#include "firmware/blprotocol.h"
+#include "core/firmware/blprotocol.h"
 #include "clilink.h"
 #include "exitcode.h"
 #include "production/firmwareupdate.h"
-#include "firmware/hexfile.h"
-#include "link/portcatalogue.h"
+#include "core/firmware/hexfile.h"
+#include "core/link/portcatalogue.h"
 #include "produce.h"
 #include "records.h"
 #include "production/profileapply.h"
 #include "progressreport.h"
-#include "report/reportfile.h"
-#include "report/reportpdf.h"
-#include "report/settingsreport.h"
+#include "core/report/reportfile.h"
+#include "pdf/reportpdf.h"
+#include "core/report/settingsreport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "exitcode.h"
 #include "namedportcatalogue.h"
 
-#include "link/framedecoder.h"
+#include "core/link/framedecoder.h"
 #include "production/stationtool.h"
 
 #include <QCoreApplication>

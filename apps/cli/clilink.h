@@ -2,9 +2,9 @@
 // The tool link of one nelo-cli run: finds the tool as the program's start-up
 // scan does (or tries the named port only) and detects the driver.
 
-#include "startup/driverdetect.h"
-#include "driverwin/settingsmap.h"
-#include "link/uartdrv.h"
+#include "core/startup/driverdetect.h"
+#include "core/driver/settingsmap.h"
+#include "core/link/uartdrv.h"
 
 #include <QString>
 #include <memory>

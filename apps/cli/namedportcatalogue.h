@@ -1,7 +1,7 @@
 #pragma once
 // A port list of exactly one port named on the command line.
 
-#include "link/portcatalogue.h"
+#include "core/link/portcatalogue.h"
 
 // Lists the one port the operator named, present or not, so the link's
 // ordinary scan tries it and only it (a pseudo-terminal path is never among

@@ -1,8 +1,8 @@
 #include "firmwareupdate.h"
 
 #include "stationtool.h"
-#include "firmware/blprotocol.h"
-#include "link/uartdrv.h"
+#include "core/firmware/blprotocol.h"
+#include "core/link/uartdrv.h"
 
 namespace FirmwareUpdate {
 

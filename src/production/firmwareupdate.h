@@ -3,8 +3,8 @@
 // line: the file checked against the family before any driver is touched,
 // then the download and the firmware information of a driver in update mode.
 
-#include "common/familytable.h"
-#include "firmware/hexfile.h"
+#include "core/common/familytable.h"
+#include "core/firmware/hexfile.h"
 
 #include <QString>
 #include <functional>

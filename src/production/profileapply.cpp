@@ -1,9 +1,9 @@
 #include "profileapply.h"
 
 #include "stationtool.h"
-#include "driverwin/driverops.h"
-#include "link/bankaccess.h"
-#include "link/uartdrv.h"
+#include "core/driver/driverops.h"
+#include "core/link/bankaccess.h"
+#include "core/link/uartdrv.h"
 
 #include <QMap>
 

@@ -2,7 +2,7 @@
 // Writing a saved profile to the driver, as the main window's write buttons
 // would after loading it.
 
-#include "driverwin/profile.h"
+#include "core/driver/profile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,13 @@
 #include "station.h"
 
-#include "addon/daliconfig.h"
-#include "driverwin/settingsmap.h"
-#include "firmware/blprotocol.h"
+#include "core/addon/daliconfig.h"
+#include "core/driver/settingsmap.h"
+#include "core/firmware/blprotocol.h"
 #include "firmwareupdate.h"
-#include "link/bankaccess.h"
-#include "link/clock.h"
+#include "core/link/bankaccess.h"
+#include "core/link/clock.h"
 #include "profileapply.h"
-#include "startup/driverdetect.h"
+#include "core/startup/driverdetect.h"
 
 #include <QDateTime>
 #include <QMutexLocker>

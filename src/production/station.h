@@ -4,8 +4,8 @@
 // here knows a terminal or a process: the tool, the board, the time and the
 // stop request come from the front that runs the line.
 
-#include "driverwin/profile.h"
-#include "firmware/hexfile.h"
+#include "core/driver/profile.h"
+#include "core/firmware/hexfile.h"
 #include "productionlog.h"
 #include "recorddatabase.h"
 #include "stationtool.h"

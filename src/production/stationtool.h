@@ -3,8 +3,8 @@
 // interface tool (a serial port found by a scan, a named port, or a simulated
 // one in the tests) and a place to show what it does (the operator's board).
 
-#include "startup/driverdetect.h"
-#include "link/uartdrv.h"
+#include "core/startup/driverdetect.h"
+#include "core/link/uartdrv.h"
 
 #include <QString>
 

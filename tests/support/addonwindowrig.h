@@ -1,6 +1,6 @@
 #pragma once
 
-#include "addon/addonfunctions.h"
+#include "ui/addon/addonfunctions.h"
 #include "support/gearrig.h"
 #include "support/queuedprompts.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/clock.h"
-#include "link/uartdrv.h"
+#include "core/link/clock.h"
+#include "core/link/uartdrv.h"
 #include "sim/simpeer.h"
 #include "sim/simtransport.h"
 

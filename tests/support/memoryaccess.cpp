@@ -1,6 +1,6 @@
 #include "support/memoryaccess.h"
 
-#include "link/toolframes.h"
+#include "core/link/toolframes.h"
 
 QString MemoryAccess::text() const
 {

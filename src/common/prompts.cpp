@@ -1,3 +1,0 @@
-#include "common/prompts.h"
-
-Prompts::~Prompts() = default;

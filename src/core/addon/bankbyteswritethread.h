@@ -1,0 +1,27 @@
+#pragma once
+// Worker base for writing a run of memory-bank bytes.
+
+#include "core/addon/bankthread.h"
+
+#include <QByteArray>
+
+struct BankItem;
+
+// Unlocks the bank and writes a run of bytes in ascending order.
+class BankBytesWriteThread : public BankThread
+{
+    Q_OBJECT
+public:
+    QByteArray writeData() const { return WriteData; }
+
+protected:
+    // Writes the bytes from the item's location on.
+    BankBytesWriteThread(UARTSerial &link, const BankItem &item, const QByteArray &bytes,
+                         QObject *parent);
+    BankOutcome exchange() override;
+
+private:
+    const int m_bank;
+    const int m_first;
+    const QByteArray WriteData;
+};

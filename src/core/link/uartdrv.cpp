@@ -1,0 +1,425 @@
+#include "core/link/uartdrv.h"
+
+#include "core/link/routedtransport.h"
+#include "core/link/toolframes.h"
+
+#include <QDateTime>
+#include <QMetaMethod>
+#include <QMutexLocker>
+
+// ---------------------------------------------------------------- watcher
+
+namespace {
+constexpr int WatchIntervalMs = 200;
+}
+
+ThreadScanPortChange::ThreadScanPortChange(std::shared_ptr<PortCatalogue> catalogue,
+                                           std::shared_ptr<Clock> clock, QObject *parent)
+    : QThread(parent), m_catalogue(std::move(catalogue)), m_clock(std::move(clock))
+{
+    setObjectName(QStringLiteral("port-watcher"));
+}
+
+QString ThreadScanPortChange::portEntry(const PortInfo &port)
+{
+    // The listing text is "name - description". Cutting it at the first hyphen
+    // would also cut a port name that holds one (cu.usbserial-A1 on a Mac), so
+    // the entry is taken as the name and the blank before the separator.
+    return port.name + QLatin1Char(' ');
+}
+
+QStringList ThreadScanPortChange::currentList() const
+{
+    QMutexLocker lock(&m_listMutex);
+    return UARTListName;
+}
+
+void ThreadScanPortChange::run()
+{
+    while (FlagStopThread) {
+        m_clock->sleep(WatchIntervalMs);
+        if (!FlagStopThread)
+            break;
+        QStringList list;
+        const QList<PortInfo> ports = m_catalogue->ports();
+        for (const PortInfo &p : ports)
+            list.append(portEntry(p));
+        {
+            QMutexLocker lock(&m_listMutex);
+            UARTListName = list;
+        }
+        if (list != UARTBackupListName) {
+            UARTBackupListName = list;
+            emit ChangeState();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- link
+
+LinkSeams LinkSeams::real(const QStringList &named)
+{
+    LinkSeams s;
+    auto transport = std::make_shared<RoutedTransport>();
+    s.transport = transport;
+    std::weak_ptr<RoutedTransport> weak = transport;
+    s.catalogue = std::make_shared<ToolPortCatalogue>(
+        std::make_shared<SystemPortCatalogue>(), named,
+        ToolPortCatalogue::networkToolsFromSettings(), [weak](const QString &name) {
+            const auto t = weak.lock();
+            return t && t->hasError() && t->portName() == name;
+        });
+    s.clock = std::make_shared<SystemClock>();
+    s.watchClock = s.clock;
+    return s;
+}
+
+UARTSerial::UARTSerial(LinkSeams seams, QObject *parent)
+    : QThread(parent), m_seams(std::move(seams))
+{
+    qRegisterMetaType<LinkFrame>();
+    if (!m_seams.clock)
+        m_seams.clock = std::make_shared<SystemClock>();
+    if (!m_seams.watchClock)
+        m_seams.watchClock = std::make_shared<SystemClock>();
+    if (!m_seams.catalogue)
+        m_seams.catalogue = std::make_shared<SystemPortCatalogue>();
+    if (!m_seams.transport)
+        m_seams.transport = std::make_shared<RoutedTransport>();
+}
+
+UARTSerial::~UARTSerial()
+{
+    StopScanSerialDetect();
+    m_seams.transport->close();
+}
+
+bool UARTSerial::SendFrame(const QByteArray &frame)
+{
+    Transport &port = *m_seams.transport;
+    if (!port.isOpen())
+        return false;
+    port.waitWritten();
+    port.discardInput();
+    const bool written = port.write(frame);
+    noteSent(frame);
+    return written;
+}
+
+void UARTSerial::noteSent(const QByteArray &frame)
+{
+    QByteArray previous;
+    {
+        QMutexLocker lock(&m_recordMutex);
+        previous = m_lastSent;
+        m_lastSent = frame;
+    }
+    record(LinkFrame::Sent, frame, previous);
+}
+
+void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes,
+                        const QByteArray &previous)
+{
+    LinkFrame f;
+    f.wallMs = QDateTime::currentMSecsSinceEpoch();
+    f.kind = kind;
+    f.bytes = bytes;
+    {
+        QMutexLocker lock(&m_recordMutex);
+        f.operation = m_operation;
+        f.request = kind == LinkFrame::Sent ? previous : m_lastSent;
+        // Numbered and kept under one lock, so a listener that connects and
+        // then takes the history can tell which records it already has.
+        f.seq = ++m_lastSeq;
+        m_history.append(f);
+    }
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&UARTSerial::SigFrame);
+    if (isSignalConnected(signal))
+        emit SigFrame(f);
+}
+
+FrameHistory::Snapshot UARTSerial::history() const
+{
+    QMutexLocker lock(&m_recordMutex);
+    return m_history.snapshot();
+}
+
+void UARTSerial::setOperation(const QString &text)
+{
+    QMutexLocker lock(&m_recordMutex);
+    m_operation = text;
+}
+
+QString UARTSerial::operation() const
+{
+    QMutexLocker lock(&m_recordMutex);
+    return m_operation;
+}
+
+QByteArray UARTSerial::ReadWaiting()
+{
+    const QByteArray bytes = m_seams.transport->readAvailable();
+    record(bytes.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, bytes);
+    return bytes;
+}
+
+QByteArray UARTSerial::ReadTimedReply(int maxCount, char stopByte)
+{
+    const QByteArray bytes = m_seams.transport->readReply(maxCount, stopByte);
+    record(bytes.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, bytes);
+    return bytes;
+}
+
+QByteArray UARTSerial::WaitForAck(int waittime)
+{
+    Transport &port = *m_seams.transport;
+    QByteArray reply = port.readAvailable();
+    for (int polls = 0; reply.isEmpty() && polls < waittime; ++polls) {
+        if (!port.isOpen())
+            break;
+        m_seams.clock->sleep(PollStepMs);
+        reply.append(port.readAvailable());
+    }
+    record(reply.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, reply);
+    return reply;
+}
+
+QByteArray UARTSerial::WaitForReply(int waittime, bool inStep)
+{
+    QMutexLocker lock(&m_lock);
+    const QByteArray reply = WaitForAck(waittime);
+    if (reply.size() != 2 || !inStep)
+        m_outOfStep = true;
+    return reply;
+}
+
+bool UARTSerial::AckArrived()
+{
+    const QByteArray ack = m_seams.transport->readAvailable();
+    record(ack.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, ack);
+    return !ack.isEmpty();
+}
+
+bool UARTSerial::OutOfStep()
+{
+    QMutexLocker lock(&m_lock);
+    return m_outOfStep;
+}
+
+bool UARTSerial::SettleLine()
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_outOfStep)
+        return false;
+    // A tool that answers late answers every frame late, one reply after
+    // another: a late reply taken as the answer to a later frame would be a
+    // wrong value. So no run starts until the line has been quiet for a whole
+    // reply window.
+    Transport &port = *m_seams.transport;
+    const auto readLate = [&] {
+        const QByteArray bytes = port.readAvailable();
+        if (!bytes.isEmpty())
+            record(LinkFrame::Late, bytes);
+        return !bytes.isEmpty();
+    };
+    bool late = readLate();
+    int quiet = 0;
+    for (int polls = 0; quiet < SettleQuietPolls && polls < SettleMaxPolls; ++polls) {
+        if (!port.isOpen())
+            break;
+        m_seams.clock->sleep(PollStepMs);
+        if (!readLate()) {
+            ++quiet;
+        } else {
+            quiet = 0;
+            late = true;
+        }
+    }
+    m_outOfStep = quiet < SettleQuietPolls && port.isOpen();
+    return late;
+}
+
+bool UARTSerial::isGoodReply(const QByteArray &reply)
+{
+    return !reply.isEmpty() && static_cast<quint8>(reply.at(0)) == 1;
+}
+
+bool UARTSerial::isValueReply(const QByteArray &reply)
+{
+    return reply.size() == 2 && isGoodReply(reply);
+}
+
+int UARTSerial::finishReply(const QByteArray &reply)
+{
+    return isValueReply(reply) ? static_cast<quint8>(reply.at(1)) : ReadFailed;
+}
+
+int UARTSerial::ReadMemBank(int index, int location)
+{
+    if (!ConnectedState)
+        return ReadFailed;
+    QMutexLocker lock(&m_lock);
+    Clock &clock = *m_seams.clock;
+    SettleLine();
+    // A failed send (port gone mid-exchange) ends the operation at once. A
+    // DTR load the tool has not answered by the next frame makes the read a
+    // failure, but its frames still go out as usual.
+    if (!SendFrame(ToolFrame::CMDDTR1(static_cast<quint8>(index))))
+        return ReadFailed;
+    clock.sleep(FramePauseMs);
+    bool inStep = AckArrived();
+    if (!SendFrame(ToolFrame::CMDDTR0(static_cast<quint8>(location))))
+        return ReadFailed;
+    clock.sleep(FramePauseMs);
+    inStep = AckArrived() && inStep;
+    if (!SendFrame(ToolFrame::CMDReadMemLocation()))
+        return ReadFailed;
+    const int value = finishReply(WaitForReply(2, inStep));
+    return inStep ? value : ReadFailed;
+}
+
+int UARTSerial::WriteMemBank(int index, int location, int data)
+{
+    if (!ConnectedState)
+        return ReadFailed;
+    QMutexLocker lock(&m_lock);
+    Clock &clock = *m_seams.clock;
+    const QByteArray frames[] = {
+        ToolFrame::CMDDTR1(static_cast<quint8>(index)),
+        ToolFrame::CMDDTR0(static_cast<quint8>(location)),
+        ToolFrame::CMDEnableMemBank2(),
+        ToolFrame::CMDEnableMemBank1(),
+    };
+    SettleLine();
+    bool inStep = true;
+    for (const QByteArray &f : frames) {
+        if (!SendFrame(f))
+            return ReadFailed;
+        clock.sleep(FramePauseMs);
+        inStep = AckArrived() && inStep;
+    }
+    if (!SendFrame(ToolFrame::CMDWriteMem(static_cast<quint8>(data))))
+        return ReadFailed;
+    const int answer = finishReply(WaitForReply(2, inStep));
+    return inStep ? answer : ReadFailed;
+}
+
+QList<PortProbe> UARTSerial::lastScan() const
+{
+    QMutexLocker lock(&m_entryMutex);
+    return m_lastScan;
+}
+
+QString UARTSerial::portEntry() const
+{
+    QMutexLocker lock(&m_entryMutex);
+    return m_portEntry;
+}
+
+// ---------------------------------------------------------------- discovery
+
+void UARTSerial::StartScanSerialDetect()
+{
+    StopScanSerialDetect();
+    auto *watcher = new ThreadScanPortChange(m_seams.catalogue, m_seams.watchClock);
+    connect(watcher, &ThreadScanPortChange::ChangeState, this,
+            &UARTSerial::CheckPortConnectedState, Qt::QueuedConnection);
+    m_watcher = watcher;
+    watcher->start();
+}
+
+void UARTSerial::StopScanSerialDetect()
+{
+    if (!m_watcher)
+        return;
+    ThreadScanPortChange *watcher = m_watcher;
+    m_watcher = nullptr;
+    watcher->FlagStopThread = false;
+    watcher->wait();
+    watcher->quit();
+    watcher->deleteLater();
+}
+
+bool UARTSerial::watcherRunning() const
+{
+    return m_watcher && m_watcher->isRunning();
+}
+
+QStringList UARTSerial::watchedPorts() const
+{
+    return m_watcher ? m_watcher->currentList() : QStringList();
+}
+
+void UARTSerial::CheckPortConnectedState()
+{
+    const QStringList list = watchedPorts();
+    const QString entry = portEntry();
+    if (!entry.isEmpty() && list.contains(entry) && m_seams.transport->isOpen())
+        return;
+    ConnectedState = false;
+}
+
+void UARTSerial::ScanALLPorts()
+{
+    if (!watcherRunning()) {
+        emit SigLogMSG(tr("Serial scan thread has been closed."));
+        return;
+    }
+    emit SigLogMSG(tr("Start scan all connected ports."));
+    QMutexLocker lock(&m_lock);
+    Transport &port = *m_seams.transport;
+    const QStringList entries = watchedPorts();
+    QList<PortProbe> probes;
+    const auto probed = [&](const QString &entry, PortProbe::Outcome outcome) {
+        PortProbe probe;
+        probe.port = entry.trimmed();
+        probe.outcome = outcome;
+        if (outcome == PortProbe::NotOpened) {
+            probe.failure = port.openFailure();
+            probe.failureText = port.openFailureText();
+        }
+        probes.append(probe);
+        QMutexLocker entryLock(&m_entryMutex);
+        m_lastScan = probes;
+    };
+    {
+        QMutexLocker entryLock(&m_entryMutex);
+        m_lastScan.clear();
+    }
+    for (const QString &entry : entries) {
+        emit SigLogMSG(tr("Start detect port: ") + entry);
+        if (!port.open(entry.trimmed(), DefaultReadTimeoutMs)) {
+            probed(entry, PortProbe::NotOpened);
+            port.close();
+            continue;
+        }
+        if (!port.discardInput() || !port.write(ToolFrame::CMDCheckTool())) {
+            probed(entry, PortProbe::NotWritten);
+            port.close();
+            continue;
+        }
+        noteSent(ToolFrame::CMDCheckTool());
+        const QByteArray reply = WaitForAck(5);
+        if (reply.isEmpty()) {
+            probed(entry, PortProbe::NoReply);
+            emit SigLogMSG(tr("Port: ") + entry + tr("response time out."));
+            port.close();
+            continue;
+        }
+        if (isGoodReply(reply)) {
+            probed(entry, PortProbe::Found);
+            emit SigLogMSG(tr("Port: ") + entry + tr("has been detected successfully"));
+            {
+                QMutexLocker entryLock(&m_entryMutex);
+                m_portEntry = entry;
+            }
+            ConnectedState = true;
+            return;
+        }
+        probed(entry, PortProbe::WrongReply);
+        emit SigLogMSG(tr("Port: ") + entry + tr("response error."));
+        port.close();
+    }
+    emit SigLogMSG(tr("Can not find the tool."));
+    ConnectedState = false;
+}

@@ -1,0 +1,59 @@
+#include "core/report/reportfile.h"
+
+#include "core/report/reporthtml.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace ReportFile {
+
+Format formatOf(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return Format::Pdf;
+    return path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)
+                   || path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
+               ? Format::Html
+               : Format::Json;
+}
+
+QByteArray render(const QJsonObject &report, Format format)
+{
+    if (format == Format::Html)
+        return ReportHtml::page(report).toUtf8();
+    if (format == Format::Pdf)
+        return QByteArray();
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace ReportFile
+
+namespace ReportFile {
+
+bool canWrite(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return false;
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.cancelWriting();
+    probe.commit();
+    return true;
+}
+
+} // namespace ReportFile

@@ -1,0 +1,453 @@
+#include "core/report/reportlayout.h"
+
+#include "core/addon/bankitems.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+
+#define T(s) QT_TRANSLATE_NOOP("ReportLayout", s)
+
+namespace ReportLayout {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ReportLayout", text);
+}
+
+const QString Failed = QStringLiteral("failed");
+
+// A flag byte of the diagnostics banks: 0 or 1, anything else is no flag.
+QString flagText(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return QString();
+    switch (v.toInt()) {
+    case 0:
+        return tr("inactive");
+    case 1:
+        return tr("active");
+    default:
+        return tr("not a flag value");
+    }
+}
+
+QString hoursText(const QJsonValue &seconds)
+{
+    if (!seconds.isDouble())
+        return QString();
+    return tr("%1 h").arg(QString::number(seconds.toDouble() / 3600, 'f', 1));
+}
+
+Row row(const QString &label, const QJsonValue &v, const QString &unit = QString(),
+        const QString &meaning = QString())
+{
+    Row r;
+    r.label = label;
+    r.value = shown(v);
+    r.failed = v.isNull();
+    r.unit = unit;
+    r.meaning = r.failed ? QString() : meaning;
+    return r;
+}
+
+// The label the add-on window gives a memory-bank item.
+struct ItemLabel
+{
+    int bank;
+    const char *key;
+    const char *label;
+};
+
+const ItemLabel ItemLabels[] = {
+    {0, "gtin", T("GTIN")},
+    {0, "identification", T("ID")},
+    {1, "gtin", T("Luminaire manufacturer GTIN")},
+    {1, "identification", T("Luminaire ID")},
+    {1, "contentFormatId", T("Content Format ID")},
+    {1, "yearOfManufacture", T("Luminaire year of manufacture")},
+    {1, "weekOfManufacture", T("Luminaire week of manufacture")},
+    {1, "nominalInputPower", T("Nominal input power")},
+    {1, "minimumDimPower", T("Power at minimum dim level")},
+    {1, "nominalMinAcMainsVoltage", T("Nominal minimum AC mains voltage")},
+    {1, "nominalMaxAcMainsVoltage", T("Nominal maximum AC mains voltage")},
+    {1, "nominalLightOutput", T("Nominal light output")},
+    {1, "cri", T("CRI")},
+    {1, "cct", T("CCT")},
+    {1, "lightDistributionType", T("Light distribution type")},
+    {1, "luminaireColour", T("Luminaire colour")},
+    {1, "luminaireIdentification", T("Luminaire identification string")},
+    {202, "activeEnergy", T("Active energy")},
+    {202, "activePower", T("Active power")},
+    {203, "apparentEnergy", T("Apparent energy")},
+    {203, "apparentPower", T("Apparent power")},
+    {205, "operatingTime", T("Control gear operating time")},
+    {205, "startCounter", T("Control gear start counter")},
+    {205, "supplyVoltage", T("AC voltage")},
+    {205, "supplyFrequency", T("AC frequency")},
+    {205, "powerFactor", T("Power factor")},
+    {205, "overallFailure", T("Overrall failure condition")},
+    {205, "overallFailureCounter", T("Overrall failure count")},
+    {205, "underVoltage", T("AC voltage UVP")},
+    {205, "underVoltageCounter", T("AC voltage UVP count")},
+    {205, "overVoltage", T("AC voltage OVP")},
+    {205, "overVoltageCounter", T("AC voltage OVP count")},
+    {205, "powerLimitation", T("Output power limitation")},
+    {205, "powerLimitationCounter", T("Output power limitation count")},
+    {205, "thermalDerating", T("Thermal derating")},
+    {205, "thermalDeratingCounter", T("Thermal derating count")},
+    {205, "thermalShutdown", T("Thermal shutdown")},
+    {205, "thermalShutdownCounter", T("Thermal shutdown count")},
+    {205, "temperature", T("Control gear supply temperature")},
+    {205, "relativeOutputCurrent", T("Control gear output percent")},
+    {206, "startCounterResettable", T("Light source start counter resettable")},
+    {206, "startCounter", T("Light source start counter")},
+    {206, "onTimeResettable", T("Light source on time resettable")},
+    {206, "onTime", T("Light source on time")},
+    {206, "voltage", T("Light source voltage")},
+    {206, "current", T("Light source current")},
+    {206, "overallFailure", T("Light source overrall failure condition")},
+    {206, "overallFailureCounter", T("Light source overrall failure condition count")},
+    {206, "shortCircuit", T("Short circuit")},
+    {206, "shortCircuitCounter", T("Short circuit count")},
+    {206, "openCircuit", T("Open circuit")},
+    {206, "openCircuitCounter", T("Open circuit count")},
+    {206, "thermalDerating", T("Thermal derating")},
+    {206, "thermalDeratingCounter", T("Thermal derating count")},
+    {206, "thermalShutdown", T("Thermal shutdown")},
+    {206, "thermalShutdownCounter", T("Thermal shutdown count")},
+    {206, "temperature", T("Light source temperature")},
+    {207, "ratedMedianUsefulLife", T("Rated median useful life of luminaire")},
+    {207, "internalReferenceTemperature", T("Internal control gear reference temperature")},
+    {207, "ratedMedianUsefulLightSourceStarts", T("Rated median useful light source starts")},
+};
+
+QString itemLabel(int bank, const char *key)
+{
+    for (const ItemLabel &l : ItemLabels) {
+        if (l.bank == bank && std::strcmp(l.key, key) == 0)
+            return tr(l.label);
+    }
+    return QString::fromLatin1(key);
+}
+
+// What a bank item's value means beside its number.
+QString itemMeaning(const BankItem &item, const QJsonObject &bank)
+{
+    const QString key = QString::fromLatin1(item.key);
+    const QJsonValue v = bank.value(key);
+    if (item.format == BankFormat::Energy) {
+        const QJsonValue scale = bank.value("scale").toObject().value(key);
+        return scale.isDouble() ? tr("scale 10^%1").arg(scale.toInt()) : QString();
+    }
+    if (QString::fromLatin1(item.unit) == QLatin1String("s"))
+        return hoursText(v);
+    // The failure conditions of the diagnostics banks are flags; their
+    // counters are plain numbers.
+    static const QRegularExpression condition(
+        QStringLiteral("^(overallFailure|underVoltage|overVoltage|powerLimitation|"
+                       "thermalDerating|thermalShutdown|shortCircuit|openCircuit)$"));
+    if ((item.bank == 205 || item.bank == 206) && condition.match(key).hasMatch())
+        return flagText(v);
+    return QString();
+}
+
+QVector<Row> bankRows(int bank, const QJsonObject &object)
+{
+    QVector<Row> rows;
+    for (const BankItem &item : BankItems::ofBank(bank)) {
+        const QString key = QString::fromLatin1(item.key);
+        if (!object.contains(key))
+            continue;
+        rows.append(row(itemLabel(bank, item.key), object.value(key),
+                        QString::fromUtf8(item.unit), itemMeaning(item, object)));
+    }
+    return rows;
+}
+
+QString yesNo(const QJsonValue &v)
+{
+    return v.isBool() ? (v.toBool() ? tr("yes") : tr("no")) : QString();
+}
+
+QVector<Row> settingsRows(const QJsonObject &s)
+{
+    // A family shows only the settings its window has.
+    QVector<Row> rows;
+    if (s.contains("channelMask"))
+        rows.append(row(tr("Activated channels (mask)"), s.value("channelMask")));
+    if (s.contains("addressMode"))
+        rows.append(row(tr("Address mode"), s.value("addressMode")));
+    rows.append(row(tr("Integrated DALI bus power"), s.value("busPower")));
+    const QJsonObject currents = s.value("outputCurrent").toObject();
+    for (auto it = currents.begin(); it != currents.end(); ++it)
+        rows.append(row(tr("Current %1").arg(it.key()), it.value(), QStringLiteral("mA")));
+    if (s.contains("ntcType"))
+        rows.append(row(tr("NTC type"), s.value("ntcType"), QStringLiteral("\u03a9")));
+    if (s.contains("otpTrigger"))
+        rows.append(row(tr("NTC trigger point"), s.value("otpTrigger"),
+                        QStringLiteral("\u00b0C")));
+    rows.append(row(tr("Level"), s.value("dimLevel")));
+    return rows;
+}
+
+const char *const StatusLabels[8] = {T("Control gear failure"), T("Lamp failure"), T("Lamp on"),
+                                     T("Limit error"),          T("Fade running"), T("Reset state"),
+                                     T("Short address missing"), T("Power cycle seen")};
+const char *const StatusKeys[8] = {"controlGearFailure", "lampFailure",  "lampOn",
+                                   "limitError",         "fadeRunning",  "resetState",
+                                   "shortAddressMissing", "powerCycleSeen"};
+
+QString levelText(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return QString();
+    return v.toInt() == 255 ? tr("MASK: the level stays as it is")
+                            : tr("arc power level");
+}
+
+QVector<Row> daliRows(const QJsonObject &d)
+{
+    QVector<Row> rows;
+    const QJsonValue powerOn = d.value("powerOnLevel");
+    const QJsonValue failure = d.value("systemFailureLevel");
+    rows.append(row(tr("Power on level"), powerOn, QString(), levelText(powerOn)));
+    rows.append(row(tr("System failure level"), failure, QString(), levelText(failure)));
+    const QJsonValue curve = d.value("dimmingCurve");
+    rows.append(row(tr("Dimming curve"), curve, QString(),
+                    curve.isDouble() ? dimmingCurveText(curve.toInt()) : QString()));
+    const QJsonValue fadeTime = d.value("fadeTime");
+    rows.append(row(tr("Fade time"), fadeTime, QString(),
+                    fadeTime.isDouble() ? fadeTimeText(fadeTime.toInt()) : QString()));
+    const QJsonValue exFade = d.value("extendedFadeTime");
+    rows.append(row(tr("Ex fade time"), exFade, QString(),
+                    exFade.isDouble() ? extendedFadeTimeText(exFade.toInt()) : QString()));
+    const QJsonValue fadeRate = d.value("fadeRate");
+    rows.append(row(tr("Fade rate"), fadeRate, QString(),
+                    fadeRate.isDouble() ? fadeRateText(fadeRate.toInt()) : QString()));
+    const QJsonValue status = d.value("status");
+    rows.append(row(tr("Status"), status, QString(),
+                    status.isDouble() ? statusText(status.toInt()) : QString()));
+    const QJsonObject flags = d.value("statusFlags").toObject();
+    for (int bit = 0; bit < 8; ++bit) {
+        const QJsonValue v = flags.value(QLatin1String(StatusKeys[bit]));
+        if (!v.isUndefined())
+            rows.append(row(tr(StatusLabels[bit]), QJsonValue(yesNo(v)), QString(),
+                            tr("status bit %1").arg(bit)));
+    }
+    return rows;
+}
+
+QString unitColumn(const QString &name, const QString &unit)
+{
+    return unit.isEmpty() ? name : name + QStringLiteral(" (") + unit + QLatin1Char(')');
+}
+
+// Rows of the steps step1, step2, ... (they sort as they count, up to 9).
+StepTable stepTable(const QJsonObject &steps, const QList<QPair<QString, QString>> &columns,
+                    const QStringList &keys)
+{
+    StepTable t;
+    for (const auto &c : columns)
+        t.columns.append(unitColumn(c.first, c.second));
+    for (auto it = steps.begin(); it != steps.end(); ++it) {
+        QVector<Row> cells;
+        Row name;
+        name.label = tr("Step %1").arg(it.key().mid(4));
+        cells.append(name);
+        const QJsonObject step = it.value().toObject();
+        for (int i = 0; i < keys.size(); ++i)
+            cells.append(row(QString(), step.value(keys.at(i)), columns.at(i).second));
+        t.rows.append(cells);
+    }
+    return t;
+}
+
+Section cloSection(const QJsonObject &clo)
+{
+    Section s{QStringLiteral("clo"), tr("Constant lumen output (bank 5)"), {}, {}};
+    const QJsonValue enabled = clo.value("enabled");
+    s.rows.append(row(tr("Constant lumen output"),
+                      enabled.isBool() ? QJsonValue(enabled.toBool() ? tr("Enable") : tr("Disable"))
+                                       : enabled));
+    const QJsonObject times = clo.value("currentTime").toObject();
+    for (auto it = times.begin(); it != times.end(); ++it) {
+        // The window's labels count channels without the leading zero.
+        const QString channel = it.key().startsWith(QLatin1String("CH0"))
+                                    ? QStringLiteral("CH") + it.key().mid(3)
+                                    : it.key();
+        Row r = row(tr("%1 current time").arg(channel), it.value(), tr("h"));
+        if (!r.failed) {
+            r.value = QString::number(it.value().toDouble() / 3600, 'f', 1);
+            r.meaning = tr("%1 s").arg(shown(it.value()));
+        }
+        s.rows.append(r);
+    }
+    s.steps = stepTable(clo.value("steps").toObject(),
+                        {{tr("Operation time"), QStringLiteral("kh")},
+                         {tr("Output level"), QStringLiteral("%")}},
+                        {QStringLiteral("time"), QStringLiteral("level")});
+    return s;
+}
+
+Section stdSection(const QJsonObject &std)
+{
+    Section s{QStringLiteral("std"), tr("Smart timer dim (bank 6)"), {}, {}};
+    s.rows.append(row(tr("Mode"), std.value("mode")));
+    s.rows.append(row(tr("Midnight Shfit"), std.value("midnightShift"), tr("min")));
+    s.steps = stepTable(std.value("steps").toObject(),
+                        {{tr("Start time"), QStringLiteral("hh:mm")},
+                         {tr("Output level"), QStringLiteral("%")},
+                         {tr("Fade time"), QStringLiteral("s")}},
+                        {QStringLiteral("time"), QStringLiteral("level"), QStringLiteral("fade")});
+    return s;
+}
+
+} // namespace
+
+QString shown(const QJsonValue &v)
+{
+    if (v.isNull())
+        return Failed;
+    if (v.isBool())
+        return v.toBool() ? tr("yes") : tr("no");
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    return v.toString();
+}
+
+QString localTime(const QString &iso)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)(?:\.\d+)?(Z|[+-]\d\d:\d\d)?$)"));
+    const QRegularExpressionMatch m = form.match(iso);
+    if (!m.hasMatch())
+        return iso;
+    const QString offset = m.captured(3);
+    return m.captured(1) + QLatin1Char(' ') + m.captured(2) + QStringLiteral(" (UTC")
+        + (offset == QLatin1String("Z") ? QString() : offset) + QLatin1Char(')');
+}
+
+QString dimmingCurveText(int code)
+{
+    switch (code) {
+    case 0:
+        return tr("standard (logarithmic)");
+    case 1:
+        return tr("linear");
+    default:
+        return tr("reserved");
+    }
+}
+
+QString fadeTimeText(int code)
+{
+    if (code == 0)
+        return tr("no fade (extended fade time applies)");
+    if (code < 0 || code > 15)
+        return tr("reserved");
+    // T = 0.5 * sqrt(2^X) seconds.
+    return tr("%1 s").arg(QString::number(0.5 * std::sqrt(std::pow(2.0, code)), 'f', 1));
+}
+
+QString fadeRateText(int code)
+{
+    if (code < 1 || code > 15)
+        return tr("not defined");
+    // F = 506 / sqrt(2^X) steps per second.
+    return tr("%1 steps/s").arg(QString::number(506 / std::sqrt(std::pow(2.0, code)), 'f', 1));
+}
+
+QString extendedFadeTimeText(int byte)
+{
+    const int base = (byte & 0x0F) + 1;
+    const int multiplier = (byte >> 4) & 0x0F;
+    switch (multiplier) {
+    case 0:
+        return tr("0 s (extended fade time off)");
+    case 1:
+        return tr("%1 \u00d7 100 ms = %2 s").arg(base).arg(QString::number(base * 0.1, 'f', 1));
+    case 2:
+        return tr("%1 \u00d7 1 s = %1 s").arg(base);
+    case 3:
+        return tr("%1 \u00d7 10 s = %2 s").arg(base).arg(base * 10);
+    case 4:
+        return tr("%1 \u00d7 1 min = %1 min").arg(base);
+    default:
+        return tr("reserved multiplier");
+    }
+}
+
+QString statusText(int status)
+{
+    QStringList set;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (status >> bit & 1)
+            set.append(tr(StatusLabels[bit]));
+    }
+    return set.isEmpty() ? tr("none set") : set.join(QStringLiteral(", "));
+}
+
+QVector<Row> heading(const QJsonObject &report)
+{
+    const QJsonObject bank0 = report.value("bank0").toObject();
+    const QJsonObject handover = report.value("handover").toObject();
+    QVector<Row> rows;
+    rows.append(row(tr("Family"), report.value("family")));
+    rows.append(row(tr("Firmware version"), report.value("firmwareVersion")));
+    rows.append(row(tr("GTIN"), bank0.value("gtin")));
+    rows.append(row(tr("Identification number"), bank0.value("identification")));
+    rows.append(row(tr("Port"), report.value("port")));
+    rows.append(row(tr("Date and time"),
+                    QJsonValue(localTime(report.value("time").toString()))));
+    rows.append(row(tr("Program version"), report.value("programVersion")));
+    rows.append(row(tr("Customer"), QJsonValue(handover.value("customer").toString())));
+    rows.append(row(tr("Site"), QJsonValue(handover.value("site").toString())));
+    rows.append(row(tr("Technician"), QJsonValue(handover.value("technician").toString())));
+    rows.append(row(tr("Note"), QJsonValue(handover.value("note").toString())));
+    rows.append(row(tr("Failed reads"), report.value("failedCount")));
+    return rows;
+}
+
+QVector<Section> sections(const QJsonObject &report)
+{
+    QVector<Section> out;
+    auto add = [&](const char *id, const QString &title, const QVector<Row> &rows) {
+        if (report.value(QLatin1String(id)).isObject())
+            out.append({QString::fromLatin1(id), title, rows, {}});
+    };
+    add("settings", tr("Driver settings"), settingsRows(report.value("settings").toObject()));
+    add("daliConfiguration", tr("DALI configuration and status"),
+        daliRows(report.value("daliConfiguration").toObject()));
+    add("bank0", tr("Bank 0: driver information"), bankRows(0, report.value("bank0").toObject()));
+    const QList<QPair<int, QString>> banks = {
+        {1, tr("Bank 1: luminaire information")},
+        {202, tr("Bank 202: active energy and power")},
+        {203, tr("Bank 203: apparent energy and power")},
+        {205, tr("Bank 205: control gear diagnostics")},
+        {206, tr("Bank 206: light source diagnostics")},
+        {207, tr("Bank 207: luminaire maintenance")},
+    };
+    for (const auto &bank : banks) {
+        const QString id = QStringLiteral("bank%1").arg(bank.first);
+        if (report.value(id).isObject())
+            out.append({id, bank.second, bankRows(bank.first, report.value(id).toObject()), {}});
+    }
+    if (report.value("clo").isObject())
+        out.append(cloSection(report.value("clo").toObject()));
+    if (report.value("std").isObject())
+        out.append(stdSection(report.value("std").toObject()));
+    return out;
+}
+
+} // namespace ReportLayout

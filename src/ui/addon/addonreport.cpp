@@ -1,0 +1,140 @@
+// The add-on window's Save report: everything the driver holds, read by a
+// worker and saved as JSON, an HTML page or a PDF for a service case, with
+// the handover fields the operator gives.
+
+#include "ui/addon/addonfunctions.h"
+
+#include "core/common/familytable.h"
+#include "ui/common/prompts.h"
+#include "core/link/uartdrv.h"
+#include "pdf/reportpdf.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QToolBar>
+
+using W = windowaddonfunctions;
+
+namespace {
+
+// The last handover fields are kept in the program's own settings, so that
+// the next report of the same job starts from them.
+ReportFields lastReportFields()
+{
+    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    return {settings.value(QStringLiteral("report/customer")).toString(),
+            settings.value(QStringLiteral("report/site")).toString(),
+            settings.value(QStringLiteral("report/technician")).toString(),
+            settings.value(QStringLiteral("report/note")).toString()};
+}
+
+void rememberReportFields(const ReportFields &fields)
+{
+    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    settings.setValue(QStringLiteral("report/customer"), fields.customer);
+    settings.setValue(QStringLiteral("report/site"), fields.site);
+    settings.setValue(QStringLiteral("report/technician"), fields.technician);
+    settings.setValue(QStringLiteral("report/note"), fields.note);
+}
+
+} // namespace
+
+void windowaddonfunctions::buildReportAction()
+{
+    m_saveReport = m_toolBar->addAction(tr("Save report"));
+    m_saveReport->setObjectName(QStringLiteral("actionSaveReport"));
+    m_saveReport->setToolTip(tr("Read everything the driver holds and save it as a report"));
+    connect(m_saveReport, &QAction::triggered, this, &W::slot_SaveReport);
+    growForToolBar();
+}
+
+void windowaddonfunctions::growForToolBar()
+{
+    // The form's size leaves the tabs no room to spare: the window grows by
+    // the bar (once, with its buttons on it), or the tab pages would overlap
+    // the status line.
+    if (m_toolBarGrown)
+        return;
+    m_toolBarGrown = true;
+    m_toolBar->ensurePolished();
+    resize(width(), height() + m_toolBar->sizeHint().height());
+}
+
+void W::slot_SaveReport()
+{
+    const FamilyInfo *family = familyOfGuiType(GUIType);
+    const QString suggested =
+        QStringLiteral("report_%1_%2.json")
+            .arg(QString::fromLatin1(family ? family->name : "driver"),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+    const QString path = m_prompts.saveFile(
+        this, tr("Save report"), suggested,
+        tr("JSON report (*.json);;HTML report (*.html);;PDF report (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    ReportFields fields = lastReportFields();
+    if (!m_prompts.reportFields(this, &fields))
+        return;
+    rememberReportFields(fields);
+    if (!family) {
+        showStatus(tr("Save report failed."));
+        return;
+    }
+    showStatus(tr("Saving report..."));
+    link.setOperation(tr("Saving report..."));
+    m_saveReport->setEnabled(false);
+
+    // The read takes about a minute; the operator sees it go and may stop it.
+    auto *progress = new QProgressDialog(tr("Reading the driver for the report..."),
+                                         tr("Cancel"), 0, 0, this);
+    progress->setObjectName(QStringLiteral("reportProgress"));
+    progress->setWindowTitle(tr("Save report"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    // The Cancel button, Escape and closing the dialog all cancel.
+    connect(progress, &QProgressDialog::canceled, this, [this] {
+        if (m_threadSaveReport)
+            m_threadSaveReport->requestInterruption();
+    });
+    m_reportProgress = progress;
+    progress->setValue(0);
+
+    m_threadSaveReport.start(
+        new ThreadSaveReport(link, family->family, link.portEntry().trimmed(), path, fields,
+                             &ReportPdf::render),
+        &ThreadSaveReport::SigProgress, this, &W::slot_ThreadSaveReportProgress,
+        &ThreadSaveReport::SigReportResult, &W::slot_ThreadSaveReport);
+}
+
+void W::slot_ThreadSaveReportProgress(int done, int total)
+{
+    if (!m_threadSaveReport.isCurrent(sender()) || !m_reportProgress
+        || m_threadSaveReport->isInterruptionRequested())
+        return;
+    m_reportProgress->setMaximum(total);
+    m_reportProgress->setValue(done);
+}
+
+void W::slot_ThreadSaveReport(int result)
+{
+    if (!m_threadSaveReport.take(sender()))
+        return;
+    // A cancelled report has written nothing, which is no saved report either.
+    showStatus(result == ThreadSaveReport::Written ? tr("Save report successfully.")
+                                                   : tr("Save report failed."));
+    stopReportWorker();
+}
+
+void windowaddonfunctions::stopReportWorker()
+{
+    m_threadSaveReport.stop();
+    if (m_reportProgress) {
+        m_reportProgress->hide();
+        m_reportProgress->deleteLater();
+    }
+    m_saveReport->setEnabled(CommState == 0);
+}

@@ -1,0 +1,257 @@
+#include "ui/commlog/commlogwindow.h"
+#include "ui_commlogwindow.h"
+
+#include "ui/common/prompts.h"
+#include "core/link/framedecoder.h"
+#include "core/link/uartdrv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFontDatabase>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+QPointer<CommLogWindow> s_instance;
+}
+
+CommLogWindow::CommLogWindow()
+    : QWidget(nullptr, Qt::Window), ui(new Ui::CommLogWindow), m_flushTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    // An open log window does not keep the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    ui->plainTextLog->setMaximumBlockCount(MaxLines);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    ui->plainTextLog->setFont(fixed);
+    // The column heads line up with the lines below them.
+    ui->labelColumns->setFont(fixed);
+    const int textLeft = ui->plainTextLog->frameWidth()
+                         + int(ui->plainTextLog->document()->documentMargin());
+    ui->labelColumns->setContentsMargins(textLeft, 0, 0, 0);
+    ui->labelDropped->hide();
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(FlushIntervalMs);
+    connect(m_flushTimer, &QTimer::timeout, this, &CommLogWindow::flush);
+    connect(ui->btnPause, &QPushButton::toggled, this, &CommLogWindow::setPaused);
+    connect(ui->btnClear, &QPushButton::released, this, &CommLogWindow::clear);
+    connect(ui->btnCopy, &QPushButton::released, this, &CommLogWindow::copy);
+    connect(ui->btnSave, &QPushButton::released, this, &CommLogWindow::save);
+}
+
+CommLogWindow::~CommLogWindow()
+{
+    delete ui;
+}
+
+CommLogWindow *CommLogWindow::open(UARTSerial &link, Prompts &prompts, QWidget *from)
+{
+    if (!s_instance) {
+        s_instance = new CommLogWindow;
+        if (from)
+            s_instance->move(from->window()->geometry().topLeft() + QPoint(40, 40));
+    }
+    CommLogWindow *log = s_instance;
+    log->m_prompts = &prompts;
+    log->listenTo(link);
+    log->show();
+    log->raise();
+    log->activateWindow();
+    return log;
+}
+
+CommLogWindow *CommLogWindow::instance()
+{
+    return s_instance;
+}
+
+void CommLogWindow::destroyInstance()
+{
+    delete s_instance;
+}
+
+QAction *CommLogWindow::addOpener(QToolBar *toolBar, UARTSerial &link, Prompts &prompts)
+{
+    QAction *action = toolBar->addAction(tr("Log"));
+    action->setObjectName(QStringLiteral("actionLog"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    action->setToolTip(tr("Communication log (Ctrl+L)"));
+    UARTSerial *linkPtr = &link;
+    Prompts *promptsPtr = &prompts;
+    connect(action, &QAction::triggered, toolBar, [toolBar, linkPtr, promptsPtr] {
+        open(*linkPtr, *promptsPtr, toolBar->window());
+    });
+    return action;
+}
+
+void CommLogWindow::listenTo(UARTSerial &link)
+{
+    if (m_link == &link)
+        return;
+    if (m_link)
+        disconnect(m_link, &UARTSerial::SigFrame, this, &CommLogWindow::addFrame);
+    m_link = &link;
+    // Queued: the link emits in the thread of the exchange, which goes on at once.
+    connect(&link, &UARTSerial::SigFrame, this, &CommLogWindow::addFrame, Qt::QueuedConnection);
+    // Connected first, then the history taken: a record made in between is
+    // in both, and its number tells addFrame to pass it over.
+    const FrameHistory::Snapshot kept = link.history();
+    m_historyThrough = kept.lastSeq;
+    m_dropped += kept.dropped;
+    for (const QString &line : kept.lines())
+        m_pending.append(line);
+    capPending();
+    flush();
+}
+
+void CommLogWindow::addFrame(const LinkFrame &frame)
+{
+    if (frame.seq != 0 && frame.seq <= m_historyThrough)
+        return;
+    m_pending.append(FrameDecoder::line(frame));
+    capPending();
+    if (!isPaused() && !m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void CommLogWindow::capPending()
+{
+    // While paused the held lines are capped as the shown ones are.
+    if (m_pending.size() > MaxLines) {
+        const int over = m_pending.size() - MaxLines;
+        m_pending.erase(m_pending.begin(), m_pending.begin() + over);
+        m_dropped += over;
+    }
+}
+
+void CommLogWindow::flush()
+{
+    m_flushTimer->stop();
+    if (isPaused() || m_pending.isEmpty())
+        return;
+    const int count = m_pending.size(); // at most MaxLines, see addFrame
+    QPlainTextEdit *view = ui->plainTextLog;
+    QScrollBar *bar = view->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    const int reading = bar->value();
+    // Room for the batch is made here rather than by the view's block limit,
+    // which loses the scroll position when a batch pushes many lines out.
+    const int over = m_shown + count - MaxLines;
+    if (over >= m_shown) {
+        view->clear();
+    } else if (over > 0) {
+        QTextCursor cursor(view->document());
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, over);
+        cursor.removeSelectedText();
+    }
+    if (over > 0) {
+        m_dropped += qMin(over, m_shown);
+        m_shown -= qMin(over, m_shown);
+    }
+    view->appendPlainText(m_pending.join(QLatin1Char('\n')));
+    m_pending.clear();
+    m_shown += count;
+    if (atBottom) {
+        bar->setValue(bar->maximum());
+        // The view settles its line heights after the batch, which can move
+        // the bottom once more.
+        QTimer::singleShot(0, bar, [bar] { bar->setValue(bar->maximum()); });
+    } else {
+        // Someone reading older lines keeps them in view while the top goes.
+        bar->setValue(qMax(0, reading - qMax(over, 0)));
+    }
+    showCounts();
+}
+
+bool CommLogWindow::isPaused() const
+{
+    return ui->btnPause->isChecked();
+}
+
+void CommLogWindow::setPaused(bool paused)
+{
+    if (ui->btnPause->isChecked() != paused)
+        ui->btnPause->setChecked(paused); // comes back here through toggled
+    ui->btnPause->setText(paused ? tr("Resume") : tr("Pause"));
+    if (!paused)
+        flush();
+    showCounts();
+}
+
+void CommLogWindow::clear()
+{
+    m_flushTimer->stop();
+    m_pending.clear();
+    ui->plainTextLog->clear();
+    m_shown = 0;
+    m_dropped = 0;
+    showCounts();
+}
+
+QStringList CommLogWindow::lines() const
+{
+    if (m_shown == 0)
+        return {};
+    return ui->plainTextLog->toPlainText().split(QLatin1Char('\n'));
+}
+
+QString CommLogWindow::droppedNote() const
+{
+    return tr("Older lines were dropped (%1); the log keeps the last %2 lines.")
+        .arg(m_dropped)
+        .arg(MaxLines);
+}
+
+QString CommLogWindow::text(bool selectionOnly) const
+{
+    const QTextCursor cursor = ui->plainTextLog->textCursor();
+    if (selectionOnly && cursor.hasSelection())
+        return cursor.selection().toPlainText();
+    QString all = ui->plainTextLog->toPlainText();
+    if (m_dropped > 0)
+        all.prepend(droppedNote() + QLatin1Char('\n'));
+    return all;
+}
+
+void CommLogWindow::copy()
+{
+    flush();
+    QApplication::clipboard()->setText(text(true));
+}
+
+void CommLogWindow::save()
+{
+    flush();
+    if (!m_prompts)
+        return;
+    const QString path = m_prompts->saveFile(this, tr("Save communication log"),
+                                             QDir::currentPath(), tr("Text files (*.txt)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    QByteArray bytes = text().toUtf8();
+    if (!bytes.isEmpty())
+        bytes.append('\n');
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
+        m_prompts->notice(this, Prompts::NoticeKind::Warning, tr("Save communication log"),
+                          tr("The log could not be written to %1.")
+                              .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void CommLogWindow::showCounts()
+{
+    QString count = m_shown == 1 ? tr("1 line") : tr("%1 lines").arg(m_shown);
+    if (!m_pending.isEmpty() && isPaused())
+        count += tr(", %1 held back while paused").arg(m_pending.size());
+    ui->labelLines->setText(count);
+    ui->labelDropped->setVisible(m_dropped > 0);
+    if (m_dropped > 0)
+        ui->labelDropped->setText(droppedNote());
+}

@@ -1,0 +1,3 @@
+#include "ui/common/prompts.h"
+
+Prompts::~Prompts() = default;
