@@ -68,6 +68,14 @@ QString yield(int passed, int failed)
                     : QStringLiteral("%1%").arg(100.0 * passed / all, 0, 'f', 1);
 }
 
+// A station's text without the operator's hint that ends it (" - remove the
+// driver").
+QString withoutHint(const QString &text)
+{
+    const int hint = text.lastIndexOf(QLatin1String(" - "));
+    return hint < 0 ? text : text.left(hint);
+}
+
 } // namespace
 
 bool StatusBoard::colourTerminal(bool stdoutIsTerminal)
@@ -77,22 +85,21 @@ bool StatusBoard::colourTerminal(bool stdoutIsTerminal)
     return stdoutIsTerminal && !(noColour && *noColour);
 }
 
-StatusBoard::StatusBoard(bool terminal, const QStringList &stations)
-    : m_out(stdout), m_terminal(terminal), m_names(stations),
+StatusBoard::StatusBoard(bool terminal, const QStringList &stations, FILE *out,
+                         std::function<int()> width)
+    : m_out(out), m_terminal(terminal), m_names(stations),
       m_passed(stations.size(), 0), m_failed(stations.size(), 0),
       m_tones(stations.size(), Tone::Idle), m_texts(stations.size()),
-      m_rung(stations.size(), false)
+      m_rung(stations.size(), false), m_width(width ? std::move(width) : terminalWidth)
 {
-    for (const QString &name : m_names) {
-        m_lines.append(QString());
+    for (const QString &name : m_names)
         m_nameWidth = qMax(m_nameWidth, name.size());
-    }
     if (m_terminal) {
-        // One line per station and the total.
+        // Room for one line per station and the total; the cursor rests on
+        // the line under the board.
         for (int i = 0; i <= m_names.size(); ++i)
             m_out << '\n';
-        redraw(m_names.size(), totalLine());
-        m_out.flush();
+        repaint();
     }
 }
 
@@ -111,8 +118,26 @@ QString StatusBoard::totalLine() const
         passed += m_passed.at(i);
         failed += m_failed.at(i);
     }
-    return QStringLiteral("\x1b[1m TOTAL \x1b[0m %1  %2")
+    return QStringLiteral("\x1b[1m TOTAL \x1b[0m%1  %2")
         .arg(QString(m_nameWidth, QLatin1Char(' ')), countsText(passed, failed));
+}
+
+QString StatusBoard::stationLine(int station) const
+{
+    // The badge takes 7 columns, the name, the counts and two blanks follow;
+    // the text takes the rest short of the last column, so no line of the
+    // board ever wraps. A longer text is cut here and written out in full as
+    // a note.
+    const QString head = m_names.at(station).leftJustified(m_nameWidth) + QStringLiteral("  ")
+                         + countsText(m_passed.at(station), m_failed.at(station))
+                         + QStringLiteral("  ");
+    const QString &text = m_texts.at(station);
+    const int room = m_width() - 8 - head.size();
+    const QString shown =
+        text.size() > room ? text.left(qMax(0, room - 1)) + QChar(0x2026) : text;
+    const Tone tone = m_tones.at(station);
+    return QString::fromLatin1(colour(tone)) + QString::fromLatin1(word(tone))
+           + QStringLiteral("\x1b[0m ") + head + shown;
 }
 
 void StatusBoard::show(int station, Tone tone, const QString &text)
@@ -123,28 +148,17 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
         m_out.flush();
         return;
     }
-    // The badge takes 7 columns, the name, the counts and two blanks follow;
-    // the text takes the rest, and a longer text is written out in full
-    // below the board.
+    // A result keeps its text while the hint after it changes ("remove the
+    // driver", then "put the next driver on"): written out once.
+    const bool changed =
+        tone != m_tones.at(station) || withoutHint(text) != withoutHint(m_texts.at(station));
+    m_tones[station] = tone;
+    m_texts[station] = text;
     const QString head = m_names.at(station).leftJustified(m_nameWidth) + QStringLiteral("  ")
                          + countsText(m_passed.at(station), m_failed.at(station))
                          + QStringLiteral("  ");
-    const int room = terminalWidth() - 8 - head.size();
-    const bool cut = text.size() > room;
-    const QString shown = cut ? text.left(qMax(0, room - 1)) + QChar(0x2026) : text;
-    const bool changed = tone != m_tones.at(station) || text != m_texts.at(station);
-    m_tones[station] = tone;
-    m_texts[station] = text;
-    m_lines[station] = QString::fromLatin1(colour(tone)) + QString::fromLatin1(word(tone))
-                       + QStringLiteral("\x1b[0m ") + head + shown;
-    redraw(station, m_lines.at(station));
-    if (cut && changed) {
-        const QString full = m_names.at(station) + QStringLiteral(": ") + text;
-        m_out << full << '\n';
-        // The wrapped note takes as many rows as the terminal folds it into.
-        const int width = terminalWidth();
-        m_below += (full.size() + width - 1) / width;
-    }
+    const bool cut = text.size() > m_width() - 8 - head.size();
+    repaint(cut && changed ? m_names.at(station) + QStringLiteral(": ") + text : QString());
     if ((tone == Tone::Pass || tone == Tone::Fail) && !m_rung[station]) {
         m_out << '\a';
         m_rung[station] = true;
@@ -169,30 +183,31 @@ void StatusBoard::counts(int station, int passed, int failed)
         m_out.flush();
         return;
     }
-    redraw(m_names.size(), totalLine());
+    repaint();
     m_out.flush();
-    lock.unlock();
-    // The station's line with its new counts.
-    show(station, m_tones.at(station), m_texts.at(station));
 }
 
 void StatusBoard::note(const QString &text)
 {
     QMutexLocker lock(&m_mutex);
-    m_out << text << '\n';
+    if (m_terminal)
+        repaint(text);
+    else
+        m_out << text << '\n';
     m_out.flush();
-    // The board stays where it is; the notes pile up below it.
-    if (m_terminal) {
-        const int width = terminalWidth();
-        for (const QString &line : text.split(QLatin1Char('\n')))
-            m_below += qMax(1, (line.size() + width - 1) / width);
-    }
 }
 
-void StatusBoard::redraw(int line, const QString &text)
+void StatusBoard::repaint(const QString &notes)
 {
-    // The cursor rests below the board and its notes: up to the line, clear
-    // it, write it, and back down.
-    const int up = m_names.size() + 1 - line + m_below;
-    m_out << "\x1b[" << up << "A\r\x1b[2K" << text << "\x1b[" << up << "B\r";
+    // The cursor rests on the line under the board: up to its first line,
+    // clear from there down, write the notes (the terminal wraps and scrolls
+    // them as it does any text), then the board again under them. The board
+    // stays at the foot of what was written, however many notes came.
+    const int rows = m_names.size() + 1;
+    m_out << "\x1b[" << rows << "A\r\x1b[J";
+    if (!notes.isEmpty())
+        m_out << notes << '\n';
+    for (int i = 0; i < m_names.size(); ++i)
+        m_out << stationLine(i) << '\n';
+    m_out << totalLine() << '\n';
 }

@@ -1,10 +1,12 @@
 #pragma once
 // What each station of the production line is doing, one line per station.
-// On a terminal the lines stay in place and are redrawn in colour, large
-// words first, so the operator reads them at a glance from a metre away, with
-// each station's running counts and a total line below them, and a result
-// rings the bell; otherwise (a log, a pipe, NO_COLOR) every change is one
-// plain "station NAME: ..." line.
+// On a terminal the lines stay at the foot of the screen and are redrawn in
+// colour, large words first, so the operator reads them at a glance from a
+// metre away, with each station's running counts and a total line below them,
+// and a result rings the bell; notes (the whole text of a line that was cut,
+// the summary) scroll above the board, wrapped as the terminal wraps them.
+// Otherwise (a log, a pipe, NO_COLOR) every change is one plain
+// "station NAME: ..." line.
 
 #include "production/stationtool.h"
 
@@ -14,11 +16,16 @@
 #include <QTextStream>
 #include <QVector>
 
+#include <cstdio>
+#include <functional>
+
 class StatusBoard : public StationOutput
 {
 public:
-    // `terminal`: stdout is a terminal that takes colours and cursor moves.
-    StatusBoard(bool terminal, const QStringList &stations);
+    // `terminal`: `out` is a terminal that takes colours and cursor moves,
+    // `width` tells its columns at the moment (stdout's by default).
+    StatusBoard(bool terminal, const QStringList &stations, FILE *out = stdout,
+                std::function<int()> width = {});
     void show(int station, Tone tone, const QString &text) override;
     void note(const QString &text) override;
     void counts(int station, int passed, int failed) override;
@@ -29,7 +36,9 @@ public:
     static bool colourTerminal(bool stdoutIsTerminal);
 
 private:
-    void redraw(int line, const QString &text);
+    // Writes `notes` (if any) where the board stood, and the board under them.
+    void repaint(const QString &notes = QString());
+    QString stationLine(int station) const;
     QString countsText(int passed, int failed) const;
     QString totalLine() const;
 
@@ -37,11 +46,10 @@ private:
     QTextStream m_out;
     bool m_terminal;
     QStringList m_names;
-    QStringList m_lines;
     QVector<int> m_passed, m_failed;
     QVector<Tone> m_tones;
     QVector<QString> m_texts;
     QVector<bool> m_rung; // the bell has rung for the result on the line
     int m_nameWidth = 0;
-    int m_below = 0; // lines written under the board since it was drawn
+    std::function<int()> m_width;
 };

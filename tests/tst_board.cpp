@@ -1,0 +1,151 @@
+// The operator's board of the production line as a terminal shows it: the
+// stations' lines stay at the foot of the screen however many notes scroll
+// above them, a text too long for its line is cut there and written out in
+// full, and without a terminal every change is a plain line.
+
+#include "statusboard.h"
+#include "support/terminalscreen.h"
+
+#include <QtTest>
+
+#include <cstdio>
+
+class TestBoard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void boardStaysAtTheFootUnderNotes_data();
+    void boardStaysAtTheFootUnderNotes();
+    void longTextIsCutAndWrittenOnceInFull();
+    void plainLinesWithoutATerminal();
+};
+
+namespace {
+
+// Everything the board wrote into its file.
+QString written(FILE *file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, int(n));
+    return QString::fromUtf8(bytes);
+}
+
+const int Columns = 80;
+const int Rows = 12;
+
+QString note(int k)
+{
+    return QStringLiteral("Line A: FAIL at apply: the driver did not confirm: busPower, "
+                          "outputCurrent, otp (9.9 s) - remove the driver (note %1)")
+        .arg(k);
+}
+
+}  // namespace
+
+void TestBoard::boardStaysAtTheFootUnderNotes_data()
+{
+    QTest::addColumn<int>("notes");
+    QTest::newRow("none") << 0;
+    QTest::newRow("a few") << 2;
+    QTest::newRow("more than the screen holds") << 12;
+}
+
+void TestBoard::boardStaysAtTheFootUnderNotes()
+{
+    QFETCH(int, notes);
+    FILE *file = std::tmpfile();
+    QVERIFY(file);
+    {
+        StatusBoard board(true, {"Line A", "Line B"}, file, [] { return Columns; });
+        board.show(0, StationOutput::Tone::Working, "applying the profile");
+        for (int k = 1; k <= notes; ++k)
+            board.note(note(k));
+        board.counts(1, 3, 1);
+        board.show(1, StationOutput::Tone::Pass, "passed - remove the driver");
+    }
+    TerminalScreen screen(Columns, Rows);
+    screen.feed(written(file));
+    std::fclose(file);
+
+    const QStringList lines = screen.lines();
+    const int foot = screen.cursorRow();
+    QVERIFY2(foot >= 3, qPrintable(lines.join('\n')));
+    QCOMPARE(lines.at(foot), QString());
+    QCOMPARE(lines.at(foot - 3),
+             QStringLiteral(" BUSY  Line A     0 passed    0 failed      -  applying the profile"));
+    QCOMPARE(lines.at(foot - 2),
+             QStringLiteral(" PASS  Line B     3 passed    1 failed  75.0%  passed - remove the driver"));
+    QCOMPARE(lines.at(foot - 1), QStringLiteral(" TOTAL            3 passed    1 failed  75.0%"));
+    // The total's counts stand under the stations' counts.
+    QCOMPARE(lines.at(foot - 1).indexOf("passed"), lines.at(foot - 2).indexOf("passed"));
+    // The last note stands in full right above the board, wrapped.
+    if (notes > 0) {
+        const QString last = note(notes);
+        const int rowsOfNote = (last.size() + Columns - 1) / Columns;
+        QString above;
+        for (int r = foot - 3 - rowsOfNote; r < foot - 3; ++r)
+            above += lines.at(r).leftJustified(Columns);
+        QCOMPARE(above.trimmed(), last);
+    }
+}
+
+void TestBoard::longTextIsCutAndWrittenOnceInFull()
+{
+    FILE *file = std::tmpfile();
+    QVERIFY(file);
+    const QString text = QStringLiteral("FAIL at identity: the identity read twice did not agree: "
+                                        "GTIN 123456789012 then 123456789013 - remove the driver");
+    {
+        StatusBoard board(true, {"A"}, file, [] { return Columns; });
+        board.show(0, StationOutput::Tone::Fail, text);
+        board.counts(0, 0, 1);                                // redraws the same text
+        board.show(0, StationOutput::Tone::Fail, text);       // and again
+        // The hint after the result changes: the result is not written again.
+        QString next = text;
+        next.replace("remove the driver", "put the next driver on");
+        board.show(0, StationOutput::Tone::Fail, next);
+    }
+    TerminalScreen screen(Columns, Rows);
+    screen.feed(written(file));
+    std::fclose(file);
+
+    const QStringList lines = screen.lines();
+    const int foot = screen.cursorRow();
+    const QString line = lines.at(foot - 2);
+    QVERIFY2(line.startsWith(" FAIL  A     0 passed    1 failed   0.0%  FAIL at identity"),
+             qPrintable(line));
+    QVERIFY2(line.endsWith(QChar(0x2026)), qPrintable(line));
+    QVERIFY2(line.size() < Columns, qPrintable(line));  // never wraps
+    const QString all = lines.join(QString());
+    QCOMPARE(all.count(QStringLiteral("A: FAIL at identity")), 1);
+    QString above;
+    for (int r = 0; r < foot - 2; ++r)
+        above += lines.at(r).leftJustified(Columns);
+    QVERIFY2(above.contains("A: " + text), qPrintable(above));
+    QVERIFY2(!above.contains("next driver"), qPrintable(above));
+}
+
+void TestBoard::plainLinesWithoutATerminal()
+{
+    FILE *file = std::tmpfile();
+    QVERIFY(file);
+    {
+        StatusBoard board(false, {"Line A"}, file, [] { return 20; });
+        board.show(0, StationOutput::Tone::Working, "applying the profile");
+        board.counts(0, 1, 0);
+        board.note("summary: 1 passed");
+    }
+    const QString out = written(file);
+    std::fclose(file);
+    QCOMPARE(out, QStringLiteral("station Line A: applying the profile\n"
+                                 "station Line A: 1 passed, 0 failed, yield 100.0%\n"
+                                 "summary: 1 passed\n"));
+}
+
+QTEST_GUILESS_MAIN(TestBoard)
+#include "tst_board.moc"
