@@ -134,6 +134,9 @@ struct ServedPort
     int listener = -1; // TCP only
     QByteArray path;
     std::unique_ptr<sim::SimDevice> device;
+    // The driver just taken off or replaced, while replies of its tool are on
+    // their way: the tool stays on the port, so they still arrive.
+    std::unique_ptr<sim::SimDevice> leaving;
     bool plugged = false;
     int nextFamily = 0; // index into the plug-in sequence
 };
@@ -183,6 +186,8 @@ void plug(ServedPort &port, const DriverSetup &setup, bool in, int portIndex = 0
         family = setup.families.at(port.nextFamily % setup.families.size());
         ++port.nextFamily;
     }
+    if (port.device && port.device->nextArrival() >= 0)
+        port.leaving = std::move(port.device);
     port.device = std::make_unique<sim::SimDevice>(family);
     port.device->setFaults(setup.faults);
     if (in && setup.updateMode)
@@ -454,9 +459,11 @@ int main(int argc, char **argv)
         qint64 now = monotonicMs() - origin;
         qint64 next = nextSwap;
         for (const ServedPort &port : ports) {
-            const qint64 arrival = port.device->nextArrival();
-            if (arrival >= 0 && (next < 0 || arrival < next))
-                next = arrival;
+            for (const sim::SimDevice *device : {port.device.get(), port.leaving.get()}) {
+                const qint64 arrival = device ? device->nextArrival() : -1;
+                if (arrival >= 0 && (next < 0 || arrival < next))
+                    next = arrival;
+            }
         }
         timespec timeout{};
         timespec *timeoutPtr = nullptr;
@@ -509,7 +516,13 @@ int main(int argc, char **argv)
                 // open; avoid spinning if it happens anyway.
                 ::usleep(10000);
             }
-            const QByteArray out = port.device->takeArrived(now);
+            QByteArray out;
+            if (port.leaving) {
+                out = port.leaving->takeArrived(now);
+                if (port.leaving->nextArrival() < 0)
+                    port.leaving.reset();
+            }
+            out += port.device->takeArrived(now);
             if (port.listener >= 0) {
                 // Replies to a client that has gone are lost, as on the wire.
                 if (!out.isEmpty() && port.master >= 0 && !writeAll(port.master, out)) {

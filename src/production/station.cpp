@@ -243,7 +243,11 @@ Station::Wait Station::waitForRemoval()
         silent = driverOnBus(m_job.image || m_updateModeSeen) ? 0 : silent + 1;
         if (silent >= RemovedAfterSilentPolls)
             return Wait::Done;
-        pauseUntilNextPoll(start);
+        // A silence is asked again at once (the link's frame pace is kept by
+        // the reply's own poll): a lost answer is no removal, and a removal
+        // need not wait for the next poll to count.
+        if (silent == 0)
+            pauseUntilNextPoll(start);
     }
     return Wait::Stopped;
 }
