@@ -85,6 +85,11 @@ void printUsage(FILE *to)
         "                     on stdout are then tcp://127.0.0.1:PORT names. One client\n"
         "                     at a time; the tool keeps its state between connections\n"
         "  --log              print each frame received, with its time in ms, on stderr\n"
+        "  --changes-out FILE when a driver is taken off, append a line to FILE: the\n"
+        "                     port's number, level=ACTUAL-LEVEL, changed=BANK:LOCATION=\n"
+        "                     VALUE,... for every memory byte that differs from a new\n"
+        "                     driver's, and banks=BANK:HEX;... with every bank's bytes\n"
+        "                     (-- where a location is not implemented); decimal numbers\n"
         "  --help             show this text\n",
         to);
 }
@@ -129,6 +134,9 @@ struct ServedPort
     int listener = -1; // TCP only
     QByteArray path;
     std::unique_ptr<sim::SimDevice> device;
+    // The driver just taken off or replaced, while replies of its tool are on
+    // their way: the tool stays on the port, so they still arrive.
+    std::unique_ptr<sim::SimDevice> leaving;
     bool plugged = false;
     int nextFamily = 0; // index into the plug-in sequence
 };
@@ -138,15 +146,48 @@ struct DriverSetup
     QVector<sim::Family> families;
     bool updateMode = false;
     sim::Faults faults;
+    FILE *changesOut = nullptr; // --changes-out
 };
 
-void plug(ServedPort &port, const DriverSetup &setup, bool in)
+// What a production run left in a driver, as one line: the bytes that differ
+// from a new driver's of its family, and the content of every bank.
+void writeChanges(FILE *to, int portIndex, const sim::SimDevice &driver)
 {
+    const sim::SimDevice fresh(driver.family());
+    QByteArrayList changed, banks;
+    for (int bank = 0; bank < 256; ++bank) {
+        QByteArray content;
+        bool any = false;
+        for (int location = 0; location < 256; ++location) {
+            const int now = driver.memory(bank, location);
+            if (now != fresh.memory(bank, location))
+                changed.append(QByteArray::number(bank) + ':' + QByteArray::number(location) + '='
+                               + QByteArray::number(now));
+            content += now < 0 ? QByteArray("--") : QByteArray::number(now, 16).rightJustified(2, '0');
+            any = any || now >= 0;
+        }
+        if (any) {
+            while (content.endsWith("--"))
+                content.chop(2);
+            banks.append(QByteArray::number(bank) + ':' + content);
+        }
+    }
+    std::fprintf(to, "%d level=%d changed=%s banks=%s\n", portIndex, driver.actualLevel(),
+                 changed.join(',').constData(), banks.join(';').constData());
+    std::fflush(to);
+}
+
+void plug(ServedPort &port, const DriverSetup &setup, bool in, int portIndex = 0)
+{
+    if (!in && port.plugged && setup.changesOut && port.device)
+        writeChanges(setup.changesOut, portIndex, *port.device);
     sim::Family family = sim::Family::NoGear;
     if (in) {
         family = setup.families.at(port.nextFamily % setup.families.size());
         ++port.nextFamily;
     }
+    if (port.device && port.device->nextArrival() >= 0)
+        port.leaving = std::move(port.device);
     port.device = std::make_unique<sim::SimDevice>(family);
     port.device->setFaults(setup.faults);
     if (in && setup.updateMode)
@@ -241,6 +282,7 @@ int main(int argc, char **argv)
     int portCount = 1;
     int plugMs = -1, unplugMs = -1;
     int tcpPort = -1;
+    FILE *changesOut = nullptr;
 
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -341,6 +383,13 @@ int main(int argc, char **argv)
             }
         } else if (arg == "--log") {
             log = true;
+        } else if (arg == "--changes-out") {
+            const char *path = value("--changes-out");
+            changesOut = std::fopen(path, "a");
+            if (!changesOut) {
+                std::perror(path);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "nelo-simpty: unknown option '%s'\n", argv[i]);
             printUsage(stderr);
@@ -356,6 +405,7 @@ int main(int argc, char **argv)
     setup.families = families.isEmpty() ? QVector<sim::Family>{family} : families;
     setup.updateMode = updateMode;
     setup.faults = faults;
+    setup.changesOut = changesOut;
 
     if (tcpPort > 0 && tcpPort + portCount - 1 > 65535) {
         std::fprintf(stderr, "nelo-simpty: --tcp PORT with --ports N goes past port 65535\n");
@@ -409,9 +459,11 @@ int main(int argc, char **argv)
         qint64 now = monotonicMs() - origin;
         qint64 next = nextSwap;
         for (const ServedPort &port : ports) {
-            const qint64 arrival = port.device->nextArrival();
-            if (arrival >= 0 && (next < 0 || arrival < next))
-                next = arrival;
+            for (const sim::SimDevice *device : {port.device.get(), port.leaving.get()}) {
+                const qint64 arrival = device ? device->nextArrival() : -1;
+                if (arrival >= 0 && (next < 0 || arrival < next))
+                    next = arrival;
+            }
         }
         timespec timeout{};
         timespec *timeoutPtr = nullptr;
@@ -434,8 +486,8 @@ int main(int argc, char **argv)
         if (g_toggle || (nextSwap >= 0 && now >= nextSwap)) {
             const bool timed = !g_toggle;
             g_toggle = 0;
-            for (ServedPort &port : ports)
-                plug(port, setup, !port.plugged);
+            for (size_t i = 0; i < ports.size(); ++i)
+                plug(ports[i], setup, !ports[i].plugged, int(i));
             if (timed)
                 nextSwap = now + (ports.front().plugged ? plugMs : unplugMs);
         }
@@ -464,7 +516,13 @@ int main(int argc, char **argv)
                 // open; avoid spinning if it happens anyway.
                 ::usleep(10000);
             }
-            const QByteArray out = port.device->takeArrived(now);
+            QByteArray out;
+            if (port.leaving) {
+                out = port.leaving->takeArrived(now);
+                if (port.leaving->nextArrival() < 0)
+                    port.leaving.reset();
+            }
+            out += port.device->takeArrived(now);
             if (port.listener >= 0) {
                 // Replies to a client that has gone are lost, as on the wire.
                 if (!out.isEmpty() && port.master >= 0 && !writeAll(port.master, out)) {

@@ -10,10 +10,20 @@
 // one nelo-simpty. Every station has its own link and thread, so four should
 // take about as long as one: prints both wall times and their ratio.
 //
+// The cycle is set against the earlier program's, 18.05 s per driver (the
+// same measure, taken with the build before the cycle was shortened), and
+// the drivers the cycle programmed are checked against the profile: when the
+// benchmark takes a driver off, nelo-simpty writes what the run left in it
+// (--changes-out), and each must hold exactly the profile's bytes, the
+// unlock keys of the banks written and the profile's dim level, and nothing
+// else changed. The side-by-side runs are made twice: records into SQLite,
+// and into a throwaway PostgreSQL server (as a plant's line PCs would).
+//
 // NELO_CLI names another nelo-cli to measure (an older build, to compare).
 
 #include "simptyprocess.h"
 #include "support/hextext.h"
+#include "support/pgcluster.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +38,69 @@
 #include <csignal>
 
 namespace {
+
+// The earlier program's per-driver cycle without a firmware update, seconds.
+constexpr double EarlierCycleS = 18.05;
+
+// What the benchmark's three-channel profile must leave in a driver,
+// (bank, location) -> byte, worked out here from the profile's values and
+// the driver's memory map: the channel mask, 1400 mA on each output, the
+// address mode, the bus power, the OTP trigger and end points, the NTC type,
+// and 0x55 in the lock byte of every bank written.
+QMap<QPair<int, int>, int> expectedBytes()
+{
+    QMap<QPair<int, int>, int> bytes{
+        {{3, 3}, 7},    {{8, 4}, 1},   {{201, 6}, 1}, {{4, 11}, 95},
+        {{4, 13}, 105}, {{6, 63}, 1},
+    };
+    for (int location : {4, 7, 10}) {
+        bytes[{3, location}] = 1400 / 256;
+        bytes[{3, location + 1}] = 1400 % 256;
+    }
+    for (int bank : {3, 4, 6, 8, 201})
+        bytes[{bank, 2}] = 0x55;
+    return bytes;
+}
+constexpr int ExpectedLevel = 200;
+
+// Checks one --changes-out line against the profile; the empty text when the
+// driver holds what the profile asks for and nothing else changed.
+QString checkDriver(const QString &line)
+{
+    const QMap<QPair<int, int>, int> expected = expectedBytes();
+    QMap<QString, QString> fields;
+    for (const QString &field : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        fields.insert(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1));
+    QStringList problems;
+    if (fields.value("level").toInt() != ExpectedLevel)
+        problems << "level " + fields.value("level");
+    QMap<QPair<int, int>, int> held;
+    for (const QString &bank : fields.value("banks").split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int number = bank.section(QLatin1Char(':'), 0, 0).toInt();
+        const QString hex = bank.section(QLatin1Char(':'), 1);
+        for (int location = 0; 2 * location + 1 < hex.size(); ++location) {
+            bool ok = false;
+            const int byte = hex.mid(2 * location, 2).toInt(&ok, 16);
+            if (ok)
+                held.insert({number, location}, byte);
+        }
+    }
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        if (held.value(it.key(), -1) != it.value())
+            problems << QStringLiteral("%1:%2 holds %3, the profile asks %4")
+                            .arg(it.key().first)
+                            .arg(it.key().second)
+                            .arg(held.value(it.key(), -1))
+                            .arg(it.value());
+    for (const QString &change : fields.value("changed").split(QLatin1Char(','),
+                                                               Qt::SkipEmptyParts)) {
+        const QPair<int, int> where{change.section(QLatin1Char(':'), 0, 0).toInt(),
+                                    change.section(QLatin1Char(':'), 1).section('=', 0, 0).toInt()};
+        if (!expected.contains(where))
+            problems << "changed beyond the profile: " + change;
+    }
+    return problems.join(QStringLiteral("; "));
+}
 
 // The whole three-channel application window, with an information area of
 // layout 10 that gives its size.
@@ -50,11 +123,14 @@ struct Run
     QByteArray output;
 };
 
-// One produce run over `ports`, one driver per station.
-Run produce(const QString &dir, const QStringList &ports)
+// One produce run over `ports`, one driver per station, its records into
+// `db` (empty: the default SQLite file).
+Run produce(const QString &dir, const QStringList &ports, const QString &db = QString())
 {
     QStringList args{"produce", "--profile", "configNELO_R3C.ini", "--firmware", "fw.hex",
                      "--log", "bench.csv", "--count", QString::number(ports.size())};
+    if (!db.isEmpty())
+        args << "--db" << db;
     for (const QString &port : ports)
         args << "--port" << port;
     QProcess cli;
@@ -198,7 +274,8 @@ int main(int argc, char **argv)
     // The cycle: its own simulator with the link's pace (no replies at once).
     {
         QProcess paced;
-        const QString port = startSimPty(paced, {"--family", "r3c"});
+        const QString changes = dir.filePath("changes.txt");
+        const QString port = startSimPty(paced, {"--family", "r3c", "--changes-out", changes});
         if (port.isEmpty()) {
             out << "cannot start nelo-simpty\n";
             return 1;
@@ -207,12 +284,16 @@ int main(int argc, char **argv)
         const Cycle cycle = measureCycle(dir.path(), paced, port, drivers);
         out << "cycle without a firmware update, " << drivers << " drivers, "
             << QFileInfo(cliPath()).canonicalFilePath() << ":\n";
-        for (const QString &step : {"wait for a driver", "detect", "identity", "apply",
-                                    "read-back", "wait for the removal"})
+        for (const char *step : {"wait for a driver", "detect", "identity", "apply", "read-back",
+                                 "wait for the removal"})
             out << "  " << QString(step).leftJustified(22)
-                << QString::number(cycle.stepMs.value(step) / 1000.0, 'f', 2) << " s\n";
+                << QString::number(cycle.stepMs.value(QString(step)) / 1000.0, 'f', 2) << " s\n";
         out << "  per-driver cycle      " << QString::number(cycle.cycleMs / 1000.0, 'f', 2)
             << " s\n";
+        out << "  against the earlier program's " << QString::number(EarlierCycleS, 'f', 2)
+            << " s (measured with the build before the shorter cycle): ratio "
+            << QString::number(cycle.cycleMs / 1000.0 / EarlierCycleS, 'f', 3)
+            << " (target at most 0.6)\n";
         out.flush();
         paced.terminate();
         paced.waitForFinished(3000);
@@ -220,22 +301,60 @@ int main(int argc, char **argv)
             out << "the cycle's run did not pass every driver:\n" << cycle.output;
             return 1;
         }
+        // Every driver the cycle programmed, as the simulator saw it taken off.
+        QFile file(changes);
+        const QStringList lines =
+            file.open(QIODevice::ReadOnly)
+                ? QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                : QStringList();
+        QStringList wrong;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString problem = checkDriver(lines.at(i));
+            if (!problem.isEmpty())
+                wrong << QStringLiteral("driver %1: %2").arg(i + 1).arg(problem);
+        }
+        if (lines.size() != drivers || !wrong.isEmpty()) {
+            out << "the drivers do not hold what the profile asks (" << lines.size() << " of "
+                << drivers << " seen):\n  " << wrong.join("\n  ") << '\n';
+            return 1;
+        }
+        out << "  same bytes written and verified: each of the " << drivers
+            << " drivers passed its read-back and, as the simulator saw it taken off, holds "
+               "the profile's "
+            << expectedBytes().size() << " bytes (unlock keys included) and level "
+            << ExpectedLevel << ", and nothing else changed\n";
+        out.flush();
     }
 
-    const Run one = produce(dir.path(), ports.mid(0, 1));
-    out << "one station:   " << one.ms << " ms, exit " << one.exitCode << "\n";
-    out.flush();
-    const Run four = produce(dir.path(), ports);
-    out << "four stations: " << four.ms << " ms, exit " << four.exitCode << "\n";
-    out << "ratio four/one: " << QString::number(double(four.ms) / qMax<qint64>(1, one.ms), 'f', 3)
-        << " (target at most 1.1)\n";
+    // One station against four, flashing and applying, records in `db`.
+    const auto sideBySide = [&](const QString &name, const QString &db) {
+        const Run one = produce(dir.path(), ports.mid(0, 1), db);
+        out << name << ", one station:   " << one.ms << " ms, exit " << one.exitCode << "\n";
+        out.flush();
+        const Run four = produce(dir.path(), ports, db);
+        out << name << ", four stations: " << four.ms << " ms, exit " << four.exitCode << "\n";
+        out << name << ", ratio four/one: "
+            << QString::number(double(four.ms) / qMax<qint64>(1, one.ms), 'f', 3)
+            << " (target at most 1.1)\n";
+        out.flush();
+        const bool ok = one.exitCode == 0 && four.exitCode == 0
+                        && four.output.contains("total: 4 passed, 0 failed")
+                        && one.output.contains("total: 1 passed, 0 failed");
+        if (!ok)
+            out << "a run did not pass every driver:\n" << one.output << four.output;
+        return ok;
+    };
+    bool ok = sideBySide(QStringLiteral("SQLite"), QString());
+
+    PgCluster pg;
+    pg.setDurable(true);
+    QString error;
+    if (pg.start(&error) && pg.createDatabase(QStringLiteral("production"), &error))
+        ok = sideBySide(QStringLiteral("PostgreSQL"), pg.url(QStringLiteral("production"))) && ok;
+    else
+        out << "PostgreSQL: not measured: " << error << '\n';
 
     simulator.terminate();
     simulator.waitForFinished(3000);
-    const bool ok = one.exitCode == 0 && four.exitCode == 0
-                    && four.output.contains("total: 4 passed, 0 failed")
-                    && one.output.contains("total: 1 passed, 0 failed");
-    if (!ok)
-        out << "a run did not pass every driver:\n" << one.output << four.output;
     return ok ? 0 : 1;
 }

@@ -19,6 +19,8 @@
 #include "support/gearfaults.h"
 #include "support/lineport.h"
 #include "support/linkrig.h"
+#include "support/modelgear.h"
+#include "support/scriptpeer.h"
 
 #include <functional>
 #include <memory>
@@ -35,7 +37,7 @@ const QStringList R1cIdentity{"NELO-R1C", "134", "4065400000134", "2024052100000
 class RigTool : public StationTool
 {
 public:
-    RigTool(const QString &port, std::shared_ptr<LinePort> line,
+    RigTool(const QString &port, std::shared_ptr<sim::SimPeer> line,
             std::shared_ptr<VirtualClock> clock)
         : m_rig(std::move(clock)), m_port(port)
     {
@@ -166,6 +168,8 @@ private slots:
     void toolPulledMidApply();
     void boardHoldsResults();
     void stationsInThreads();
+    void independentModel_data();
+    void independentModel();
 
 private:
     // One station per entry of `families` (each its port's drivers in turn).
@@ -595,6 +599,80 @@ void TestProduction::stationsInThreads()
                                .arg(outcome.failed));
     QVERIFY(notes.contains(QStringLiteral("station bench-1: %1 passed, 0 failed")
                                .arg(m_stations.at(0)->passed())));
+    compareLogAndDatabase();
+}
+
+// The same station against ModelGear, a gear model that shares no code with
+// the simulator: the record carries the identity the model holds, and the
+// model holds exactly the profile's bytes (worked out here from the profile's
+// values), the unlock keys of the banks written and the dim level; a write
+// the model echoes without keeping fails the driver at its read-back.
+void TestProduction::independentModel_data()
+{
+    QTest::addColumn<int>("productIndex");
+    QTest::addColumn<int>("lostBank"); // a location whose writes are not kept; -1: none
+    QTest::addColumn<int>("lostLocation");
+    QTest::addColumn<QString>("outcome"); // "pass" or "step: message"
+
+    QTest::newRow("single-channel driver") << 134 << -1 << -1 << "pass";
+    QTest::newRow("a write echoed but not kept")
+        << 134 << 6 << 63
+        << "verify: the driver does not hold what was written: otp (bank 6 location 63 holds "
+           "229, 1 was written)"; // the model's first byte there
+    QTest::newRow("three-channel driver, single-channel profile")
+        << 129 << -1 << -1 << "detect: the driver is NELO-R3C but the profile is for NELO-R1C";
+}
+
+void TestProduction::independentModel()
+{
+    QFETCH(int, productIndex);
+    QFETCH(int, lostBank);
+    QFETCH(int, lostLocation);
+    QFETCH(QString, outcome);
+    const quint64 gtin = 4012345000017ULL, identification = 0x0102030405060708ULL;
+    auto model = std::make_shared<ModelGear>(gtin, identification, 7, 3, productIndex);
+    if (lostBank >= 0)
+        model->loseWritesAt(lostBank, lostLocation);
+    auto peer = std::make_shared<ScriptPeer>(
+        [model](const QByteArray &frame, int *delayMs) { return model->answer(frame, delayMs); });
+    m_board = std::make_unique<BoardRecorder>(QStringList{"bench-1"});
+    m_control = std::make_unique<RunControl>(1, m_interrupted);
+    m_stations.push_back(std::make_unique<Station>(
+        0, "bench-1",
+        std::make_unique<RigTool>("ttyUSB0", peer, std::make_shared<VirtualClock>()), m_job,
+        *m_log, *m_board, *m_control));
+    Station &station = *m_stations.at(0);
+    QVERIFY(station.findTool());
+    station.run();
+    station.release();
+
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    const QStringList &row = rows.at(1);
+    QCOMPARE(row.at(8) == "pass" ? row.at(8) : row.at(9) + ": " + row.at(10), outcome);
+    // Family, product index, GTIN, identification number, firmware version.
+    QCOMPARE(row.mid(2, 5),
+             (QStringList{productIndex == 134 ? "NELO-R1C" : "NELO-R3C",
+                          QString::number(productIndex), QString::number(gtin),
+                          QString::number(identification), "7.3"}));
+    QCOMPARE(row.at(13), QStringLiteral("1"));
+
+    // The single-channel profile: bus power on, 1400 mA on output 1, OTP 95
+    // and 105 C, NTC 10 kOhm; 0x55 in each written bank's lock byte.
+    QMap<QPair<int, int>, int> expected{{{201, 6}, 1},  {{3, 4}, 1400 / 256},
+                                        {{3, 5}, 1400 % 256}, {{4, 11}, 95},
+                                        {{4, 13}, 105}, {{6, 63}, 1}};
+    for (int bank : {201, 3, 4, 6})
+        expected.insert({bank, 2}, 0x55);
+    if (outcome.startsWith("detect")) {
+        QVERIFY(model->changed().isEmpty()); // nothing written to a driver of another family
+        QCOMPARE(model->level(), 254);
+    } else {
+        if (lostBank >= 0)
+            expected.remove({lostBank, lostLocation});
+        QCOMPARE(model->changed(), expected);
+        QCOMPARE(model->level(), 200);
+    }
     compareLogAndDatabase();
 }
 

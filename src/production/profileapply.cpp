@@ -3,9 +3,11 @@
 #include "stationtool.h"
 #include "core/driver/driverops.h"
 #include "core/link/bankaccess.h"
+#include "core/link/toolframes.h"
 #include "core/link/uartdrv.h"
 
 #include <QMap>
+#include <QMutexLocker>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,11 +32,14 @@ int currentOutput(DriverFamily family, const ProfileValues &values)
     return outputOfListIndex(family, values.currentChannel);
 }
 
-// One setting as apply writes it: its name and each (location, byte).
+// One setting as apply writes it: its name, each (location, byte), and what
+// the driver needs around the unlock of its first bank.
 struct Written
 {
     QString name;
     QList<QPair<MemLocation, int>> bytes;
+    int pauseAfterUnlockMs = 0; // before the setting's first write
+    bool judgeUnlock = false;   // the unlock's answer must be the key
 };
 
 QList<Written> written(DriverFamily family, const ProfileValues &values)
@@ -53,12 +58,18 @@ QList<Written> written(DriverFamily family, const ProfileValues &values)
     const int trigger = clampOtpTrigger(decimalValue(values.otpTrigger));
 
     QList<Written> all;
-    if (familyInfo(family).hasAddressMode) {
-        all.append({QStringLiteral("channelMask"), {{ChannelMask, channelMask(family, values)}}});
-        all.append({QStringLiteral("addressMode"), {{AddressMode, values.addressMode}}});
+    const bool multiChannel = familyInfo(family).hasAddressMode;
+    if (multiChannel) {
+        all.append({QStringLiteral("channelMask"),
+                    {{ChannelMask, channelMask(family, values)}},
+                    ChannelUnlockPauseMs});
+        all.append({QStringLiteral("addressMode"),
+                    {{AddressMode, values.addressMode}},
+                    familyInfo(family).addressModePauseMs});
     }
     all.append({QStringLiteral("busPower"), {{BusPower, values.busPower}}});
-    all.append({QStringLiteral("outputCurrent"), currentBytes});
+    // The multi-channel driver's current unlock must answer with the key.
+    all.append({QStringLiteral("outputCurrent"), currentBytes, 0, multiChannel});
     all.append({QStringLiteral("otp"),
                 {{OtpTrigger, trigger},
                  {OtpEnd, trigger + OtpHysteresis},
@@ -137,6 +148,84 @@ bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
     return all;
 }
 
+bool applyInRuns(UARTSerial &link, DriverFamily family, const ProfileValues &values,
+                 const std::function<void(const QString &, bool)> &step)
+{
+    using BankAccess::BankRun;
+    using BankAccess::Check;
+    const QList<Written> settings = written(family, values);
+    // The banks in the order the settings first name them, each with its
+    // writes in the settings' order.
+    QVector<BankRun> runs;
+    const auto runOf = [&runs](int bank) -> BankRun & {
+        for (BankRun &run : runs)
+            if (run.bank == bank)
+                return run;
+        BankRun run;
+        run.bank = bank;
+        run.unlockCheck = Check::None;
+        runs.append(run);
+        return runs.last();
+    };
+    for (const Written &setting : settings) {
+        for (const auto &b : setting.bytes) {
+            BankRun &run = runOf(b.first.bank);
+            if (run.writes.isEmpty())
+                run.pauseAfterUnlockMs = qMax(run.pauseAfterUnlockMs, setting.pauseAfterUnlockMs);
+            if (setting.judgeUnlock)
+                run.unlockCheck = Check::Echo;
+            run.writes.append({b.first.location, b.second});
+        }
+    }
+    if (StationTool::lost(link))
+        return false;
+    if (familyInfo(family).hasAddressMode) {
+        // The driver takes new current settings only at full output; the
+        // recall ends write access, so it comes before every write.
+        QMutexLocker lock(&link.Lock());
+        link.SendFrame(ToolFrame::recallMaxLevel());
+        link.clock().sleep(SettingsMap::RecallPauseMs);
+    }
+    const QVector<BankOutcome> outcomes = BankAccess::writeBanksFast(link, runs);
+    if (StationTool::lost(link))
+        return false;
+    // A setting is written when every run it has bytes in got past them.
+    const auto writtenAt = [&](const MemLocation &where) {
+        for (int r = 0; r < runs.size(); ++r) {
+            if (runs.at(r).bank != where.bank)
+                continue;
+            const BankOutcome &outcome = outcomes.at(r);
+            if (outcome.ok())
+                return true;
+            // Failed at the unlock, or at this byte or one before it.
+            if (outcome.kind != BankOutcome::Failed || outcome.location == BankAccess::LockLocation)
+                return false;
+            for (const auto &w : runs.at(r).writes) {
+                if (w.first == outcome.location)
+                    return false;
+                if (w.first == where.location)
+                    return true;
+            }
+            return false;
+        }
+        return false;
+    };
+    bool all = true;
+    for (const Written &setting : settings) {
+        bool ok = true;
+        for (const auto &b : setting.bytes)
+            ok = ok && writtenAt(b.first);
+        all = all && ok;
+        step(setting.name, ok);
+    }
+    // Last: DALI answers nothing to a direct level; whatever the line sends
+    // next keeps the frame pause after it.
+    QMutexLocker lock(&link.Lock());
+    link.SendFrame(ToolFrame::directArcPower(quint8(values.dimLevel)));
+    link.clock().sleep(UARTSerial::FramePauseMs);
+    return all;
+}
+
 QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues *values)
 {
     // A FIFO would wait for a writer for good; a directory or a device is no
@@ -178,29 +267,27 @@ bool readBack(UARTSerial &link, DriverFamily family, const ProfileValues &values
               const std::function<void(const QString &, const QString &)> &step)
 {
     const QList<Written> settings = written(family, values);
-    // Every written location, read in runs of neighbours: one load of the
-    // bank and the first location, then one READ per byte (the driver steps
-    // DTR0 on). A run that fails is read byte by byte, so a location that
-    // does not answer is named.
+    // Every written location in one run: DTR1 where the bank changes, DTR0
+    // where the location jumps, one READ per byte (the driver steps DTR0
+    // on). Bytes a failed run did not reach are read one by one, so a
+    // location that does not answer is named.
     QMap<QPair<int, int>, int> held; // (bank, location) -> byte
     for (const Written &setting : settings)
         for (const auto &b : setting.bytes)
             held.insert({b.first.bank, b.first.location}, UARTSerial::ReadFailed);
     const QList<QPair<int, int>> places = held.keys(); // sorted by bank, then location
-    for (int i = 0; i < places.size();) {
-        int end = i + 1;
-        while (end < places.size() && places.at(end).first == places.at(i).first
-               && places.at(end).second == places.at(end - 1).second + 1)
-            ++end;
-        QVector<int> bytes;
-        if (BankAccess::readRunFast(link, places.at(i).first, places.at(i).second, end - i, &bytes)
-                .ok()
-            && bytes.size() == end - i) {
-            for (int k = i; k < end; ++k)
-                held[places.at(k)] = bytes.at(k - i);
-        }
-        i = end;
+    QVector<BankAccess::BankSpan> spans;
+    for (const auto &place : places) {
+        if (!spans.isEmpty() && spans.last().bank == place.first
+            && spans.last().first + spans.last().count == place.second)
+            ++spans.last().count;
+        else
+            spans.append({place.first, place.second, 1});
     }
+    QVector<int> bytes;
+    BankAccess::readSpansFast(link, spans, &bytes);
+    for (int k = 0; k < bytes.size() && k < places.size(); ++k)
+        held[places.at(k)] = bytes.at(k);
     bool all = true;
     for (const Written &setting : settings) {
         QString difference;

@@ -29,6 +29,15 @@ QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues 
 bool apply(UARTSerial &link, DriverFamily family, const ProfileValues &values,
            const std::function<void(const QString &, bool)> &step);
 
+// apply for the production line: the same settings and bytes, written in
+// one run per bank under one write access (BankAccess::writeBanksFast). The
+// channel mask and the output current share bank 3 and its unlock, so the
+// RECALL MAX LEVEL that the current needs goes first; the other banks take
+// their unlock key alone. The dim level is sent last, and the link's frame
+// pause taken after it. `step` hears each setting once all runs are done.
+bool applyInRuns(UARTSerial &link, DriverFamily family, const ProfileValues &values,
+                 const std::function<void(const QString &, bool)> &step);
+
 // After apply: reads back every location apply wrote (the lock bytes aside)
 // and compares it with the byte written, so a driver that confirms a write
 // without storing it is caught. `step` hears each setting's name and its

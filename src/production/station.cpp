@@ -174,13 +174,15 @@ bool Station::toolGone()
     return StationTool::lost(m_tool->link());
 }
 
-bool Station::driverOnBus()
+bool Station::driverOnBus(bool askBootloader, bool *toolAnswered)
 {
-    // A detection run, so that a driver in update mode is seen too: it does
-    // not answer the presence query, only its bootloader's request.
-    const DetectOutcome outcome = DriverDetect::detect(m_tool->link(), [](DetectOutcome) {});
+    // The presence query, and the bootloader's request when no application
+    // answers, so that a driver in update mode is seen too. The product
+    // index waits for the driver's detection step.
+    const DetectOutcome outcome = DriverDetect::presence(m_tool->link(), [](DetectOutcome) {},
+                                                         askBootloader, toolAnswered);
     m_polled = outcome;
-    return outcome != DetectOutcome::NoAnswerAtAll && outcome != DetectOutcome::ToolLost;
+    return outcome == DetectOutcome::DriverPresent || outcome == DetectOutcome::UpdateMode;
 }
 
 void Station::pauseUntilNextPoll(qint64 pollStart)
@@ -198,7 +200,8 @@ Station::Wait Station::waitForDriver()
     bool silent = false;
     while (!m_control.stopping() && !m_control.countReached()) {
         const qint64 start = link.clock().now();
-        if (driverOnBus()) {
+        bool toolAnswered = false;
+        if (driverOnBus(true, &toolAnswered)) {
             m_arrived = true;
             m_arrivedAt = start;
             return Wait::Done;
@@ -208,8 +211,9 @@ Station::Wait Station::waitForDriver()
             return Wait::ToolLost;
         // A tool that is there but silent is held by a bootloader that hangs
         // in a broken download: the driver must be switched off, then the
-        // tool answers again.
-        const bool answers = Bootloader::toolAnswers(link);
+        // tool answers again. A tool that answered the presence query (with
+        // no driver behind it) needs no check of its own.
+        const bool answers = toolAnswered || Bootloader::toolAnswers(link);
         if (!answers && !silent)
             show(StationOutput::Tone::Fail,
                  QStringLiteral("the tool does not answer: a driver whose download broke may "
@@ -233,10 +237,17 @@ Station::Wait Station::waitForRemoval()
         // A driver whose bootloader hangs after a broken download silences
         // the tool too; silence counts as removal here, and the wait for the
         // next driver tells the operator what the silent tool needs.
-        silent = driverOnBus() ? 0 : silent + 1;
+        // Only a driver that may have entered its bootloader (a firmware run,
+        // or one found in update mode) can stay on the bus without answering
+        // the presence query.
+        silent = driverOnBus(m_job.image || m_updateModeSeen) ? 0 : silent + 1;
         if (silent >= RemovedAfterSilentPolls)
             return Wait::Done;
-        pauseUntilNextPoll(start);
+        // A silence is asked again at once (the link's frame pace is kept by
+        // the reply's own poll): a lost answer is no removal, and a removal
+        // need not wait for the next poll to count.
+        if (silent == 0)
+            pauseUntilNextPoll(start);
     }
     return Wait::Stopped;
 }
@@ -336,60 +347,108 @@ struct Identity
     }
 };
 
-// Reads bank-0 GTIN, firmware version and identification number (one run:
-// they lie next to each other) and the product index. The empty text on
-// success, else what could not be read.
-QString readIdentityOnce(UARTSerial &link, Identity *identity)
+// Bank-0 GTIN, firmware version and identification number lie next to each
+// other: one span of them, and one of the product index.
+const DaliConfig::Bank0Number GtinBytes = DaliConfig::Gtin;
+const DaliConfig::Bank0Number IdBytes = DaliConfig::Identification;
+const int Bank0First = GtinBytes.first;
+const int Bank0Count = IdBytes.first + IdBytes.count - Bank0First;
+
+QVector<BankAccess::BankSpan> readingSpans(bool withIndex)
 {
-    const DaliConfig::Bank0Number gtin = DaliConfig::Gtin;
-    const DaliConfig::Bank0Number id = DaliConfig::Identification;
-    const int first = gtin.first;
-    const int count = id.first + id.count - first;
-    QVector<int> bank0;
-    if (!BankAccess::readRunFast(link, 0, first, count, &bank0).ok())
-        return QStringLiteral("bank 0 (GTIN, firmware version, identification number) "
-                              "could not be read");
-    identity->gtin = QString::number(number(bank0, gtin.first - first, gtin.count));
-    identity->identification = QString::number(number(bank0, id.first - first, id.count));
-    identity->firmwareVersion = QStringLiteral("%1.%2")
-                                    .arg(bank0.at(FirmwareVersionLocation - first))
-                                    .arg(bank0.at(FirmwareVersionLocation + 1 - first));
     const MemLocation high = SettingsMap::ProductIndexHigh;
-    QVector<int> index;
-    if (!BankAccess::readRunFast(link, high.bank, high.location, 2, &index).ok())
-        return QStringLiteral("the product index could not be read");
-    identity->productIndex = QString::number(index.at(0) * 256 + index.at(1));
+    QVector<BankAccess::BankSpan> spans{{0, Bank0First, Bank0Count}};
+    if (withIndex)
+        spans.append({high.bank, high.location, 2});
+    return spans;
+}
+
+// Readings of the identity in one fast run, each bank 0's bytes and then
+// the product index, except that the first takes `knownIndex` (read at the
+// detection) when it is not -1. Every reading the run got through goes into
+// *readings; the empty text when all did, else what could not be read.
+QString readIdentities(UARTSerial &link, int count, int knownIndex, QVector<Identity> *readings)
+{
+    QVector<BankAccess::BankSpan> spans;
+    for (int i = 0; i < count; ++i)
+        spans += readingSpans(i > 0 || knownIndex < 0);
+    QVector<int> bytes;
+    BankAccess::readSpansFast(link, spans, &bytes);
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool withIndex = i > 0 || knownIndex < 0;
+        if (bytes.size() < at + Bank0Count)
+            return QStringLiteral("bank 0 (GTIN, firmware version, identification number) "
+                                  "could not be read");
+        if (withIndex && bytes.size() < at + Bank0Count + 2)
+            return QStringLiteral("the product index could not be read");
+        Identity identity;
+        identity.gtin = QString::number(number(bytes, at + GtinBytes.first - Bank0First,
+                                               GtinBytes.count));
+        identity.identification =
+            QString::number(number(bytes, at + IdBytes.first - Bank0First, IdBytes.count));
+        const int version = at + FirmwareVersionLocation - Bank0First;
+        identity.firmwareVersion =
+            QStringLiteral("%1.%2").arg(bytes.at(version)).arg(bytes.at(version + 1));
+        at += Bank0Count;
+        int index = knownIndex;
+        if (withIndex) {
+            index = bytes.at(at) * 256 + bytes.at(at + 1);
+            at += 2;
+        }
+        identity.productIndex = QString::number(index);
+        readings->append(identity);
+    }
     return QString();
 }
 
 // The tool's replies carry no checksum: one garbled byte would put a wrong
 // number into a passing record. The identity counts once two readings in a
-// row agree; readings that differ are read again, a few times.
+// row agree; readings that differ are read again, a few times. The first two
+// readings go in one run (the second costs one DTR0 load more than its
+// bytes); the product index read at the detection is the first reading's.
 constexpr int IdentityReadings = 4;
 
-QString readIdentity(UARTSerial &link, Identity *identity)
+QString readIdentity(UARTSerial &link, int detectedIndex, Identity *identity)
 {
     Identity previous;
     bool havePrevious = false;
     QString failure; // the last reading that failed
-    for (int i = 0; i < IdentityReadings; ++i) {
-        Identity now;
-        const QString failed = readIdentityOnce(link, &now);
+    for (int i = 0; i < IdentityReadings;) {
+        const int count = i == 0 ? 2 : 1;
+        QVector<Identity> readings;
+        const QString failed =
+            readIdentities(link, count, i == 0 ? detectedIndex : -1, &readings);
+        for (const Identity &now : readings) {
+            if (havePrevious && now == previous) {
+                *identity = now;
+                return QString();
+            }
+            previous = now;
+            havePrevious = true;
+        }
         if (!failed.isEmpty()) {
             failure = failed;
             havePrevious = false;
-            continue;
         }
-        if (havePrevious && now == previous) {
-            *identity = now;
-            return QString();
-        }
-        previous = now;
-        havePrevious = true;
+        i += count;
     }
     return failure.isEmpty() ? QStringLiteral("the identity read differently each time "
                                               "(GTIN, identification number or product index)")
                              : failure;
+}
+
+// The detection's second half on the line: the product index in one fast
+// run, and the family it names. *productIndex is -1 when it was not read.
+DetectOutcome readFamily(UARTSerial &link, int *productIndex)
+{
+    *productIndex = -1;
+    const MemLocation high = SettingsMap::ProductIndexHigh;
+    QVector<int> bytes;
+    if (!BankAccess::readRunFast(link, high.bank, high.location, 2, &bytes).ok())
+        return DetectOutcome::ProductIndexFailed;
+    *productIndex = bytes.at(0) * 256 + bytes.at(1);
+    return DriverDetect::familyOutcome(*productIndex);
 }
 
 } // namespace
@@ -427,16 +486,24 @@ ProductionRow Station::program()
     const QString stopText = QStringLiteral("the run was stopped before this step");
 
     show(StationOutput::Tone::Working, QStringLiteral("detecting the driver"));
-    // The poll that found the driver ran a whole detection a moment ago; a
-    // clear answer (its family, or update mode) is not asked again.
-    DriverFamily polledFamily;
-    const bool reuse = m_arrived && (m_polled == DetectOutcome::UpdateMode
-                                     || DriverDetect::familyOfOutcome(m_polled, &polledFamily));
+    // The poll that found the driver asked for its presence a moment ago:
+    // a driver in update mode is not asked again, one that answered has its
+    // product index read in one fast run (kept as the identity's first
+    // reading of it).
+    const bool polled = m_arrived && (m_polled == DetectOutcome::UpdateMode
+                                      || m_polled == DetectOutcome::DriverPresent);
     m_arrived = false;
-    // The driver's time counts from its detection.
-    if (reuse)
+    // The driver's time counts from the poll that found it.
+    if (polled)
         started = m_arrivedAt;
-    DetectOutcome outcome = reuse ? m_polled : m_tool->detect();
+    int detectedIndex = -1;
+    DetectOutcome outcome = m_polled;
+    if (!polled)
+        outcome = m_tool->detect();
+    else if (m_polled == DetectOutcome::DriverPresent)
+        outcome = readFamily(link, &detectedIndex);
+    if (outcome == DetectOutcome::UpdateMode)
+        m_updateModeSeen = true;
     DriverFamily family = m_job.family;
     // A driver without a working application waits in its bootloader: the
     // line's firmware for the profile's family goes onto it, as `flash
@@ -453,7 +520,8 @@ ProductionRow Station::program()
     // fails at a later step is recorded with it too.
     const auto identify = [&](QString *failure) {
         Identity identity;
-        *failure = readIdentity(link, &identity);
+        *failure = readIdentity(link, detectedIndex, &identity);
+        detectedIndex = -1; // read before the update: not the updated driver's
         row.identityKnown = failure->isEmpty();
         if (!row.identityKnown)
             return false;
@@ -519,11 +587,11 @@ ProductionRow Station::program()
         return finish(QStringLiteral("apply"), stopText);
     show(StationOutput::Tone::Working, QStringLiteral("applying the profile"));
     QStringList refused;
-    if (!ProfileApply::apply(link, family, m_job.values,
-                             [&refused](const QString &name, bool written) {
-                                 if (!written)
-                                     refused.append(name);
-                             }))
+    if (!ProfileApply::applyInRuns(link, family, m_job.values,
+                                   [&refused](const QString &name, bool written) {
+                                       if (!written)
+                                           refused.append(name);
+                                   }))
         return finish(QStringLiteral("apply"),
                       QStringLiteral("the driver did not confirm: ")
                           + refused.join(QStringLiteral(", ")));

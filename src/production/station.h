@@ -111,7 +111,9 @@ public:
 
 private:
     enum class Wait { Done, Stopped, ToolLost };
-    bool driverOnBus();
+    // One poll: true when a driver answers (its application, or its
+    // bootloader when `askBootloader`).
+    bool driverOnBus(bool askBootloader, bool *toolAnswered = nullptr);
     void pauseUntilNextPoll(qint64 pollStart);
     Wait waitForDriver();
     Wait waitForRemoval();
@@ -147,6 +149,7 @@ private:
     DetectOutcome m_polled = DetectOutcome::NoAnswerAtAll; // the last poll's detection
     bool m_arrived = false; // the last poll found the driver about to be programmed
     qint64 m_arrivedAt = 0; // when that poll began, on the link's clock
+    bool m_updateModeSeen = false; // a driver of this station was in update mode
     QString m_lastResult; // the last driver's outcome, kept on the line at the end
     StationOutput::Tone m_lastTone = StationOutput::Tone::Idle;
     qint64 m_resultShownAt = -1;  // on the link's clock; -1: no result on the line

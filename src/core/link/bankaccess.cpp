@@ -130,6 +130,84 @@ bool sendAnswered(UARTSerial &link, const QByteArray &frame)
     return link.AckArrived();
 }
 
+// The state of a fast run of writes: what the gear's DTR1 and DTR0 hold and
+// whether write access is on, so that a write sends only the loads it needs.
+class FastWriter
+{
+public:
+    explicit FastWriter(UARTSerial &link) : m_link(link) {}
+
+    // The full unlock: DTR1, DTR0 = 2, ENABLE WRITE MEMORY twice, the key.
+    BankOutcome unlockInFull(int bank, Check check)
+    {
+        const BankOutcome outcome = unlock(m_link, bank, check);
+        settle(outcome.ok(), bank, LockLocation + 1);
+        return outcome;
+    }
+
+    // The key alone while write access lasts, else the full unlock.
+    BankOutcome unlockBank(int bank, Check check)
+    {
+        if (!m_enabled)
+            return unlockInFull(bank, check);
+        return write(bank, LockLocation, UnlockKey, check);
+    }
+
+    // One write: DTR1 where the bank changes, DTR0 where the location is not
+    // the one after the last write, the write itself no earlier than
+    // `notBefore` on the link's clock. A write whose answer fails its check is
+    // done again in full; where that fails too, the run fails there.
+    BankOutcome write(int bank, int location, int byte, Check check, qint64 notBefore = 0)
+    {
+        if (!m_link.ConnectedState)
+            return fail(location);
+        bool inStep = true;
+        if (bank != m_bank || location != m_next) {
+            m_link.SettleLine();
+            if (bank != m_bank)
+                inStep = sendAnswered(m_link, ToolFrame::CMDDTR1(quint8(bank)));
+            if (location != m_next)
+                inStep = sendAnswered(m_link, ToolFrame::CMDDTR0(quint8(location))) && inStep;
+        }
+        Clock &clock = m_link.clock();
+        if (clock.now() < notBefore)
+            clock.sleep(int(notBefore - clock.now()));
+        int answer = UARTSerial::ReadFailed;
+        if (m_link.SendFrame(ToolFrame::CMDWriteMem(quint8(byte)))) {
+            const QByteArray reply = m_link.WaitForReply(2, inStep);
+            if (inStep && UARTSerial::isValueReply(reply))
+                answer = quint8(reply.at(1));
+        }
+        m_bank = bank;
+        m_next = location + 1;
+        if (passes(answer, byte, check))
+            return BankOutcome::done();
+        const BankOutcome again = writeChecked(m_link, bank, location, byte, check);
+        settle(again.ok(), bank, location + 1);
+        return again;
+    }
+
+private:
+    // After a full write: the registers and write access as it left them, or
+    // nothing known after a failure.
+    void settle(bool ok, int bank, int next)
+    {
+        m_enabled = ok;
+        m_bank = ok ? bank : -1;
+        m_next = ok ? next : -1;
+    }
+    BankOutcome fail(int location)
+    {
+        settle(false, -1, -1);
+        return BankOutcome::failedAt(location);
+    }
+
+    UARTSerial &m_link;
+    int m_bank = -1;       // DTR1, -1: unknown
+    int m_next = -1;       // DTR0, -1: unknown
+    bool m_enabled = false; // write access on
+};
+
 } // namespace
 
 BankOutcome writeRunFast(UARTSerial &link, int bank, const BankWrites &writes,
@@ -138,63 +216,69 @@ BankOutcome writeRunFast(UARTSerial &link, int bank, const BankWrites &writes,
     if (stopped(stop))
         return BankOutcome::stopped();
     QMutexLocker lock(&link.Lock());
-    const BankOutcome unlocked = unlock(link, bank, rules.unlockCheck);
+    FastWriter writer(link);
+    const BankOutcome unlocked = writer.unlockInFull(bank, rules.unlockCheck);
     if (!unlocked.ok())
         return unlocked;
     pause(link, rules.pauseAfterUnlockMs);
-    int next = LockLocation + 1; // where DTR0 points after the last write
     for (const auto &w : writes) {
         pause(link, rules.pauseBeforeEachMs);
         if (stopped(stop))
             return BankOutcome::stopped();
-        if (!link.ConnectedState)
-            return BankOutcome::failedAt(w.first);
-        bool inStep = true;
-        if (w.first != next) {
-            link.SettleLine();
-            inStep = sendAnswered(link, ToolFrame::CMDDTR0(quint8(w.first)));
-        }
-        int answer = UARTSerial::ReadFailed;
-        if (link.SendFrame(ToolFrame::CMDWriteMem(quint8(w.second)))) {
-            const QByteArray reply = link.WaitForReply(2, inStep);
-            if (inStep && UARTSerial::isValueReply(reply))
-                answer = quint8(reply.at(1));
-        }
-        next = w.first + 1;
-        if (passes(answer, w.second, rules.writeCheck))
-            continue;
-        const BankOutcome again = writeChecked(link, bank, w.first, w.second, rules.writeCheck);
-        if (!again.ok())
-            return again;
+        const BankOutcome written = writer.write(bank, w.first, w.second, rules.writeCheck);
+        if (!written.ok())
+            return written;
     }
     return BankOutcome::done();
 }
 
-BankOutcome readRunFast(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
-                        const StopFn &stop, int pauseBeforeEachMs)
+QVector<BankOutcome> writeBanksFast(UARTSerial &link, const QVector<BankRun> &runs,
+                                    Check writeCheck)
 {
-    bytes->clear();
+    QMutexLocker lock(&link.Lock());
+    FastWriter writer(link);
+    QVector<BankOutcome> outcomes;
+    for (const BankRun &run : runs) {
+        BankOutcome outcome = writer.unlockBank(run.bank, run.unlockCheck);
+        const qint64 firstWriteAt = link.clock().now() + run.pauseAfterUnlockMs;
+        for (int i = 0; outcome.ok() && i < run.writes.size(); ++i)
+            outcome = writer.write(run.bank, run.writes.at(i).first, run.writes.at(i).second,
+                                   writeCheck, i == 0 ? firstWriteAt : 0);
+        outcomes.append(outcome);
+    }
+    return outcomes;
+}
+
+namespace {
+
+// A fast run of reads over (bank, location) pairs given by `at`; see
+// readSpansFast.
+BankOutcome readFast(UARTSerial &link, int count, const std::function<QPair<int, int>(int)> &at,
+                     QVector<int> *bytes, const StopFn &stop, int pauseBeforeEachMs)
+{
     QMutexLocker lock(&link.Lock());
     Clock &clock = link.clock();
-    bool loaded = false;     // DTR0 holds the next location
-    bool bankLoaded = false; // DTR1 holds the bank
-    bool inStep = true;      // every load of the run so far was answered in time
-    qint64 lastReadAt = 0;   // when the previous READ of the loaded stretch went out
+    int loadedBank = -1;   // what DTR1 holds, -1: unknown
+    int nextLocation = -1; // what DTR0 holds, -1: unknown
+    bool inStep = true;    // every load of the stretch so far was answered in time
+    qint64 lastReadAt = 0; // when the previous READ of the loaded stretch went out
     for (int i = 0; i < count; ++i) {
-        const int location = first + i;
+        const int bank = at(i).first;
+        const int location = at(i).second;
         pause(link, pauseBeforeEachMs);
         if (stopped(stop))
             return BankOutcome::stopped();
         if (!link.ConnectedState)
             return BankOutcome::failedAt(location);
-        if (!loaded) {
+        if (bank != loadedBank || location != nextLocation) {
             // A late answer still on its way would be taken for a READ's reply.
             link.SettleLine();
             inStep = true;
-            if (!bankLoaded)
+            if (bank != loadedBank)
                 inStep = sendAnswered(link, ToolFrame::CMDDTR1(quint8(bank)));
-            inStep = sendAnswered(link, ToolFrame::CMDDTR0(quint8(location))) && inStep;
-            bankLoaded = loaded = true;
+            if (location != nextLocation)
+                inStep = sendAnswered(link, ToolFrame::CMDDTR0(quint8(location))) && inStep;
+            loadedBank = bank;
         } else {
             const qint64 since = clock.now() - lastReadAt;
             if (since < UARTSerial::FramePauseMs)
@@ -207,17 +291,40 @@ BankOutcome readRunFast(UARTSerial &link, int bank, int first, int count, QVecto
             if (inStep && UARTSerial::isValueReply(reply))
                 value = quint8(reply.at(1));
         }
+        nextLocation = location + 1; // the gear steps DTR0 on
         if (value == UARTSerial::ReadFailed) {
-            // The gear's DTR0 is unknown now; the addressed read loads both
-            // registers itself (and settles the line first).
+            // The addressed read loads both registers itself (and settles the
+            // line first).
             value = link.ReadMemBank(bank, location);
             if (value == UARTSerial::ReadFailed)
                 return BankOutcome::failedAt(location);
-            loaded = false;
+            // Where the gear's DTR0 stands now is not known for sure.
+            nextLocation = -1;
         }
         bytes->append(value);
     }
     return BankOutcome::done();
+}
+
+} // namespace
+
+BankOutcome readRunFast(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
+                        const StopFn &stop, int pauseBeforeEachMs)
+{
+    bytes->clear();
+    return readFast(
+        link, count, [bank, first](int i) { return qMakePair(bank, first + i); }, bytes, stop,
+        pauseBeforeEachMs);
+}
+
+BankOutcome readSpansFast(UARTSerial &link, const QVector<BankSpan> &spans, QVector<int> *bytes)
+{
+    QVector<QPair<int, int>> places;
+    for (const BankSpan &span : spans)
+        for (int i = 0; i < span.count; ++i)
+            places.append({span.bank, span.first + i});
+    return readFast(
+        link, places.size(), [&places](int i) { return places.at(i); }, bytes, {}, 0);
 }
 
 void readReporting(UARTSerial &link, int bank, const QVector<int> &locations,

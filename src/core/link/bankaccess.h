@@ -86,6 +86,27 @@ BankOutcome writeRun(UARTSerial &link, int bank, const BankWrites &writes,
 BankOutcome writeRunFast(UARTSerial &link, int bank, const BankWrites &writes,
                          const StopFn &stop = {}, const WriteRules &rules = {});
 
+// One bank's writes in a run over several banks: its unlock (judged by
+// `unlockCheck`), a pause the driver needs after it before the bank's first
+// write, and the writes in order.
+struct BankRun
+{
+    int bank = 0;
+    BankWrites writes;
+    Check unlockCheck = Check::Echo;
+    int pauseAfterUnlockMs = 0;
+};
+// writeRunFast over several banks under one ENABLE WRITE MEMORY: write access
+// lasts through the DTR loads and the memory writes, so the next bank needs
+// only its DTR1, DTR0 = 2 and its unlock key, and then its writes as in
+// writeRunFast. The pause after an unlock runs from the unlock's answer to the
+// bank's first write, so a DTR0 load in between counts towards it. A bank
+// whose run fails leaves write access unknown: the next bank is unlocked in
+// full again. Every bank is tried; one outcome per bank, in order. Holds the
+// link's lock throughout.
+QVector<BankOutcome> writeBanksFast(UARTSerial &link, const QVector<BankRun> &runs,
+                                    Check writeCheck = Check::Echo);
+
 // One byte, or UARTSerial::ReadFailed.
 int readByte(UARTSerial &link, int bank, int location);
 // Called with each byte read and its index in the run; false stops the run.
@@ -107,6 +128,20 @@ BankOutcome readRun(UARTSerial &link, int bank, int first, int count, QVector<in
 // addressed read fails too.
 BankOutcome readRunFast(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,
                         const StopFn &stop = {}, int pauseBeforeEachMs = 0);
+// `count` neighbouring locations of a bank from `first`.
+struct BankSpan
+{
+    int bank = 0;
+    int first = 0;
+    int count = 0;
+};
+// readRunFast over several spans in one run, appending every byte to *bytes
+// in order: DTR1 only where the bank changes, DTR0 only where the location
+// is not the one after the last read, READs FramePauseMs apart. Spans may
+// repeat (a second reading of the same bytes costs one DTR0 load). Fails at
+// the first byte that its addressed read fails too (its location in the
+// outcome); the bytes read before stay.
+BankOutcome readSpansFast(UARTSerial &link, const QVector<BankSpan> &spans, QVector<int> *bytes);
 // Reads the locations in order and reports each byte with its index; at the
 // first read that is not answered it reports (Failed, ReadFailed) and ends. A
 // stop, asked before and after every read, ends the run without a report.

@@ -86,12 +86,15 @@ bool driverAnswers(UARTSerial &link)
     return UARTSerial::isValueReply(presenceReply(link));
 }
 
-DetectOutcome detect(UARTSerial &link, const std::function<void(DetectOutcome)> &report)
+DetectOutcome presence(UARTSerial &link, const std::function<void(DetectOutcome)> &report,
+                       bool askBootloader, bool *toolAnswered)
 {
     auto finish = [&report](DetectOutcome outcome) {
         report(outcome);
         return outcome;
     };
+    if (toolAnswered)
+        *toolAnswered = false;
     if (!link.ConnectedState)
         return finish(DetectOutcome::ToolLost);
     report(DetectOutcome::CheckingPresence);
@@ -99,14 +102,29 @@ DetectOutcome detect(UARTSerial &link, const std::function<void(DetectOutcome)> 
     // QUERY CONTROL GEAR PRESENT only ever answers YES, so the success status
     // alone tells that a driver runs its application; the backward frame
     // itself is not looked at. A reply of another shape is no answer.
-    if (!UARTSerial::isValueReply(presenceReply(link))) {
+    const QByteArray reply = presenceReply(link);
+    if (toolAnswered)
+        *toolAnswered = !reply.isEmpty();
+    if (!UARTSerial::isValueReply(reply)) {
         report(DetectOutcome::NoNormalAnswer);
         // A driver in its bootloader ignores DALI but answers the
         // bootloader's own information request.
-        return finish(bootloaderAnswers(link) ? DetectOutcome::UpdateMode
-                                              : DetectOutcome::NoAnswerAtAll);
+        return finish(askBootloader && bootloaderAnswers(link) ? DetectOutcome::UpdateMode
+                                                               : DetectOutcome::NoAnswerAtAll);
     }
     report(DetectOutcome::DriverPresent);
+    return DetectOutcome::DriverPresent;
+}
+
+DetectOutcome detect(UARTSerial &link, const std::function<void(DetectOutcome)> &report)
+{
+    auto finish = [&report](DetectOutcome outcome) {
+        report(outcome);
+        return outcome;
+    };
+    const DetectOutcome present = presence(link, report);
+    if (present != DetectOutcome::DriverPresent)
+        return present;
 
     const MemLocation high = SettingsMap::ProductIndexHigh;
     const MemLocation low = SettingsMap::ProductIndexLow;

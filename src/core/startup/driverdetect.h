@@ -38,6 +38,15 @@ bool familyOfOutcome(DetectOutcome outcome, DriverFamily *family);
 // One presence query: true when a driver running its application answers.
 bool driverAnswers(UARTSerial &link);
 
+// The first half of a detection run: the presence query and, when no
+// driver running its application answers, the bootloader's information
+// request (left out when `askBootloader` is false). Returns DriverPresent,
+// UpdateMode, NoAnswerAtAll or ToolLost, reporting as detect() does.
+// *toolAnswered (when given) tells whether the tool answered the presence
+// query at all, with or without a driver's answer.
+DetectOutcome presence(UARTSerial &link, const std::function<void(DetectOutcome)> &report,
+                       bool askBootloader = true, bool *toolAnswered = nullptr);
+
 // One detection run: reports each outcome as it is reached and returns the
 // last one.
 DetectOutcome detect(UARTSerial &link, const std::function<void(DetectOutcome)> &report);
