@@ -15,9 +15,9 @@
 #include "production/profileapply.h"
 #include "production/recorddatabase.h"
 #include "production/station.h"
+#include "sim/lineport.h"
 #include "support/csvtext.h"
 #include "support/gearfaults.h"
-#include "support/lineport.h"
 #include "support/linkrig.h"
 
 #include <functional>
@@ -35,7 +35,7 @@ const QStringList R1cIdentity{"NELO-R1C", "134", "4065400000134", "2024052100000
 class RigTool : public StationTool
 {
 public:
-    RigTool(const QString &port, std::shared_ptr<LinePort> line,
+    RigTool(const QString &port, std::shared_ptr<sim::LinePort> line,
             std::shared_ptr<VirtualClock> clock)
         : m_rig(std::move(clock)), m_port(port)
     {
@@ -183,7 +183,7 @@ private:
     std::unique_ptr<BoardRecorder> m_board;
     std::atomic<bool> m_interrupted{false};
     std::unique_ptr<RunControl> m_control;
-    QVector<std::shared_ptr<LinePort>> m_lines;
+    QVector<std::shared_ptr<sim::LinePort>> m_lines;
     std::vector<std::unique_ptr<Station>> m_stations;
     bool m_syncFails = false;
 };
@@ -240,7 +240,7 @@ void TestProduction::setUp(const QVector<QVector<sim::Family>> &families, int co
     m_board->react = [this](int station, const QString &text) { operate(station, text); };
     m_control = std::make_unique<RunControl>(count, m_interrupted);
     for (int i = 0; i < families.size(); ++i) {
-        m_lines.append(std::make_shared<LinePort>(families.at(i)));
+        m_lines.append(std::make_shared<sim::LinePort>(families.at(i)));
         auto clock = std::make_shared<VirtualClock>();
         if (i == 0)
             m_board->clock = clock;
@@ -253,7 +253,7 @@ void TestProduction::setUp(const QVector<QVector<sim::Family>> &families, int co
 
 void TestProduction::operate(int station, const QString &text)
 {
-    LinePort &line = *m_lines.at(station);
+    sim::LinePort &line = *m_lines.at(station);
     if ((text == QLatin1String("waiting for a driver")
          || text.endsWith(QLatin1String(" - put the next driver on")))
         && !line.plugged())

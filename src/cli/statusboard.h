@@ -11,14 +11,16 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 #include <QVector>
+
+class CliOutput;
 
 class StatusBoard : public StationOutput
 {
 public:
-    // `terminal`: stdout is a terminal that takes colours and cursor moves.
-    StatusBoard(bool terminal, const QStringList &stations);
+    // `terminal`: the output's stdout is a terminal that takes colours and
+    // cursor moves.
+    StatusBoard(CliOutput &output, bool terminal, const QStringList &stations);
     void show(int station, Tone tone, const QString &text) override;
     void note(const QString &text) override;
     void counts(int station, int passed, int failed) override;
@@ -29,12 +31,13 @@ public:
     static bool colourTerminal(bool stdoutIsTerminal);
 
 private:
-    void redraw(int line, const QString &text);
+    // The escapes that redraw `line` with `text`, the cursor back below.
+    QString redraw(int line, const QString &text) const;
     QString countsText(int passed, int failed) const;
     QString totalLine() const;
 
     QMutex m_mutex;
-    QTextStream m_out;
+    CliOutput &m_out;
     bool m_terminal;
     QStringList m_names;
     QStringList m_lines;

@@ -1,9 +1,11 @@
-#include "support/lineport.h"
+#include "sim/lineport.h"
 
 #include <QMutexLocker>
 
-LinePort::LinePort(QVector<sim::Family> families)
-    : m_families(std::move(families)), m_device(std::make_unique<sim::SimDevice>(sim::Family::NoGear))
+namespace sim {
+
+LinePort::LinePort(QVector<Family> families)
+    : m_families(std::move(families)), m_device(std::make_unique<SimDevice>(Family::NoGear))
 {
 }
 
@@ -39,10 +41,10 @@ void LinePort::plug(bool in)
 {
     QMutexLocker lock(&m_mutex);
     // Taking a driver off leaves the tool answering with nothing on the bus.
-    sim::Family family = sim::Family::NoGear;
+    Family family = Family::NoGear;
     if (in)
         family = m_families.at(m_next++ % m_families.size());
-    m_device = std::make_unique<sim::SimDevice>(family);
+    m_device = std::make_unique<SimDevice>(family);
     m_device->setFaults(m_faults);
     if (in && m_updateMode)
         m_device->setUpdateMode(true);
@@ -61,10 +63,19 @@ void LinePort::setUpdateMode(bool on)
     m_updateMode = on;
 }
 
-void LinePort::setFaults(const sim::Faults &faults)
+void LinePort::setFaults(const Faults &faults)
 {
     QMutexLocker lock(&m_mutex);
     m_faults = faults;
+    m_device->setFaults(faults);
+}
+
+QList<FrameRecord> LinePort::takeFrameLog()
+{
+    QMutexLocker lock(&m_mutex);
+    const QList<FrameRecord> frames = m_device->frameLog();
+    m_device->clearFrameLog();
+    return frames;
 }
 
 void LinePort::pullTool()
@@ -72,3 +83,5 @@ void LinePort::pullTool()
     QMutexLocker lock(&m_mutex);
     m_pulled = true;
 }
+
+} // namespace sim

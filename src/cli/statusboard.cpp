@@ -1,13 +1,10 @@
-#include "statusboard.h"
+#include "cli/statusboard.h"
+
+#include "cli/clioutput.h"
 
 #include <QMutexLocker>
 
-#include <cstdio>
 #include <cstdlib>
-#ifndef Q_OS_WIN
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -49,18 +46,6 @@ const char *word(StatusBoard::Tone tone)
     return " WAIT ";
 }
 
-// Columns of the terminal on stdout; a line that wrapped would throw the
-// cursor arithmetic of the redraw off.
-int terminalWidth()
-{
-#ifndef Q_OS_WIN
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20)
-        return size.ws_col;
-#endif
-    return 80;
-}
-
 QString yield(int passed, int failed)
 {
     const int all = passed + failed;
@@ -77,8 +62,8 @@ bool StatusBoard::colourTerminal(bool stdoutIsTerminal)
     return stdoutIsTerminal && !(noColour && *noColour);
 }
 
-StatusBoard::StatusBoard(bool terminal, const QStringList &stations)
-    : m_out(stdout), m_terminal(terminal), m_names(stations),
+StatusBoard::StatusBoard(CliOutput &output, bool terminal, const QStringList &stations)
+    : m_out(output), m_terminal(terminal), m_names(stations),
       m_passed(stations.size(), 0), m_failed(stations.size(), 0),
       m_tones(stations.size(), Tone::Idle), m_texts(stations.size()),
       m_rung(stations.size(), false)
@@ -89,10 +74,8 @@ StatusBoard::StatusBoard(bool terminal, const QStringList &stations)
     }
     if (m_terminal) {
         // One line per station and the total.
-        for (int i = 0; i <= m_names.size(); ++i)
-            m_out << '\n';
-        redraw(m_names.size(), totalLine());
-        m_out.flush();
+        m_out.writeOut(QString(m_names.size() + 1, QLatin1Char('\n'))
+                       + redraw(m_names.size(), totalLine()));
     }
 }
 
@@ -119,8 +102,7 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_terminal) {
-        m_out << "station " << m_names.at(station) << ": " << text << '\n';
-        m_out.flush();
+        m_out.out() << "station " << m_names.at(station) << ": " << text << '\n';
         return;
     }
     // The badge takes 7 columns, the name, the counts and two blanks follow;
@@ -129,7 +111,8 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
     const QString head = m_names.at(station).leftJustified(m_nameWidth) + QStringLiteral("  ")
                          + countsText(m_passed.at(station), m_failed.at(station))
                          + QStringLiteral("  ");
-    const int room = terminalWidth() - 8 - head.size();
+    const int width = m_out.columns();
+    const int room = width - 8 - head.size();
     const bool cut = text.size() > room;
     const QString shown = cut ? text.left(qMax(0, room - 1)) + QChar(0x2026) : text;
     const bool changed = tone != m_tones.at(station) || text != m_texts.at(station);
@@ -137,21 +120,20 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
     m_texts[station] = text;
     m_lines[station] = QString::fromLatin1(colour(tone)) + QString::fromLatin1(word(tone))
                        + QStringLiteral("\x1b[0m ") + head + shown;
-    redraw(station, m_lines.at(station));
+    QString written = redraw(station, m_lines.at(station));
     if (cut && changed) {
         const QString full = m_names.at(station) + QStringLiteral(": ") + text;
-        m_out << full << '\n';
+        written += full + QLatin1Char('\n');
         // The wrapped note takes as many rows as the terminal folds it into.
-        const int width = terminalWidth();
         m_below += (full.size() + width - 1) / width;
     }
     if ((tone == Tone::Pass || tone == Tone::Fail) && !m_rung[station]) {
-        m_out << '\a';
+        written += QLatin1Char('\a');
         m_rung[station] = true;
     } else if (tone != Tone::Pass && tone != Tone::Fail) {
         m_rung[station] = false;
     }
-    m_out.flush();
+    m_out.writeOut(written);
 }
 
 void StatusBoard::counts(int station, int passed, int failed)
@@ -160,17 +142,15 @@ void StatusBoard::counts(int station, int passed, int failed)
     m_passed[station] = passed;
     m_failed[station] = failed;
     if (!m_terminal) {
-        m_out << "station " << m_names.at(station) << ": "
-              << QStringLiteral("%1 passed, %2 failed, yield %3")
-                     .arg(passed)
-                     .arg(failed)
-                     .arg(yield(passed, failed))
-              << '\n';
-        m_out.flush();
+        m_out.out() << "station " << m_names.at(station) << ": "
+                    << QStringLiteral("%1 passed, %2 failed, yield %3")
+                           .arg(passed)
+                           .arg(failed)
+                           .arg(yield(passed, failed))
+                    << '\n';
         return;
     }
-    redraw(m_names.size(), totalLine());
-    m_out.flush();
+    m_out.writeOut(redraw(m_names.size(), totalLine()));
     lock.unlock();
     // The station's line with its new counts.
     show(station, m_tones.at(station), m_texts.at(station));
@@ -179,20 +159,20 @@ void StatusBoard::counts(int station, int passed, int failed)
 void StatusBoard::note(const QString &text)
 {
     QMutexLocker lock(&m_mutex);
-    m_out << text << '\n';
-    m_out.flush();
+    m_out.out() << text << '\n';
     // The board stays where it is; the notes pile up below it.
     if (m_terminal) {
-        const int width = terminalWidth();
+        const int width = m_out.columns();
         for (const QString &line : text.split(QLatin1Char('\n')))
             m_below += qMax(1, (line.size() + width - 1) / width);
     }
 }
 
-void StatusBoard::redraw(int line, const QString &text)
+QString StatusBoard::redraw(int line, const QString &text) const
 {
     // The cursor rests below the board and its notes: up to the line, clear
     // it, write it, and back down.
     const int up = m_names.size() + 1 - line + m_below;
-    m_out << "\x1b[" << up << "A\r\x1b[2K" << text << "\x1b[" << up << "B\r";
+    return QStringLiteral("\x1b[%1A\r\x1b[2K").arg(up) + text
+           + QStringLiteral("\x1b[%1B\r").arg(up);
 }
