@@ -77,6 +77,10 @@ LinkSeams CliRig::seams()
     auto transport = std::make_shared<sim::SimTransport>(
         clock, systemFallback ? std::make_shared<RoutedTransport>() : nullptr);
     QMutexLocker lock(&m_mutex);
+    // A simulated device keeps its time from one link to the next: a new
+    // clock starts where the others have got to.
+    for (const auto &other : m_clocks)
+        clock->advanceTo(other->now());
     for (const auto &port : m_ports) {
         transport->addPort(port.first, port.second);
         if (m_unplugged.contains(port.first))

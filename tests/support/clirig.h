@@ -1,7 +1,8 @@
 #pragma once
 // nelo-cli's commands run in the test's process: every tool link on a
-// virtual clock of its own with simulated ports, the output read from
-// memory line by line, Ctrl-C a flag the test sets.
+// virtual clock of its own (starting where the links before it got to, as
+// the simulated devices keep their time) with simulated ports, the output
+// read from memory line by line, Ctrl-C a flag the test sets.
 
 #include "cli/clienvironment.h"
 #include "link/clock.h"
