@@ -56,6 +56,10 @@ private slots:
     void portErrors_data();
     void portErrors();
     void terminalPulled();
+    void stopSignal_data();
+    void stopSignal();
+    void logWriteFailureStops_data();
+    void logWriteFailureStops();
     void programHelpWithoutDisplay_data();
     void programHelpWithoutDisplay();
 
@@ -304,6 +308,100 @@ void TestCliProcess::terminalPulled()
              qPrintable(err));
     QVERIFY2(!out.contains("FAILED") && !out.contains("sent") && !out.contains("verified"),
              qPrintable(out));
+}
+
+void TestCliProcess::stopSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// The stop signals reach a production run as its stop request: the station
+// waiting for a driver stops, the run prints its summary and ends with the
+// status of its drivers (none failed). How a station finishes the step it
+// is in is tst_produce's.
+void TestCliProcess::stopSignal()
+{
+    QFETCH(int, signal);
+    const QString port = startSimulator({"--family", "none", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    QVERIFY(writeFile(m_dir->filePath("configNELO_R1D.ini"), R1cProfile));
+    startProduce({"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"});
+    bool sent = false;
+    QVERIFY(follow([&](const QString &line) {
+        if (!sent && line == "station " + port + ": waiting for a driver") {
+            ::kill(pid_t(m_produce->processId()), signal);
+            sent = true;
+        }
+    }));
+    QVERIFY(sent);
+    QCOMPARE(m_produce->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(m_produce->exitCode() == 0, qPrintable(m_out));
+    QVERIFY(m_out.contains("stopping: every station finishes the step it is in"));
+    QVERIFY2(m_out.contains("summary:\nstation " + port + ": 0 passed, 0 failed\n"),
+             qPrintable(m_out));
+    QVERIFY(m_out.contains("total: 0 passed, 0 failed"));
+    QCOMPARE(CsvText::read(m_dir->filePath("log.csv")).size(), 1);
+}
+
+void TestCliProcess::logWriteFailureStops_data()
+{
+    QTest::addColumn<QString>("shell"); // run before nelo-cli, in the shell that starts it
+    QTest::addColumn<int>("limitBlocks"); // the file size limit, in 512-byte blocks
+    QTest::addColumn<int>("logSize");   // of the log from earlier runs
+    // The limit of one 512-byte block takes no byte more. An ignored SIGXFSZ
+    // stays ignored across exec: the write fails at once.
+    QTest::newRow("no room, the signal ignored") << "trap '' XFSZ" << 1 << 500;
+    // Four blocks: the row's first bytes fit, the rest hits the limit, and
+    // the signal keeps its default action of ending the process.
+    QTest::newRow("room for part of a row") << "true" << 4 << 2000;
+}
+
+// The disk takes no more rows (a file size limit stands in for a full disk):
+// the run stops at once with status 8, and no half row is left in the log.
+void TestCliProcess::logWriteFailureStops()
+{
+    QFETCH(QString, shell);
+    QFETCH(int, limitBlocks);
+    QFETCH(int, logSize);
+    const QString port = startSimulator({"--family", "r1c", "--reply-at-once"});
+    QVERIFY(port.startsWith("/dev/"));
+    QVERIFY(writeFile(m_dir->filePath("configNELO_R1D.ini"), R1cProfile));
+    const QStringList header{"time",           "station",          "family", "product_index",
+                             "gtin",           "identification",   "firmware_version",
+                             "firmware_checksum", "result",        "step",   "message",
+                             "duration_s",     "firmware_file_version", "identity_known",
+                             "duplicate",      "operator",         "work_order"};
+    const QByteArray earlier = header.join(',').toUtf8() + '\n';
+    QVERIFY(writeFile(m_dir->filePath("log.csv"),
+                      earlier + QByteArray(logSize - earlier.size() - 1, '#') + '\n'));
+    m_produce = std::make_unique<QProcess>();
+    m_produce->setWorkingDirectory(m_dir->path());
+    m_produce->start("/bin/sh", {"-c", shell + QStringLiteral("; exec \"%1\" "
+                                                              "produce --profile configNELO_R1D.ini "
+                                                              "--port %2 --log log.csv")
+                                                   .arg(QStringLiteral(NELO_CLI_PATH), port)});
+    // The limit comes once the run has its database and its stations have
+    // their tools (a limit from the start would refuse the database file
+    // before any driver): the log is the first file to meet it.
+    bool limited = false;
+    QVERIFY(follow([&](const QString &line) {
+        if (limited || !line.endsWith(": detecting the driver"))
+            return;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(limitBlocks) * 512;
+        QCOMPARE(::prlimit(pid_t(m_produce->processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
+        limited = true;
+    }));
+    QVERIFY(limited);
+    QCOMPARE(m_produce->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_produce->exitCode(), 8);
+    QVERIFY2(m_out.contains(": cannot write the log: File too large (the last driver, passed, "
+                            "has no record); the run stops"),
+             qPrintable(m_out));
+    QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
+    QCOMPARE(QFileInfo(m_dir->filePath("log.csv")).size(), qint64(logSize));
 }
 
 void TestCliProcess::programHelpWithoutDisplay_data()
