@@ -1,8 +1,10 @@
 #include "support/clirig.h"
 
 #include "link/routedtransport.h"
+#include "support/linkrig.h"
 
 #include <QMutexLocker>
+#include <QTextCodec>
 #include <QThread>
 
 LineSink::LineSink()
@@ -31,7 +33,7 @@ qint64 LineSink::writeData(const char *data, qint64 size)
     }
     if (onLine) {
         for (const QByteArray &line : lines)
-            onLine(QString::fromUtf8(line));
+            onLine(QTextCodec::codecForLocale()->toUnicode(line));
     }
     return size;
 }
@@ -88,10 +90,7 @@ LinkSeams CliRig::seams()
     }
     m_clocks.append(clock);
     m_transports.append(transport);
-    LinkSeams seams;
-    seams.transport = transport;
-    seams.catalogue = m_catalogue;
-    seams.clock = clock;
+    LinkSeams seams = LinkRig::simulatedSeams(clock, transport, m_catalogue);
     seams.watchClock = m_watchClock;
     return seams;
 }
@@ -117,7 +116,8 @@ CliRig::Run CliRig::run(const QStringList &args)
     env.syncToDisk = syncToDisk;
     Run r;
     r.code = runCli(args, env);
-    r.out = QString::fromUtf8(out.written());
-    r.err = QString::fromUtf8(err.written());
+    // Text goes out in the locale's encoding, as to a terminal.
+    r.out = QTextCodec::codecForLocale()->toUnicode(out.written());
+    r.err = QTextCodec::codecForLocale()->toUnicode(err.written());
     return r;
 }

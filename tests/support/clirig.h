@@ -20,7 +20,7 @@
 #include <memory>
 
 // A stream that keeps what is written and tells each complete line as it
-// comes, in the writing thread.
+// comes (in the locale's encoding), in the writing thread.
 class LineSink : public QIODevice
 {
 public:
