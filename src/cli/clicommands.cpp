@@ -80,7 +80,8 @@ QString hex32(quint32 v)
 }
 
 // Finds the tool and detects the driver; *code is the failure's exit status.
-bool findAndDetect(CliOutput &io, CliLink &cli, const Global &global, DetectOutcome *outcome, int *code)
+bool findAndDetect(CliOutput &io, CliLink &cli, const Global &global, DetectOutcome *outcome,
+                   int *code)
 {
     if (!cli.findTool()) {
         const QStringList passed = cli.passedOver();
@@ -100,7 +101,8 @@ bool findAndDetect(CliOutput &io, CliLink &cli, const Global &global, DetectOutc
 }
 
 // Detection for a command that needs the driver's application running.
-bool detectFamily(CliOutput &io, CliLink &cli, const Global &global, DriverFamily *family, int *code)
+bool detectFamily(CliOutput &io, CliLink &cli, const Global &global, DriverFamily *family,
+                  int *code)
 {
     DetectOutcome outcome;
     if (!findAndDetect(io, cli, global, &outcome, code))
@@ -315,7 +317,7 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
                                "--note"}) {
         if (p.has(QLatin1String(option)) && !all)
             return io.fail(ExitCode::Usage,
-                        QStringLiteral("read: %1 needs --all").arg(QLatin1String(option)));
+                           QStringLiteral("read: %1 needs --all").arg(QLatin1String(option)));
     }
     const QString htmlPath = p.value("--html");
     const QString pdfPath = p.value("--pdf");
@@ -353,11 +355,11 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
                     io.out() << SettingsReport::text({{key, identity.value(key)}});
             } else if (terminal) {
                 io.out() << tr("reading %1 (firmware %2) on %3\n")
-                             .arg(identity.value("family").toString(),
-                                  identity.value("firmwareVersion").isNull()
-                                      ? tr("version not read")
-                                      : identity.value("firmwareVersion").toString(),
-                                  identity.value("port").toString());
+                                .arg(identity.value("family").toString(),
+                                     identity.value("firmwareVersion").isNull()
+                                         ? tr("version not read")
+                                         : identity.value("firmwareVersion").toString(),
+                                     identity.value("port").toString());
             }
         };
         if (terminal)
@@ -436,20 +438,20 @@ int apply(CliEnvironment &env, const Global &global, const QStringList &args)
         return code;
     if (family != fileFamily)
         return io.fail(ExitCode::FamilyMismatch,
-                    QStringLiteral("the driver is %1 but the profile is for %2")
-                        .arg(familyInfo(family).name, familyInfo(fileFamily).name));
+                       QStringLiteral("the driver is %1 but the profile is for %2")
+                           .arg(familyInfo(family).name, familyInfo(fileFamily).name));
     cli.link().setOperation(QStringLiteral("apply ") + QFileInfo(path).fileName());
     const bool ok = ProfileApply::apply(cli.link(), family, values,
                                         [&io](const QString &name, bool written) {
                                             io.out() << name << ": "
-                                                  << (written ? "written" : "FAILED") << '\n';
+                                                     << (written ? "written" : "FAILED") << '\n';
                                         });
     if (cli.toolLost())
         return toolLostFail(io, cli);
     io.out() << "dimLevel: sent " << values.dimLevel << '\n';
     if (!ok)
         return io.fail(ExitCode::Communication,
-                    QStringLiteral("the driver did not confirm every write"));
+                       QStringLiteral("the driver did not confirm every write"));
     // A driver can echo a write's byte and still not keep it: what counts is
     // what it holds afterwards.
     QStringList differing;
@@ -459,7 +461,7 @@ int apply(CliEnvironment &env, const Global &global, const QStringList &args)
                                    io.out() << name << ": " << tr("verified") << '\n';
                                } else {
                                    io.out() << name << ": " << tr("DIFFERS") << " ("
-                                         << difference << ")\n";
+                                            << difference << ")\n";
                                    differing.append(name);
                                }
                            });
@@ -467,8 +469,8 @@ int apply(CliEnvironment &env, const Global &global, const QStringList &args)
         return toolLostFail(io, cli);
     if (!differing.isEmpty())
         return io.fail(ExitCode::Communication,
-                    tr("the driver does not hold what was written: %1")
-                        .arg(differing.join(QStringLiteral(", "))));
+                       tr("the driver does not hold what was written: %1")
+                           .arg(differing.join(QStringLiteral(", "))));
     return ExitCode::Success;
 }
 
@@ -521,7 +523,7 @@ int flash(CliEnvironment &env, const Global &global, const QStringList &args)
             silent = silent || probe.outcome == PortProbe::NoReply;
         if (silent) {
             io.err() << "nelo-cli: if a firmware download was interrupted, the driver may need a "
-                     "power cycle (switch its AC power off and on)\n";
+                        "power cycle (switch its AC power off and on)\n";
         }
         return code;
     }
@@ -531,8 +533,8 @@ int flash(CliEnvironment &env, const Global &global, const QStringList &args)
     if (CliLink::outcomeFamily(outcome, &detected)) {
         if (named && detected != family)
             return io.fail(ExitCode::FamilyMismatch,
-                        QStringLiteral("the driver is %1, not %2")
-                            .arg(familyInfo(detected).name, familyInfo(family).name));
+                           QStringLiteral("the driver is %1, not %2")
+                               .arg(familyInfo(detected).name, familyInfo(family).name));
         if (!named) {
             family = detected;
             const int c = checkImage();
@@ -543,12 +545,12 @@ int flash(CliEnvironment &env, const Global &global, const QStringList &args)
         if (!Bootloader::enterFromApp(link))
             return cli.toolLost() ? toolLostFail(io, cli)
                                   : io.fail(ExitCode::FlashFailed,
-                                         QStringLiteral("Enter bootloader from app failed."));
+                                            QStringLiteral("Enter bootloader from app failed."));
     } else if (outcome == DetectOutcome::UpdateMode) {
         if (!named)
             return io.fail(ExitCode::Usage,
-                        QStringLiteral("the driver is in update mode: name its family with "
-                                       "--family"));
+                           QStringLiteral("the driver is in update mode: name its family with "
+                                          "--family"));
     } else {
         return io.fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
     }
@@ -582,7 +584,7 @@ int hexInfo(CliEnvironment &env, const QStringList &args)
     DriverFamily family;
     if (!familyFromShortName(p.value("--family"), &family))
         return io.fail(ExitCode::Usage,
-                    QStringLiteral("hex-info: --family r3c, r2c or r1c is required"));
+                       QStringLiteral("hex-info: --family r3c, r2c or r1c is required"));
     const QString path = p.words.first();
     const int fileCode =
         refuseUnlessRegularFile(io, path, hexErrorText(HexFile::Error::CannotOpen));
@@ -595,13 +597,13 @@ int hexInfo(CliEnvironment &env, const QStringList &args)
 
     const QByteArray &info = image.info;
     io.out() << "file: " << path << '\n'
-          << "family: " << familyInfo(family).name << '\n'
-          << "size: " << image.appSize << " bytes\n"
-          << "checksum: " << hex32(image.checksum) << '\n'
-          << "first address: " << hex32(image.firstAddress) << '\n'
-          << "last address: " << hex32(image.firstAddress + image.appSize - 1) << '\n'
-          << "information area: " << hex32(HexFile::InfoAreaStart) << ", "
-          << HexFile::InfoAreaSize << " bytes\n";
+             << "family: " << familyInfo(family).name << '\n'
+             << "size: " << image.appSize << " bytes\n"
+             << "checksum: " << hex32(image.checksum) << '\n'
+             << "first address: " << hex32(image.firstAddress) << '\n'
+             << "last address: " << hex32(image.firstAddress + image.appSize - 1) << '\n'
+             << "information area: " << hex32(HexFile::InfoAreaStart) << ", "
+             << HexFile::InfoAreaSize << " bytes\n";
     // The three-channel bootloader always takes layout 10; the other one
     // goes by the marker bytes, 10 winning when both are set.
     int layout = 0;
@@ -614,12 +616,12 @@ int hexInfo(CliEnvironment &env, const QStringList &args)
     } else {
         const bool ten = layout == 10;
         io.out() << "layout: " << layout << '\n'
-              << "image size field: " << le32(info, ten ? 72 : 56) << '\n'
-              << "information word: " << hex32(le32(info, ten ? 40 : 8)) << '\n'
-              << "version: " << quint8(info.at(ten ? 32 : 0)) << '\n';
+                 << "image size field: " << le32(info, ten ? 72 : 56) << '\n'
+                 << "information word: " << hex32(le32(info, ten ? 40 : 8)) << '\n'
+                 << "version: " << quint8(info.at(ten ? 32 : 0)) << '\n';
     }
     io.out() << "size matches: "
-          << (Bootloader::sizeMatches(info, image.appSize) ? "yes" : "no") << '\n';
+             << (Bootloader::sizeMatches(info, image.appSize) ? "yes" : "no") << '\n';
 
     if (p.has("--image") && !writeFile(p.value("--image"), image.app))
         return io.fail(ExitCode::FileError, p.value("--image") + ": cannot write");

@@ -57,7 +57,8 @@ public:
     void note(const QString &message, const QString &prefix = QStringLiteral("nelo-cli"));
     // The same, for a message that ends the run: returns `status`, its exit
     // status.
-    int fail(int status, const QString &message, const QString &prefix = QStringLiteral("nelo-cli"));
+    int fail(int status, const QString &message,
+             const QString &prefix = QStringLiteral("nelo-cli"));
 
     // Whether stdout (stderr) is a terminal, or a log or a pipe.
     bool outIsTerminal() const { return m_outIsTerminal; }

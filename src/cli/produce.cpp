@@ -194,13 +194,13 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         const QString device = eq > 0 ? port.mid(eq + 1) : port;
         if (device.isEmpty())
             return io.fail(ExitCode::Usage,
-                        QStringLiteral("produce: station %1 names no device").arg(name));
+                           QStringLiteral("produce: station %1 names no device").arg(name));
         if (keys.contains(portKey(device)))
             return io.fail(ExitCode::Usage,
-                        QStringLiteral("produce: port %1 is given twice").arg(device));
+                           QStringLiteral("produce: port %1 is given twice").arg(device));
         if (names.contains(name))
             return io.fail(ExitCode::Usage,
-                        QStringLiteral("produce: station name %1 is given twice").arg(name));
+                           QStringLiteral("produce: station name %1 is given twice").arg(name));
         keys.append(portKey(device));
         names.append(name);
         devices.append(device);
@@ -223,13 +223,14 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         const QFileInfo info(o.firmware);
         if (!info.isFile())
             return io.fail(ExitCode::FileError,
-                        o.firmware + (info.exists() ? QStringLiteral(": not a regular file")
-                                                    : QStringLiteral(": cannot open the file")));
+                           o.firmware
+                               + (info.exists() ? QStringLiteral(": not a regular file")
+                                                : QStringLiteral(": cannot open the file")));
         const QString bad = FirmwareUpdate::checkImage(o.firmware, job.family, &image);
         if (!bad.isEmpty())
             return io.fail(ExitCode::FileError,
-                        bad + QStringLiteral(" (for %1 drivers)")
-                                  .arg(QString::fromLatin1(familyInfo(job.family).name)));
+                           bad + QStringLiteral(" (for %1 drivers)")
+                                     .arg(QString::fromLatin1(familyInfo(job.family).name)));
         job.image = &image;
         job.checksum = QStringLiteral("0x%1").arg(image.checksum, 8, 16, QLatin1Char('0'));
         job.firmwareFileVersion = FirmwareUpdate::fileVersion(image);
@@ -292,7 +293,7 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
             if (!s->endMessage().isEmpty())
                 io.note(s->endMessage());
         return io.fail(outcome.databaseFailed ? ExitCode::FileError : ExitCode::NoTool,
-                    QStringLiteral("no driver was programmed"));
+                       QStringLiteral("no driver was programmed"));
     }
     if (!database.finishRun(job.runId, env.now(), &dbError))
         io.note(dbError);
