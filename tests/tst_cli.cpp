@@ -129,6 +129,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void ports();
     void detect_data();
     void detect();
     void readPerFamily_data();
@@ -237,6 +238,19 @@ QJsonObject TestCli::readJson(const QString &device)
         return {};
     }
     return doc.object();
+}
+
+// The ports of the system's list, one "NAME - DESCRIPTION" a line.
+void TestCli::ports()
+{
+    QVERIFY(!addTool({"--family", "r1c"}).isEmpty());
+    const Run r = cli({"ports"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("ttyLOG - Simulated port\nttySIM0 - Simulated port\n"));
+    QVERIFY(r.err.isEmpty());
+    const Run extra = cli({"ports", "ttyLOG"});
+    QCOMPARE(extra.code, 2);
+    QCOMPARE(extra.err, QStringLiteral("nelo-cli: ports: takes no arguments\n"));
 }
 
 void TestCli::detect_data()
