@@ -41,7 +41,7 @@ qint64 LineSink::writeData(const char *data, qint64 size)
 void BriefClock::sleep(int ms)
 {
     if (ms > 0)
-        QThread::usleep(static_cast<unsigned long>(ms) * 50);
+        QThread::usleep(static_cast<unsigned long>(ms) * 100);
 }
 
 CliRig::CliRig()

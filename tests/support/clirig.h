@@ -39,8 +39,10 @@ private:
 };
 
 // Time for the port watcher, which runs on a thread of its own: a short
-// real sleep for each pause asked for (a twentieth), so that its lists come
-// at once without racing the virtual clock of the exchanges.
+// real sleep for each pause asked for (a tenth), so that its lists come
+// soon without racing the virtual clock of the exchanges, and a link's wait
+// for the first list (on the same clock) still outlasts a busy machine's
+// delay in starting the watcher's thread several times over.
 class BriefClock : public SystemClock
 {
 public:
