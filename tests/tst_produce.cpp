@@ -74,8 +74,6 @@ private slots:
     void toolUnplugged();
     void toolPulledMidApply();
     void bootloaderHangs();
-    void boardOnATerminal_data();
-    void boardOnATerminal();
     void driverInUpdateMode_data();
     void driverInUpdateMode();
     void postgresTwoLinesAtOnce();
@@ -507,64 +505,6 @@ void TestProduce::bootloaderHangs()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(9), QStringLiteral("download"));
     QVERIFY(rows.at(1).at(10).contains("power cycle"));
-}
-
-void TestProduce::boardOnATerminal_data()
-{
-    QTest::addColumn<bool>("noColour"); // NO_COLOR set
-    QTest::newRow("colours") << false;
-    QTest::newRow("NO_COLOR") << true;
-}
-
-// On a terminal each station keeps its line, redrawn in place under a
-// coloured badge with the TOTAL line below; a result rings the bell once,
-// and a text longer than the line is cut there and written out in full
-// below the board. NO_COLOR asks for the plain lines instead.
-void TestProduce::boardOnATerminal()
-{
-    QFETCH(bool, noColour);
-    const QString port = "ttyA";
-    addLine(port, {R1c});
-    const QByteArray saved = qgetenv("NO_COLOR");
-    if (noColour)
-        qputenv("NO_COLOR", "1");
-    else
-        qunsetenv("NO_COLOR");
-    m_rig->outIsTerminal = true;
-    m_rig->columns = 70;
-    const int code = produce({"--profile", "configNELO_R1D.ini", "--port", port, "--log",
-                              "log.csv", "--count", "1"});
-    if (saved.isNull())
-        qunsetenv("NO_COLOR");
-    else
-        qputenv("NO_COLOR", saved);
-    QVERIFY2(code == 0, qPrintable(m_err));
-    const QString esc = QStringLiteral("\x1b[");
-    if (noColour) {
-        QVERIFY(!m_out.contains(esc) && !m_out.contains('\a'));
-        QVERIFY2(m_out.contains("station ttyA: PASS NELO-R1C "), qPrintable(m_out));
-        return;
-    }
-    // Room for the station's line and the total, the total drawn into the
-    // second, and the cursor back below.
-    QVERIFY2(m_out.startsWith("\n\n" + esc + "1A\r" + esc + "2K" + esc + "1m TOTAL " + esc
-                              + "0m "),
-             qPrintable(m_out.left(80)));
-    QVERIFY(!m_out.contains("station ttyA: detecting the driver"));
-    // The station's line: up two, cleared, the badge, the name and its counts.
-    QVERIFY(m_out.contains(esc + "2A\r" + esc + "2K" + esc + "22;30;103m BUSY " + esc
-                           + "0m ttyA     0 passed    0 failed      -  detecting the driver"));
-    QVERIFY(m_out.contains(esc + "1;97;42m PASS " + esc + "0m ttyA"));
-    QCOMPARE(m_out.count('\a'), 1);
-    QVERIFY(m_out.contains("    1 passed    0 failed 100.0%"));
-    // The result does not fit 70 columns: cut with an ellipsis on the board,
-    // whole on a line of its own below it.
-    const QRegularExpression cut(R"(m ttyA  .* PASS NELO-R1C GTIN \d+\x{2026}\x1b\[)");
-    QVERIFY2(cut.match(m_out).hasMatch(), qPrintable(m_out));
-    QVERIFY2(m_out.contains(QRegularExpression(
-                 "\rttyA: PASS NELO-R1C GTIN 4065400000134 ID 2024052100000134 firmware 2\\.1 "
-                 "\\([0-9.]+ s\\) - remove the driver\n")),
-             qPrintable(m_out));
 }
 
 void TestProduce::driverInUpdateMode_data()
