@@ -38,7 +38,7 @@ qint64 LineSink::writeData(const char *data, qint64 size)
     return size;
 }
 
-void BriefClock::sleep(int ms)
+void ShortSleepClock::sleep(int ms)
 {
     if (ms > 0)
         QThread::usleep(static_cast<unsigned long>(ms) * 100);
@@ -46,7 +46,7 @@ void BriefClock::sleep(int ms)
 
 CliRig::CliRig()
     : m_catalogue(std::make_shared<sim::ListPortCatalogue>()),
-      m_watchClock(std::make_shared<BriefClock>())
+      m_watchClock(std::make_shared<ShortSleepClock>())
 {
 }
 

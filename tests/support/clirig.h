@@ -43,7 +43,7 @@ private:
 // soon without racing the virtual clock of the exchanges, and a link's wait
 // for the first list (on the same clock) still outlasts a busy machine's
 // delay in starting the watcher's thread several times over.
-class BriefClock : public SystemClock
+class ShortSleepClock : public SystemClock
 {
 public:
     void sleep(int ms) override;
@@ -96,7 +96,7 @@ private:
     QVector<QPair<QString, std::shared_ptr<sim::SimPeer>>> m_ports;
     QStringList m_unplugged;
     std::shared_ptr<sim::ListPortCatalogue> m_catalogue;
-    std::shared_ptr<BriefClock> m_watchClock;
+    std::shared_ptr<ShortSleepClock> m_watchClock;
     QVector<std::shared_ptr<VirtualClock>> m_clocks;
     QVector<std::weak_ptr<sim::SimTransport>> m_transports;
 };
