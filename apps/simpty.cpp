@@ -2,6 +2,7 @@
 // so that the program's real serial transport can talk to it, or on a loopback
 // TCP port as a serial device server would serve it.
 
+#include "sim/lineport.h"
 #include "sim/simdevice.h"
 
 #include <QByteArray>
@@ -124,29 +125,15 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// One pseudo-terminal with its tool and the driver now on its bus. Plugging
-// a driver in puts a new one behind the tool; taking it off leaves the tool
-// answering with nothing on the bus.
+// One pseudo-terminal (or TCP port) with its tool and the driver now on its
+// bus, plugged in and taken off as on a production line.
 struct ServedPort
 {
     int master = -1; // the tool's side: the terminal's master, or the TCP client
     int slave = -1;
     int listener = -1; // TCP only
     QByteArray path;
-    std::unique_ptr<sim::SimDevice> device;
-    // The driver just taken off or replaced, while replies of its tool are on
-    // their way: the tool stays on the port, so they still arrive.
-    std::unique_ptr<sim::SimDevice> leaving;
-    bool plugged = false;
-    int nextFamily = 0; // index into the plug-in sequence
-};
-
-struct DriverSetup
-{
-    QVector<sim::Family> families;
-    bool updateMode = false;
-    sim::Faults faults;
-    FILE *changesOut = nullptr; // --changes-out
+    std::unique_ptr<sim::LinePort> line;
 };
 
 // What a production run left in a driver, as one line: the bytes that differ
@@ -175,24 +162,6 @@ void writeChanges(FILE *to, int portIndex, const sim::SimDevice &driver)
     std::fprintf(to, "%d level=%d changed=%s banks=%s\n", portIndex, driver.actualLevel(),
                  changed.join(',').constData(), banks.join(';').constData());
     std::fflush(to);
-}
-
-void plug(ServedPort &port, const DriverSetup &setup, bool in, int portIndex = 0)
-{
-    if (!in && port.plugged && setup.changesOut && port.device)
-        writeChanges(setup.changesOut, portIndex, *port.device);
-    sim::Family family = sim::Family::NoGear;
-    if (in) {
-        family = setup.families.at(port.nextFamily % setup.families.size());
-        ++port.nextFamily;
-    }
-    if (port.device && port.device->nextArrival() >= 0)
-        port.leaving = std::move(port.device);
-    port.device = std::make_unique<sim::SimDevice>(family);
-    port.device->setFaults(setup.faults);
-    if (in && setup.updateMode)
-        port.device->setUpdateMode(true);
-    port.plugged = in;
 }
 
 // Opens a pseudo-terminal in raw mode at 19200 baud; false with the reason on stderr.
@@ -401,11 +370,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "nelo-simpty: --plug-ms and --unplug-ms go together\n");
         return 2;
     }
-    DriverSetup setup;
-    setup.families = families.isEmpty() ? QVector<sim::Family>{family} : families;
-    setup.updateMode = updateMode;
-    setup.faults = faults;
-    setup.changesOut = changesOut;
 
     if (tcpPort > 0 && tcpPort + portCount - 1 > 65535) {
         std::fprintf(stderr, "nelo-simpty: --tcp PORT with --ports N goes past port 65535\n");
@@ -421,7 +385,17 @@ int main(int argc, char **argv)
                                 : openTerminal(port);
         if (!opened)
             return 1;
-        plug(port, setup, true);
+        port.line = std::make_unique<sim::LinePort>(
+            families.isEmpty() ? QVector<sim::Family>{family} : families);
+        port.line->setFaults(faults);
+        port.line->setUpdateMode(updateMode);
+        if (changesOut) {
+            const int index = int(i);
+            port.line->beforeUnplug = [changesOut, index](const sim::SimDevice &driver) {
+                writeChanges(changesOut, index, driver);
+            };
+        }
+        port.line->plug(true);
     }
 
     // The stop signals are blocked except inside ppoll, so a signal can never
@@ -459,11 +433,9 @@ int main(int argc, char **argv)
         qint64 now = monotonicMs() - origin;
         qint64 next = nextSwap;
         for (const ServedPort &port : ports) {
-            for (const sim::SimDevice *device : {port.device.get(), port.leaving.get()}) {
-                const qint64 arrival = device ? device->nextArrival() : -1;
-                if (arrival >= 0 && (next < 0 || arrival < next))
-                    next = arrival;
-            }
+            const qint64 arrival = port.line->nextArrival();
+            if (arrival >= 0 && (next < 0 || arrival < next))
+                next = arrival;
         }
         timespec timeout{};
         timespec *timeoutPtr = nullptr;
@@ -486,10 +458,10 @@ int main(int argc, char **argv)
         if (g_toggle || (nextSwap >= 0 && now >= nextSwap)) {
             const bool timed = !g_toggle;
             g_toggle = 0;
-            for (size_t i = 0; i < ports.size(); ++i)
-                plug(ports[i], setup, !ports[i].plugged, int(i));
+            for (ServedPort &port : ports)
+                port.line->plug(!port.line->plugged());
             if (timed)
-                nextSwap = now + (ports.front().plugged ? plugMs : unplugMs);
+                nextSwap = now + (ports.front().line->plugged() ? plugMs : unplugMs);
         }
         for (size_t i = 0; i < ports.size(); ++i) {
             ServedPort &port = ports[i];
@@ -502,7 +474,7 @@ int main(int argc, char **argv)
                 // the next connection, as behind a real device server.
                 const ssize_t n = ::read(port.master, buffer, sizeof buffer);
                 if (n > 0) {
-                    port.device->hostWrite(QByteArray(buffer, int(n)), now);
+                    port.line->hostWrite(QByteArray(buffer, int(n)), now);
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                     ::close(port.master);
                     port.master = -1;
@@ -510,19 +482,13 @@ int main(int argc, char **argv)
             } else if (ready > 0 && (data.revents & POLLIN)) {
                 const ssize_t n = ::read(port.master, buffer, sizeof buffer);
                 if (n > 0)
-                    port.device->hostWrite(QByteArray(buffer, int(n)), now);
+                    port.line->hostWrite(QByteArray(buffer, int(n)), now);
             } else if (ready > 0 && (data.revents & (POLLHUP | POLLERR))) {
                 // Not expected while our own descriptor keeps the terminal
                 // open; avoid spinning if it happens anyway.
                 ::usleep(10000);
             }
-            QByteArray out;
-            if (port.leaving) {
-                out = port.leaving->takeArrived(now);
-                if (port.leaving->nextArrival() < 0)
-                    port.leaving.reset();
-            }
-            out += port.device->takeArrived(now);
+            const QByteArray out = port.line->takeArrived(now);
             if (port.listener >= 0) {
                 // Replies to a client that has gone are lost, as on the wire.
                 if (!out.isEmpty() && port.master >= 0 && !writeAll(port.master, out)) {
@@ -535,8 +501,7 @@ int main(int argc, char **argv)
                 break;
             }
             // The log is only for --log; drop it either way so it does not grow.
-            const QList<sim::FrameRecord> frames = port.device->frameLog();
-            port.device->clearFrameLog();
+            const QList<sim::FrameRecord> frames = port.line->takeFrameLog();
             if (log) {
                 for (const sim::FrameRecord &f : frames) {
                     if (ports.size() > 1)

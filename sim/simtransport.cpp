@@ -66,12 +66,14 @@ bool SimTransport::open(const QString &name, int readTimeoutMs)
     QMutexLocker lock(&m_mutex);
     m_openLog.append(name);
     m_error = false;
+    m_fallbackFailed = false;
     m_readTimeout = readTimeoutMs;
     auto it = m_ports.find(name);
     if (it == m_ports.end()) {
         if (!m_fallback)
             return false;
         m_fallbackOpen = m_fallback->open(name, readTimeoutMs);
+        m_fallbackFailed = !m_fallbackOpen;
         return m_fallbackOpen;
     }
     if (it->openFails || it->unplugged)
@@ -109,6 +111,18 @@ bool SimTransport::hasError() const
     if (m_fallbackOpen)
         return m_fallback->hasError();
     return m_error;
+}
+
+Transport::OpenFailure SimTransport::openFailure() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fallbackFailed ? m_fallback->openFailure() : OpenFailure::Other;
+}
+
+QString SimTransport::openFailureText() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fallbackFailed ? m_fallback->openFailureText() : QString();
 }
 
 bool SimTransport::waitWritten()

@@ -33,6 +33,9 @@ public:
     void close() override;
     bool isOpen() const override;
     bool hasError() const override;
+    // After a failed open of a name that went to the fallback: its reason.
+    OpenFailure openFailure() const override;
+    QString openFailureText() const override;
     bool waitWritten() override;
     bool discardInput() override;
     bool write(const QByteArray &bytes) override;
@@ -61,6 +64,7 @@ private:
     bool m_open = false;
     bool m_error = false;
     bool m_fallbackOpen = false;
+    bool m_fallbackFailed = false; // the last open went to the fallback and failed
     int m_readTimeout = 500;
     QStringList m_openLog;
     QByteArray m_unread; // taken from the peer by a reply read, not yet read

@@ -3,12 +3,12 @@
 // above them, a text too long for its line is cut there and written out in
 // full, and without a terminal every change is a plain line.
 
-#include "statusboard.h"
+#include "cli/clioutput.h"
+#include "cli/statusboard.h"
 #include "support/terminalscreen.h"
 
+#include <QBuffer>
 #include <QtTest>
-
-#include <cstdio>
 
 class TestBoard : public QObject
 {
@@ -22,18 +22,22 @@ private slots:
 
 namespace {
 
-// Everything the board wrote into its file.
-QString written(FILE *file)
+// A board's output: stdout into a buffer, a terminal of a fixed width or a
+// pipe.
+struct BoardOutput
 {
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, int(n));
-    return QString::fromUtf8(bytes);
-}
+    explicit BoardOutput(bool terminal, int columns)
+        : output(&out, &err, terminal, false, [columns] { return columns; })
+    {
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+    }
+    QString written() const { return QString::fromUtf8(out.data()); }
+
+    QBuffer out;
+    QBuffer err;
+    CliOutput output;
+};
 
 const int Columns = 80;
 const int Rows = 12;
@@ -58,10 +62,9 @@ void TestBoard::boardStaysAtTheFootUnderNotes_data()
 void TestBoard::boardStaysAtTheFootUnderNotes()
 {
     QFETCH(int, notes);
-    FILE *file = std::tmpfile();
-    QVERIFY(file);
+    BoardOutput file(true, Columns);
     {
-        StatusBoard board(true, {"Line A", "Line B"}, file, [] { return Columns; });
+        StatusBoard board(file.output, true, {"Line A", "Line B"});
         board.show(0, StationOutput::Tone::Working, "applying the profile");
         for (int k = 1; k <= notes; ++k)
             board.note(note(k));
@@ -69,8 +72,7 @@ void TestBoard::boardStaysAtTheFootUnderNotes()
         board.show(1, StationOutput::Tone::Pass, "passed - remove the driver");
     }
     TerminalScreen screen(Columns, Rows);
-    screen.feed(written(file));
-    std::fclose(file);
+    screen.feed(file.written());
 
     const QStringList lines = screen.lines();
     const int foot = screen.cursorRow();
@@ -96,12 +98,11 @@ void TestBoard::boardStaysAtTheFootUnderNotes()
 
 void TestBoard::longTextIsCutAndWrittenOnceInFull()
 {
-    FILE *file = std::tmpfile();
-    QVERIFY(file);
+    BoardOutput file(true, Columns);
     const QString text = QStringLiteral("FAIL at identity: the identity read twice did not agree: "
                                         "GTIN 123456789012 then 123456789013 - remove the driver");
     {
-        StatusBoard board(true, {"A"}, file, [] { return Columns; });
+        StatusBoard board(file.output, true, {"A"});
         board.show(0, StationOutput::Tone::Fail, text);
         board.counts(0, 0, 1);                                // redraws the same text
         board.show(0, StationOutput::Tone::Fail, text);       // and again
@@ -111,8 +112,7 @@ void TestBoard::longTextIsCutAndWrittenOnceInFull()
         board.show(0, StationOutput::Tone::Fail, next);
     }
     TerminalScreen screen(Columns, Rows);
-    screen.feed(written(file));
-    std::fclose(file);
+    screen.feed(file.written());
 
     const QStringList lines = screen.lines();
     const int foot = screen.cursorRow();
@@ -132,16 +132,14 @@ void TestBoard::longTextIsCutAndWrittenOnceInFull()
 
 void TestBoard::plainLinesWithoutATerminal()
 {
-    FILE *file = std::tmpfile();
-    QVERIFY(file);
+    BoardOutput file(false, 20);
     {
-        StatusBoard board(false, {"Line A"}, file, [] { return 20; });
+        StatusBoard board(file.output, false, {"Line A"});
         board.show(0, StationOutput::Tone::Working, "applying the profile");
         board.counts(0, 1, 0);
         board.note("summary: 1 passed");
     }
-    const QString out = written(file);
-    std::fclose(file);
+    const QString out = file.written();
     QCOMPARE(out, QStringLiteral("station Line A: applying the profile\n"
                                  "station Line A: 1 passed, 0 failed, yield 100.0%\n"
                                  "summary: 1 passed\n"));

@@ -1,5 +1,7 @@
-// End-to-end: the built nelo-cli against the simulator served on a
-// pseudo-terminal by nelo-simpty, over the real serial transport.
+// nelo-cli's commands in the test's process: each run of the library's
+// entry point against simulated tools on virtual time, its output read from
+// memory. What only a process shows (exit statuses of the binary, signals,
+// real pseudo-terminals) is in tst_cliprocess.
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,26 +10,69 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "sim/simdevice.h"
+#include "support/clirig.h"
 #include "support/hextext.h"
 #include "support/jsonschema.h"
-#include "support/simprocess.h"
 
 #include <memory>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // The information word of the made-up firmware files.
 constexpr quint32 InfoWord = 0x12345678;
 
-struct Run
+using Run = CliRig::Run;
+
+// The simulated tool on a port, with the driver behind it as nelo-simpty's
+// options describe it (--family, --update-mode and the --fault-... options);
+// null for an option it does not know.
+std::shared_ptr<sim::SimDevice> simulatedTool(const QStringList &simArgs)
 {
-    int code = -1;
-    QString out;
-    QString err;
-};
+    sim::Family family = sim::Family::ThreeChannel;
+    sim::Faults faults;
+    bool updateMode = false;
+    for (int i = 0; i < simArgs.size(); ++i) {
+        const QString &option = simArgs.at(i);
+        const QString value = simArgs.value(i + 1);
+        bool ok = true;
+        if (option == "--family") {
+            family = sim::SimDevice::familyFromName(value, &ok);
+            ++i;
+        } else if (option == "--update-mode") {
+            updateMode = true;
+        } else if (option == "--fault-silent") {
+            faults.toolSilent = true;
+        } else if (option == "--fault-lost-write") {
+            faults.wrongWriteBank = value.section(':', 0, 0).toInt(&ok);
+            faults.wrongWriteLocation = value.section(':', 1, 1).toInt();
+            faults.wrongWriteEchoes = true;
+            ++i;
+        } else if (option == "--fault-refuse-block") {
+            faults.bootRefuseBlockAt = value.toInt(&ok);
+            ++i;
+        } else if (option == "--fault-lose-announce-reply") {
+            faults.bootLoseAnnounceReplyAt = value.toInt(&ok);
+            ++i;
+        } else if (option == "--fault-hang-at-announce") {
+            faults.bootHangAtAnnounce = value.toInt(&ok);
+            ++i;
+        } else if (option == "--fault-garble-announce-reply") {
+            faults.bootGarbleAnnounceReplyAt = value.toInt(&ok);
+            ++i;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return nullptr;
+    }
+    auto tool = std::make_shared<sim::SimDevice>(family);
+    tool->setFaults(faults);
+    tool->setUpdateMode(updateMode);
+    return tool;
+}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -82,15 +127,16 @@ class TestCli : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
+    void ports();
     void detect_data();
     void detect();
     void readPerFamily_data();
     void readPerFamily();
     void readAllReports();
     void readAllTextIdentityFirst();
+    void readAllOnATerminal();
     void applyThenRead_data();
     void applyThenRead();
     void hexInfo_data();
@@ -113,89 +159,69 @@ private slots:
     void portErrors();
     void toolPulled_data();
     void toolPulled();
-    void programHelpWithoutDisplay_data();
-    void programHelpWithoutDisplay();
 
 private:
-    // Starts nelo-simpty; the device path, or empty on failure.
-    QString startSimulator(const QStringList &args);
-    static QString launchSimulator(QProcess &sim, const QStringList &args);
-    // The frames the logging simulator received since the last call.
+    // A simulated tool (nelo-simpty's options) on its own port; the port's
+    // name, or empty when an option is unknown.
+    QString addTool(const QStringList &simArgs);
+    // The frames the logging tool received since the last call.
     QByteArray framesLogged();
-    Run cli(const QStringList &args, int timeoutMs = 60000);
+    Run cli(const QStringList &args) { return m_rig->run(args); }
     QJsonObject readJson(const QString &device);
 
-    std::unique_ptr<QProcess> m_sim;
+    std::unique_ptr<CliRig> m_rig;
     std::unique_ptr<QTemporaryDir> m_dir;
-    // One three-channel simulator for the whole run that prints each frame it
-    // receives, for the cases that must send nothing.
-    QProcess m_logSim;
-    QString m_logDevice;
+    QVector<std::shared_ptr<sim::SimDevice>> m_tools;
+    // A three-channel tool whose frames are kept, for the cases that must
+    // send nothing.
+    std::shared_ptr<sim::SimDevice> m_logTool;
+    const QString m_logDevice = QStringLiteral("ttyLOG");
 };
 
 void TestCli::initTestCase()
 {
-    m_logDevice = launchSimulator(m_logSim, {"--family", "r3c", "--log"});
-    QVERIFY(m_logDevice.startsWith("/dev/"));
+    init();
     // The log shows what is sent, so an empty log means nothing was.
     QCOMPARE(cli({"--port", m_logDevice, "detect"}).code, 0);
     QVERIFY(!framesLogged().isEmpty());
-}
-
-void TestCli::cleanupTestCase()
-{
-    SimProcess::stop(m_logSim);
+    cleanup();
 }
 
 QByteArray TestCli::framesLogged()
 {
-    // Frames sent at the very end of a run still reach the log in time.
-    m_logSim.waitForReadyRead(100);
-    return m_logSim.readAllStandardError();
+    QByteArray frames;
+    for (const sim::FrameRecord &frame : m_logTool->frameLog())
+        frames += frame.bytes.toHex(' ') + '\n';
+    m_logTool->clearFrameLog();
+    return frames;
 }
 
 void TestCli::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_rig = std::make_unique<CliRig>();
+    m_logTool = simulatedTool({"--family", "r3c"});
+    m_rig->addPort(m_logDevice, m_logTool);
 }
 
 void TestCli::cleanup()
 {
-    if (m_sim) {
-        SimProcess::stop(*m_sim);
-        m_sim.reset();
-    }
+    m_rig.reset();
+    m_tools.clear();
+    m_logTool.reset();
     m_dir.reset();
 }
 
-QString TestCli::startSimulator(const QStringList &args)
+QString TestCli::addTool(const QStringList &simArgs)
 {
-    m_sim = std::make_unique<QProcess>();
-    m_sim->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    return launchSimulator(*m_sim, args);
-}
-
-QString TestCli::launchSimulator(QProcess &sim, const QStringList &args)
-{
-    return SimProcess::start(sim, QStringLiteral(NELO_SIMPTY_PATH), args);
-}
-
-Run TestCli::cli(const QStringList &args, int timeoutMs)
-{
-    QProcess p;
-    p.start(QStringLiteral(NELO_CLI_PATH), args);
-    Run r;
-    if (!p.waitForStarted(5000) || !p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        r.err = QStringLiteral("nelo-cli did not finish");
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    const auto tool = simulatedTool(simArgs);
+    if (!tool)
+        return QString();
+    const QString name = QStringLiteral("ttySIM%1").arg(m_tools.size());
+    m_tools.append(tool);
+    m_rig->addPort(name, tool);
+    return name;
 }
 
 QJsonObject TestCli::readJson(const QString &device)
@@ -212,6 +238,19 @@ QJsonObject TestCli::readJson(const QString &device)
         return {};
     }
     return doc.object();
+}
+
+// The ports of the system's list, one "NAME - DESCRIPTION" a line.
+void TestCli::ports()
+{
+    QVERIFY(!addTool({"--family", "r1c"}).isEmpty());
+    const Run r = cli({"ports"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("ttyLOG - Simulated port\nttySIM0 - Simulated port\n"));
+    QVERIFY(r.err.isEmpty());
+    const Run extra = cli({"ports", "ttyLOG"});
+    QCOMPARE(extra.code, 2);
+    QCOMPARE(extra.err, QStringLiteral("nelo-cli: ports: takes no arguments\n"));
 }
 
 void TestCli::detect_data()
@@ -234,8 +273,8 @@ void TestCli::detect()
     QFETCH(QStringList, simArgs);
     QFETCH(int, code);
     QFETCH(QString, driver);
-    const QString device = startSimulator(simArgs);
-    QVERIFY(device.startsWith("/dev/"));
+    const QString device = addTool(simArgs);
+    QVERIFY(!device.isEmpty());
 
     const Run r = cli({"--port", device, "detect"});
     QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
@@ -276,8 +315,8 @@ void TestCli::readPerFamily()
     QFETCH(QStringList, keys);
     QFETCH(QStringList, channels);
     QFETCH(bool, alsoText);
-    const QString device = startSimulator({"--family", family});
-    QVERIFY(device.startsWith("/dev/"));
+    const QString device = addTool({"--family", family});
+    QVERIFY(!device.isEmpty());
 
     const QJsonObject json = readJson(device);
     QCOMPARE(json.value("family").toString(), name);
@@ -306,13 +345,12 @@ void TestCli::readPerFamily()
 // same read as an HTML page and a PDF with the handover fields.
 void TestCli::readAllReports()
 {
-    const QString device = startSimulator({"--family", "r2c"});
-    QVERIFY(device.startsWith("/dev/"));
+    const QString device = addTool({"--family", "r2c"});
+    QVERIFY(!device.isEmpty());
     const QString page = m_dir->filePath("report.html");
     const QString pdf = m_dir->filePath("report.pdf");
     const Run r = cli({"--port", device, "read", "--all", "--json", "--html", page, "--pdf", pdf,
-                       "--customer", "Stadtwerke Nord", "--technician", "J. Berg"},
-                      180000);
+                       "--customer", "Stadtwerke Nord", "--technician", "J. Berg"});
     QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + ": " + r.err));
     // Not a terminal: stdout holds the JSON and nothing else.
     QJsonParseError parsed;
@@ -357,9 +395,9 @@ void TestCli::readAllReports()
 // stdout is no terminal.
 void TestCli::readAllTextIdentityFirst()
 {
-    const QString device = startSimulator({"--family", "r1c"});
-    QVERIFY(device.startsWith("/dev/"));
-    const Run r = cli({"--port", device, "read", "--all"}, 180000);
+    const QString device = addTool({"--family", "r1c"});
+    QVERIFY(!device.isEmpty());
+    const Run r = cli({"--port", device, "read", "--all"});
     QCOMPARE(r.code, 0);
     const QStringList lines = r.out.split('\n');
     QVERIFY(lines.size() > 3);
@@ -369,6 +407,27 @@ void TestCli::readAllTextIdentityFirst()
     QVERIFY(!r.out.contains("progress"));
     QVERIFY(!r.out.contains("schemaVersion"));
     QVERIFY(r.out.contains("\nsettings:\n"));
+}
+
+// On a terminal the JSON read says first what it reads, and a bar redrawn
+// in place shows how far the read is, up to 100 %; the JSON follows whole.
+void TestCli::readAllOnATerminal()
+{
+    const QString device = addTool({"--family", "r1c"});
+    QVERIFY(!device.isEmpty());
+    m_rig->outIsTerminal = true;
+    const Run r = cli({"--port", device, "read", "--all", "--json"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString heading = "reading NELO-R1C (firmware 2.1) on " + device + "\n";
+    QVERIFY2(r.out.startsWith(heading), qPrintable(r.out.left(200)));
+    const int jsonStart = r.out.indexOf("\n{");
+    QVERIFY(jsonStart > 0);
+    const QString bar = r.out.mid(heading.size(), jsonStart - heading.size());
+    QVERIFY2(bar.startsWith("\r[") && bar.count('\r') > 2, qPrintable(bar));
+    QVERIFY2(bar.endsWith("\r[" + QString(40, '#') + "] 100 %"), qPrintable(bar));
+    QJsonParseError parsed;
+    QJsonDocument::fromJson(r.out.mid(jsonStart + 1).toUtf8(), &parsed);
+    QCOMPARE(parsed.error, QJsonParseError::NoError);
 }
 
 void TestCli::applyThenRead_data()
@@ -396,8 +455,8 @@ void TestCli::applyThenRead()
     QFETCH(int, currentChannel);
     QFETCH(int, expectedMask);
     QFETCH(QStringList, keptChannels);
-    const QString device = startSimulator({"--family", family});
-    QVERIFY(device.startsWith("/dev/"));
+    const QString device = addTool({"--family", family});
+    QVERIFY(!device.isEmpty());
     // Outputs the profile leaves alone must keep their current.
     QJsonObject before;
     if (!keptChannels.isEmpty()) {
@@ -439,7 +498,6 @@ void TestCli::applyThenRead()
         QVERIFY2(now.value(ch).toInt() == expected, qPrintable(ch));
     }
 }
-
 void TestCli::hexInfo_data()
 {
     QTest::addColumn<QString>("family");
@@ -493,8 +551,8 @@ void TestCli::hexInfo()
 // Three blocks in update mode; afterwards the driver runs its application.
 void TestCli::flashInUpdateMode()
 {
-    const QString device = startSimulator({"--family", "r3c", "--update-mode"});
-    QVERIFY(device.startsWith("/dev/"));
+    const QString device = addTool({"--family", "r3c", "--update-mode"});
+    QVERIFY(!device.isEmpty());
     const QString hex = m_dir->filePath("fw.hex");
     QVERIFY(writeFile(hex, HexText::file(HexText::pattern(1100), 0x08004000,
                                          HexText::infoArea(1100, 10, InfoWord))));
@@ -512,7 +570,7 @@ void TestCli::flashInUpdateMode()
 
 void TestCli::flashInterrupted_data()
 {
-    QTest::addColumn<QString>("fault"); // a nelo-simpty option taking the block number 1
+    QTest::addColumn<QString>("fault"); // a simulator option taking the block number 1
     QTest::addColumn<bool>("powerCycle"); // the failure asks for one
     QTest::addColumn<QString>("next");    // the following command
     QTest::addColumn<int>("nextCode");
@@ -534,8 +592,8 @@ void TestCli::flashInterrupted()
     QFETCH(bool, powerCycle);
     QFETCH(QString, next);
     QFETCH(int, nextCode);
-    const QString device = startSimulator({"--family", "r3c", "--update-mode", fault, "1"});
-    QVERIFY(device.startsWith("/dev/"));
+    const QString device = addTool({"--family", "r3c", "--update-mode", fault, "1"});
+    QVERIFY(!device.isEmpty());
     const QString hex = m_dir->filePath("fw.hex");
     QVERIFY(writeFile(hex, HexText::file(HexText::pattern(1100), 0x08004000,
                                          HexText::infoArea(1100, 10, InfoWord))));
@@ -628,8 +686,8 @@ void TestCli::errors()
 
     QString device;
     if (!simArgs.isEmpty()) {
-        device = startSimulator(simArgs);
-        QVERIFY(device.startsWith("/dev/"));
+        device = addTool(simArgs);
+        QVERIFY(!device.isEmpty());
     }
     const QString path = m_dir->filePath(file.isEmpty() ? "absent" : file);
     if (!file.isEmpty())
@@ -790,7 +848,7 @@ void TestCli::notRegularFile()
         a = a == "DEV" ? m_logDevice : a == "FILE" ? path : a;
     framesLogged();
 
-    const Run r = cli(args, 10000);
+    const Run r = cli(args);
     QVERIFY2(r.code == 8, qPrintable(QString::number(r.code) + ": " + r.err));
     QCOMPARE(r.err, "nelo-cli: " + path + ": not a regular file\n");
     QCOMPARE(framesLogged(), QByteArray());
@@ -800,8 +858,8 @@ void TestCli::notRegularFile()
 // but keeps the old one: the read-back names the setting.
 void TestCli::applyReadBackDiffers()
 {
-    const QString device = startSimulator({"--family", "r1c", "--fault-lost-write", "3:5"});
-    QVERIFY(device.startsWith("/dev/"));
+    const QString device = addTool({"--family", "r1c", "--fault-lost-write", "3:5"});
+    QVERIFY(!device.isEmpty());
     const QString path = m_dir->filePath(profileFile("r1c"));
     QVERIFY(writeFile(path, goodProfile("r1c")));
 
@@ -817,8 +875,8 @@ void TestCli::applyReadBackDiffers()
 
 void TestCli::verboseDecodesFrames()
 {
-    const QString device = startSimulator({"--family", "r3c"});
-    QVERIFY(device.startsWith("/dev/"));
+    const QString device = addTool({"--family", "r3c"});
+    QVERIFY(!device.isEmpty());
     const Run r = cli({"--port", device, "--verbose", "detect"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.out, "port: " + device + "\ndriver: NELO-R3C\n");
@@ -879,7 +937,7 @@ void TestCli::damagedHexRefused()
     }
     framesLogged();
 
-    const Run r = cli(args, 20000);
+    const Run r = cli(args);
     QVERIFY2(r.code == 8, qPrintable(QString::number(r.code) + ": " + r.err));
     QVERIFY2(r.err.contains(path + ":3: the record's checksum is wrong"), qPrintable(r.err));
     QCOMPARE(framesLogged(), QByteArray());
@@ -895,75 +953,31 @@ void TestCli::portErrors_data()
     QTest::newRow("no such port, verbose") << "missing" << true << "PORT: no such port";
     QTest::newRow("a file, not a serial device") << "file" << false
                                                  << "PORT: not a serial device";
-    QTest::newRow("held by another program") << "held" << false
-                                             << "PORT: in use by another program";
-    QTest::newRow("permission denied")
-        << "forbidden" << false
-        << "PORT: permission denied; your user must be in the dialout group "
-           "(sudo usermod -aG dialout $USER, then log in again)";
     QTest::newRow("the tool does not answer") << "silent" << false
                                               << "PORT: the DALI interface tool does not answer";
+    // A port held by another program and one the user may not open are
+    // real devices: tst_cliprocess.
 }
 
 // With --port the operator is told which failure it is and what fixes it;
-// --verbose lists the port as passed over, with the same reason.
+// --verbose lists the port as passed over, with the same reason. A path
+// that no simulated tool has is opened as the system's serial port.
 void TestCli::portErrors()
 {
     QFETCH(QString, kind);
     QFETCH(bool, verbose);
     QFETCH(QString, reason);
     QString port = m_dir->filePath("ttyNothing");
-    QStringList wrapper; // the program that runs nelo-cli, if any
-    QProcess holder;
     if (kind == "file") {
         QVERIFY(writeFile(port, "not a tty\n"));
-    } else if (kind == "held" || kind == "silent") {
-        QStringList simArgs{"--family", "none"};
-        if (kind == "silent")
-            simArgs.append("--fault-silent");
-        port = startSimulator(simArgs);
-        QVERIFY(port.startsWith("/dev/"));
-    }
-    if (kind == "held") {
-        // A production run keeps the port open while it waits for a driver.
-        const QString profile = m_dir->filePath(profileFile("r3c"));
-        QVERIFY(writeFile(profile, goodProfile("r3c")));
-        holder.start(QStringLiteral(NELO_CLI_PATH),
-                     {"--port", port, "produce", "--profile", profile, "--log",
-                      m_dir->filePath("log.csv")});
-        bool waiting = false;
-        for (int i = 0; i < 100 && !waiting; ++i) {
-            holder.waitForReadyRead(100);
-            waiting = holder.readAllStandardOutput().contains("waiting for a driver");
-        }
-        QVERIFY(waiting);
-    }
-    if (kind == "forbidden") {
-        if (::geteuid() == 0) {
-            // Root opens anything: the simulator's port, as an unprivileged user.
-            port = startSimulator({"--family", "none"});
-            QVERIFY(port.startsWith("/dev/"));
-            wrapper = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        } else {
-            QVERIFY(writeFile(port, QByteArray()));
-            QVERIFY(QFile::setPermissions(port, QFileDevice::Permissions()));
-        }
+    } else if (kind == "silent") {
+        port = addTool({"--family", "none", "--fault-silent"});
+        QVERIFY(!port.isEmpty());
     }
     QStringList args{"--port", port, "detect"};
     if (verbose)
         args.append("--verbose");
-    Run r;
-    if (wrapper.isEmpty()) {
-        r = cli(args);
-    } else {
-        QProcess p;
-        p.start(wrapper.first(), wrapper.mid(1) + QStringList{NELO_CLI_PATH} + args);
-        QVERIFY(p.waitForFinished(30000));
-        r.code = p.exitCode();
-        r.err = QString::fromUtf8(p.readAllStandardError());
-    }
-    if (holder.state() != QProcess::NotRunning)
-        SimProcess::stop(holder);
+    const Run r = cli(args);
 
     reason.replace("PORT", port);
     QVERIFY2(r.code == 3, qPrintable(QString::number(r.code) + ": " + r.err));
@@ -980,15 +994,15 @@ void TestCli::toolPulled_data()
     QTest::newRow("flash") << "flash" << "progress 32%";
 }
 
-// The tool pulled out (its simulator killed) in the middle of a command: the
+// The tool pulled out (its port gone) in the middle of a command: the
 // command says the tool was lost and ends with the no-tool status, and
 // nothing more is reported as written or sent.
 void TestCli::toolPulled()
 {
     QFETCH(QString, command);
     QFETCH(QString, cue);
-    const QString device = startSimulator({"--family", "r3c"});
-    QVERIFY(device.startsWith("/dev/"));
+    const QString device = addTool({"--family", "r3c"});
+    QVERIFY(!device.isEmpty());
     QString file;
     if (command == "apply") {
         file = m_dir->filePath(profileFile("r3c"));
@@ -998,62 +1012,27 @@ void TestCli::toolPulled()
         QVERIFY(writeFile(file, HexText::file(HexText::pattern(1100), 0x08004000,
                                               HexText::infoArea(1100, 10, InfoWord))));
     }
-    QProcess p;
-    p.start(QStringLiteral(NELO_CLI_PATH), {"--port", device, command, file});
-    QString out;
     bool pulled = false;
-    QElapsedTimer timer;
-    timer.start();
-    while (p.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
-        p.waitForReadyRead(100);
-        while (p.canReadLine()) {
-            const QString line = QString::fromUtf8(p.readLine());
-            out += line;
-            if (!pulled && line.trimmed() == cue) {
-                m_sim->kill();
-                pulled = true;
-            }
+    m_rig->onOut = [&](const QString &line) {
+        if (!pulled && line.trimmed() == cue) {
+            m_rig->unplug(device);
+            pulled = true;
         }
-    }
-    QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(10000));
-    out += QString::fromUtf8(p.readAllStandardOutput());
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(pulled, qPrintable(out + err));
-    QVERIFY2(p.exitCode() == 3, qPrintable(QString::number(p.exitCode()) + ": " + out + err));
-    QVERIFY2(err.endsWith("nelo-cli: the DALI interface tool on " + device
-                          + " was lost (unplugged?)\n"),
-             qPrintable(err));
-    QVERIFY2(!out.contains("FAILED") && !out.contains("sent") && !out.contains("verified"),
-             qPrintable(out));
-    QVERIFY2(!err.contains("power cycle") && !err.contains("did not confirm"), qPrintable(err));
+    };
+    const Run r = cli({"--port", device, command, file});
+    QVERIFY2(pulled, qPrintable(r.out + r.err));
+    QVERIFY2(r.code == 3, qPrintable(QString::number(r.code) + ": " + r.out + r.err));
+    QVERIFY2(r.err.endsWith("nelo-cli: the DALI interface tool on " + device
+                            + " was lost (unplugged?)\n"),
+             qPrintable(r.err));
+    const QString after = r.out.mid(r.out.indexOf(cue));
+    QVERIFY2(!r.out.contains("FAILED") && !r.out.contains("sent") && !r.out.contains("verified"),
+             qPrintable(r.out));
+    QVERIFY2(!r.err.contains("power cycle") && !r.err.contains("did not confirm"),
+             qPrintable(r.err));
+    // Nothing goes out after the pull.
+    QVERIFY2(after.count('\n') == 1, qPrintable(after));
 }
 
-void TestCli::programHelpWithoutDisplay_data()
-{
-    QTest::addColumn<QString>("option");
-    QTest::addColumn<QString>("pattern");
-    QTest::newRow("--help") << "--help" << R"(^Usage: nelo \[--port NAME\]\.\.\. \[--help\] \[--version\]\n(.|\n)*dialout(.|\n)*tcp://HOST:PORT)";
-    QTest::newRow("--version") << "--version" << R"(^nelo \d+\.\d+\.\d+\n$)";
-}
-
-// The window program answers --help and --version on a machine without a
-// display, as a script or a package check runs it.
-void TestCli::programHelpWithoutDisplay()
-{
-    QFETCH(QString, option);
-    QFETCH(QString, pattern);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(NELO_PATH), {option});
-    QVERIFY(p.waitForFinished(20000));
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(err));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(QRegularExpression(pattern).match(out).hasMatch(), qPrintable(out));
-}
-
-QTEST_GUILESS_MAIN(TestCli)
+QTEST_MAIN(TestCli)
 #include "tst_cli.moc"

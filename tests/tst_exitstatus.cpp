@@ -1,7 +1,7 @@
 // The exit statuses of nelo-cli as the README documents them and as the
 // program declares them.
 
-#include "exitcode.h"
+#include "cli/exitcode.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,26 +1,27 @@
-// End-to-end: `nelo-cli produce` against nelo-simpty on pseudo-terminals, in
-// real time. The test plays the line operator: it plugs a driver in and takes
-// it off (SIGUSR1 to the simulator) as the stations' plain status lines ask,
-// presses Ctrl-C (SIGINT) and pulls a tool out (kills its simulator).
+// `nelo-cli produce` in the test's process: the production front of the
+// command-line library with its stations on simulated tools, each on a
+// virtual clock of its own. The test plays the line operator: it puts a
+// driver on and takes it off as the stations' plain status lines ask,
+// presses Ctrl-C (the interrupt flag) and pulls a tool out. The signals
+// themselves are tst_cliprocess's.
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include "production/recorddatabase.h"
+#include "sim/lineport.h"
+#include "support/clirig.h"
 #include "support/csvtext.h"
 #include "support/hextext.h"
 #include "support/pgcluster.h"
-#include "support/simprocess.h"
 
 #include <QSqlDatabase>
 
 #include <functional>
 #include <memory>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -49,6 +50,10 @@ const QStringList Header{"time",           "station",          "family", "produc
                          "duration_s",     "firmware_file_version", "identity_known",
                          "duplicate",      "operator",         "work_order"};
 
+using Families = QVector<sim::Family>;
+constexpr sim::Family R1c = sim::Family::SingleChannel;
+constexpr sim::Family R3c = sim::Family::ThreeChannel;
+
 } // namespace
 
 class TestProduce : public QObject
@@ -68,49 +73,41 @@ private slots:
     void interruptDuringDownload();
     void toolUnplugged();
     void toolPulledMidApply();
-    void logWriteFailureStops_data();
-    void logWriteFailureStops();
     void bootloaderHangs();
     void driverInUpdateMode_data();
     void driverInUpdateMode();
-    void postgresTwoProcessesAtOnce();
+    void postgresTwoLinesAtOnce();
     void postgresStoppedMidRun();
 
 private:
-    // A simulator process; its first device path.
-    QString startSim(const QStringList &args);
-    // Starts nelo-cli produce in the test directory.
-    void startProduce(const QStringList &args);
-    // Reads the stations' lines until nelo-cli ends, calling `react` with each
-    // line. False when it does not end in time.
-    bool follow(const std::function<void(const QString &)> &react, int timeoutMs = 120000);
+    // A tool on port `name` with the drivers of `families` in turn, the
+    // first already on its bus.
+    std::shared_ptr<sim::LinePort> addLine(const QString &name, const Families &families);
+    // nelo-cli produce with `args`; its stdout is kept in m_out. `react`
+    // hears each line of stdout, in the station's thread.
+    int produce(const QStringList &args, const std::function<void(const QString &)> &react = {});
     // The cluster for the PostgreSQL runs and a fresh database on it; false
     // (with the reason) when there is no server to start.
     bool pgDatabase(const QString &name, QString *url, QString *why);
 
     std::unique_ptr<PgCluster> m_pg;
-    void toggle(int sim) { ::kill(pid_t(m_sims.at(sim)->processId()), SIGUSR1); }
-    void interrupt() { ::kill(pid_t(m_produce->processId()), SIGINT); }
-
-    std::vector<std::unique_ptr<QProcess>> m_sims;
-    std::unique_ptr<QProcess> m_produce;
+    std::unique_ptr<CliRig> m_rig;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_out; // everything nelo-cli printed on stdout
-    // A simulator that prints each frame it receives, for the refusals.
-    QProcess m_logSim;
-    QString m_logDevice;
+    QString m_out; // everything the last run printed on stdout
+    QString m_err;
+    QString m_cwd; // the test's working directory; each case runs in its own
+    // A tool whose frames the refusals look at.
+    std::shared_ptr<sim::LinePort> m_logLine;
+    const QString m_logDevice = QStringLiteral("ttyLOG");
 };
 
 void TestProduce::initTestCase()
 {
-    m_logDevice =
-        SimProcess::start(m_logSim, QStringLiteral(NELO_SIMPTY_PATH), {"--family", "r1c", "--log"});
-    QVERIFY(m_logDevice.startsWith("/dev/"));
+    m_cwd = QDir::currentPath();
 }
 
 void TestProduce::cleanupTestCase()
 {
-    SimProcess::stop(m_logSim);
     m_pg.reset();
 }
 
@@ -140,62 +137,45 @@ void TestProduce::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(writeFile(m_dir->filePath("configNELO_R1D.ini"), R1cProfile));
+    // As an operator starts it: relative names are in the run's folder.
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_rig = std::make_unique<CliRig>();
+    m_logLine = addLine(m_logDevice, {R1c});
     m_out.clear();
+    m_err.clear();
 }
 
 void TestProduce::cleanup()
 {
-    if (m_produce) {
-        if (m_produce->state() != QProcess::NotRunning) {
-            m_produce->kill();
-            m_produce->waitForFinished(3000);
-        }
-        m_produce.reset();
-    }
-    for (auto &sim : m_sims)
-        SimProcess::stop(*sim);
-    m_sims.clear();
+    m_rig.reset();
+    m_logLine.reset();
+    QDir::setCurrent(m_cwd);
     m_dir.reset();
 }
 
-QString TestProduce::startSim(const QStringList &args)
+std::shared_ptr<sim::LinePort> TestProduce::addLine(const QString &name, const Families &families)
 {
-    m_sims.push_back(std::make_unique<QProcess>());
-    QProcess &sim = *m_sims.back();
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    return SimProcess::start(sim, QStringLiteral(NELO_SIMPTY_PATH), args);
+    auto line = std::make_shared<sim::LinePort>(families);
+    line->plug(true);
+    m_rig->addPort(name, line);
+    return line;
 }
 
-void TestProduce::startProduce(const QStringList &args)
+int TestProduce::produce(const QStringList &args, const std::function<void(const QString &)> &react)
 {
-    m_produce = std::make_unique<QProcess>();
-    m_produce->setWorkingDirectory(m_dir->path());
-    m_produce->start(QStringLiteral(NELO_CLI_PATH), QStringList{"produce"} + args);
-}
-
-bool TestProduce::follow(const std::function<void(const QString &)> &react, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess &p = *m_produce;
-    while (timer.elapsed() < timeoutMs) {
-        p.waitForReadyRead(100);
-        while (p.canReadLine()) {
-            const QString line = QString::fromUtf8(p.readLine());
-            m_out += line;
+    m_rig->onOut = [react](const QString &line) {
+        if (react)
             react(line.trimmed());
-        }
-        if (p.state() == QProcess::NotRunning) {
-            m_out += QString::fromUtf8(p.readAllStandardOutput());
-            return true;
-        }
-    }
-    return false;
+    };
+    const CliRig::Run r = m_rig->run(QStringList{"produce"} + args);
+    m_out = r.out;
+    m_err = r.err;
+    return r.code;
 }
 
 void TestProduce::refusals_data()
 {
-    QTest::addColumn<QStringList>("args"); // @D: the test directory, @P: the logging simulator
+    QTest::addColumn<QStringList>("args"); // @D: the test directory, @P: the logging tool
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
     const QString profile = "@D/configNELO_R1D.ini";
@@ -262,16 +242,11 @@ void TestProduce::refusals()
                       "NTCType=1\nChannelState=7\n"));
     for (QString &a : args)
         a.replace("@D", m_dir->path()).replace("@P", m_logDevice);
-    m_logSim.readAllStandardError();
 
-    startProduce(args);
-    QVERIFY(m_produce->waitForFinished(20000));
-    QCOMPARE(m_produce->exitCode(), code);
-    const QString err = QString::fromUtf8(m_produce->readAllStandardError());
-    QVERIFY2(err.contains(message), qPrintable(err));
-    QVERIFY(m_produce->readAllStandardOutput().isEmpty());
-    m_logSim.waitForReadyRead(300);
-    QCOMPARE(m_logSim.readAllStandardError(), QByteArray());
+    QCOMPARE(produce(args), code);
+    QVERIFY2(m_err.contains(message), qPrintable(m_err));
+    QVERIFY(m_out.isEmpty());
+    QCOMPARE(m_logLine->takeFrameLog().size(), 0);
     QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
     QVERIFY(!QFile::exists(m_dir->filePath("production-log.csv")));
 }
@@ -281,17 +256,14 @@ void TestProduce::refusals()
 void TestProduce::missingToolProgramsNothing()
 {
     const QString missing = m_dir->filePath("ttyGone");
-    m_logSim.readAllStandardError();
-    startProduce({"--profile", "configNELO_R1D.ini", "--port", m_logDevice, "--port", missing,
-                  "--log", "log.csv"});
-    QVERIFY(m_produce->waitForFinished(20000));
-    QCOMPARE(m_produce->exitCode(), 3);
-    const QString err = QString::fromUtf8(m_produce->readAllStandardError());
-    QVERIFY2(err.contains(missing + ": no such port\n"), qPrintable(err));
-    QVERIFY(err.contains("no driver was programmed"));
-    m_logSim.waitForReadyRead(300);
-    const QByteArray frames = m_logSim.readAllStandardError();
-    QVERIFY2(frames.endsWith(" ms: ff 90 01\n") && frames.count('\n') == 1, frames.constData());
+    QCOMPARE(produce({"--profile", "configNELO_R1D.ini", "--port", m_logDevice, "--port",
+                      missing, "--log", "log.csv"}),
+             3);
+    QVERIFY2(m_err.contains(missing + ": no such port\n"), qPrintable(m_err));
+    QVERIFY(m_err.contains("no driver was programmed"));
+    const QList<sim::FrameRecord> frames = m_logLine->takeFrameLog();
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first().bytes, QByteArray::fromHex("ff9001"));
     QCOMPARE(CsvText::read(m_dir->filePath("log.csv")), QList<QStringList>{Header});
 }
 
@@ -301,32 +273,29 @@ void TestProduce::missingToolProgramsNothing()
 // Ctrl-C with everything passed.
 void TestProduce::driversInTurnAcrossRuns()
 {
-    const QString a = startSim({"--family", "r1c", "--reply-at-once"});
-    const QString b = startSim({"--families", "r1c,r3c", "--reply-at-once"});
-    QVERIFY(a.startsWith("/dev/") && b.startsWith("/dev/"));
+    const QString a = "ttyA", b = "ttyB";
+    const QVector<std::shared_ptr<sim::LinePort>> lines{addLine(a, {R1c}),
+                                                        addLine(b, {R1c, R3c})};
     const QString log = m_dir->filePath("line.csv");
     // The operator: takes a finished driver off, puts the next one on.
     const QStringList ports{a, b};
-    QVector<bool> plugged{true, true};
     const auto operate = [&](const QString &line) {
         for (int i = 0; i < ports.size(); ++i) {
             const QString prefix = "station " + ports.at(i) + ": ";
             if (!line.startsWith(prefix))
                 continue;
             const QString what = line.mid(prefix.size());
-            if (plugged[i] && (what.startsWith("PASS") || what.startsWith("FAIL"))) {
-                toggle(i);
-                plugged[i] = false;
-            } else if (!plugged[i] && what == "waiting for a driver") {
-                toggle(i);
-                plugged[i] = true;
-            }
+            sim::LinePort &port = *lines.at(i);
+            if (port.plugged() && (what.startsWith("PASS") || what.startsWith("FAIL")))
+                port.plug(false);
+            else if (!port.plugged() && what == "waiting for a driver")
+                port.plug(true);
         }
     };
-    startProduce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b, "--count", "4",
-                  "--log", log});
-    QVERIFY(follow(operate));
-    QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
+    const int code = produce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b,
+                              "--count", "4", "--log", log},
+                             operate);
+    QVERIFY2(code == 9, qPrintable(m_out));
     QVERIFY2(m_out.contains("total: 3 passed, 1 failed"), qPrintable(m_out));
     QVERIFY(m_out.contains("station " + b + ": 1 passed, 1 failed"));
     QVERIFY(m_out.contains("station " + a + ": 2 passed, 0 failed"));
@@ -360,15 +329,15 @@ void TestProduce::driversInTurnAcrossRuns()
     QCOMPARE(passes, 3);
 
     // The next shift: one station, stopped with Ctrl-C once its driver passed.
-    if (!plugged[0])
-        toggle(0);
-    const auto passThenStop = [&](const QString &line) {
-        if (line.startsWith("station " + a + ": PASS"))
-            interrupt();
-    };
-    startProduce({"--profile", "configNELO_R1D.ini", "--port", a, "--log", log});
-    QVERIFY(follow(passThenStop));
-    QVERIFY2(m_produce->exitCode() == 0, qPrintable(m_out));
+    if (!lines.at(0)->plugged())
+        lines.at(0)->plug(true);
+    const int next = produce({"--profile", "configNELO_R1D.ini", "--port", a, "--log", log},
+                             [&](const QString &line) {
+                                 if (line.startsWith("station " + a + ": PASS"))
+                                     m_rig->interrupted = true;
+                             });
+    QVERIFY2(next == 0, qPrintable(m_out));
+    QVERIFY(m_rig->stopSignalsCaught);
     QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
     rows = CsvText::read(log);
     QCOMPARE(rows.size(), 6);
@@ -383,23 +352,27 @@ void TestProduce::driversInTurnAcrossRuns()
 // run with the summary and status 9.
 void TestProduce::driverRemovedMidApply()
 {
-    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
-    QVERIFY(port.startsWith("/dev/"));
+    const QString port = "ttyA";
+    const auto line = addLine(port, {R1c});
+    // The records' times are the run's wall time.
+    m_rig->now = [] { return QDateTime(QDate(2026, 3, 2), QTime(8, 0), Qt::OffsetFromUTC, 3600); };
     bool removed = false;
-    startProduce({"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"});
-    QVERIFY(follow([&](const QString &line) {
-        if (!removed && line.endsWith(": applying the profile")) {
-            toggle(0);
-            removed = true;
-        } else if (removed && line.endsWith(": waiting for a driver")) {
-            interrupt();
-        }
-    }));
-    QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
+    const int code = produce({"--profile", "configNELO_R1D.ini", "--port", port, "--log",
+                              "log.csv"},
+                             [&](const QString &text) {
+                                 if (!removed && text.endsWith(": applying the profile")) {
+                                     line->plug(false);
+                                     removed = true;
+                                 } else if (removed && text.endsWith(": waiting for a driver")) {
+                                     m_rig->interrupted = true;
+                                 }
+                             });
+    QVERIFY2(code == 9, qPrintable(m_out));
     QVERIFY(m_out.contains("summary:\nstation " + port + ": 0 passed, 1 failed\n"));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     const QStringList &row = rows.at(1);
+    QCOMPARE(row.at(0), QStringLiteral("2026-03-02T08:00:00+01:00"));
     QCOMPARE(row.at(8), QStringLiteral("fail"));
     QCOMPARE(row.at(9), QStringLiteral("apply"));
     QVERIFY2(row.at(10).startsWith("the driver did not confirm: ") && row.at(10).contains(", "),
@@ -414,23 +387,23 @@ void TestProduce::driverRemovedMidApply()
 // driver leaves update mode; the row tells where the run stopped.
 void TestProduce::interruptDuringDownload()
 {
-    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
-    QVERIFY(port.startsWith("/dev/"));
+    const QString port = "ttyA";
+    addLine(port, {R1c});
     const QByteArray image = HexText::pattern(1100);
     QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(image, 0x08002800)));
     quint32 sum = 0;
     for (char c : image)
         sum += quint8(c);
     bool interrupted = false;
-    startProduce({"--profile", "configNELO_R1D.ini", "--firmware", "fw.hex", "--port", port,
-                  "--log", "log.csv"});
-    QVERIFY(follow([&](const QString &line) {
-        if (!interrupted && line.endsWith(": downloading the firmware")) {
-            interrupt();
-            interrupted = true;
-        }
-    }));
-    QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
+    const int code = produce({"--profile", "configNELO_R1D.ini", "--firmware", "fw.hex", "--port",
+                              port, "--log", "log.csv"},
+                             [&](const QString &line) {
+                                 if (!interrupted && line.endsWith(": downloading the firmware")) {
+                                     m_rig->interrupted = true;
+                                     interrupted = true;
+                                 }
+                             });
+    QVERIFY2(code == 9, qPrintable(m_out));
     QVERIFY(m_out.contains("stopping: every station finishes the step it is in"));
     QVERIFY(m_out.contains("total: 0 passed, 1 failed"));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
@@ -439,50 +412,35 @@ void TestProduce::interruptDuringDownload()
     QCOMPARE(rows.at(1).mid(8, 3), (QStringList{"fail", "apply",
                                                 "the run was stopped before this step"}));
 
-    QProcess detect;
-    detect.start(QStringLiteral(NELO_CLI_PATH), {"--port", port, "detect"});
-    QVERIFY(detect.waitForFinished(20000));
-    QCOMPARE(detect.exitCode(), 0);
-    QVERIFY(detect.readAllStandardOutput().endsWith("driver: NELO-R1C\n"));
+    const CliRig::Run detect = m_rig->run({"--port", port, "detect"});
+    QCOMPARE(detect.code, 0);
+    QVERIFY(detect.out.endsWith("driver: NELO-R1C\n"));
 }
 
 // One station's tool pulled out: it ends with its message, the other station
 // programs its driver; the run ends with the tool-lost status.
 void TestProduce::toolUnplugged()
 {
-    const QString a = startSim({"--family", "r1c", "--reply-at-once"});
-    const QString b = startSim({"--family", "none", "--reply-at-once"});
-    QVERIFY(a.startsWith("/dev/") && b.startsWith("/dev/"));
+    const QString a = "ttyA", b = "ttyB";
+    addLine(a, {R1c});
+    const auto lineB = addLine(b, {sim::Family::NoGear});
     bool pulled = false;
-    startProduce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b, "--log",
-                  "log.csv"});
-    QVERIFY(follow([&](const QString &line) {
-        if (!pulled && line == "station " + b + ": waiting for a driver") {
-            m_sims.at(1)->kill();
-            pulled = true;
-        } else if (line.startsWith("station " + a + ": PASS")) {
-            interrupt();
-        }
-    }));
+    const int code = produce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b,
+                              "--log", "log.csv"},
+                             [&](const QString &line) {
+                                 if (!pulled && line == "station " + b + ": waiting for a driver") {
+                                     lineB->pullTool();
+                                     pulled = true;
+                                 } else if (line.startsWith("station " + a + ": PASS")) {
+                                     m_rig->interrupted = true;
+                                 }
+                             });
     QVERIFY(m_out.contains("station " + b + ": the DALI interface tool on " + b
                            + " stopped answering (unplugged?); this station stops\n"));
     QVERIFY(m_out.contains("station " + a + ": 1 passed, 0 failed\n"));
     QVERIFY(m_out.contains("station " + b + ": 0 passed, 0 failed, tool lost\n"));
-    QCOMPARE(m_produce->exitCode(), 3);
+    QCOMPARE(code, 3);
     QCOMPARE(CsvText::read(m_dir->filePath("log.csv")).size(), 2);
-}
-
-void TestProduce::logWriteFailureStops_data()
-{
-    QTest::addColumn<QString>("shell"); // run before nelo-cli, in the shell that starts it
-    QTest::addColumn<int>("limitBlocks"); // the file size limit, in 512-byte blocks
-    QTest::addColumn<int>("logSize");   // of the log from earlier runs
-    // The limit of one 512-byte block takes no byte more. An ignored SIGXFSZ
-    // stays ignored across exec: the write fails at once.
-    QTest::newRow("no room, the signal ignored") << "trap '' XFSZ" << 1 << 500;
-    // Four blocks: the row's first bytes fit, the rest hits the limit, and
-    // the signal keeps its default action of ending the process.
-    QTest::newRow("room for part of a row") << "true" << 4 << 2000;
 }
 
 // The tool pulled out while a driver is programmed: the row blames the tool,
@@ -490,18 +448,19 @@ void TestProduce::logWriteFailureStops_data()
 // with the tool-lost status.
 void TestProduce::toolPulledMidApply()
 {
-    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
-    QVERIFY(port.startsWith("/dev/"));
+    const QString port = "ttyA";
+    const auto line = addLine(port, {R1c});
     bool pulled = false;
-    startProduce({"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"});
-    QVERIFY(follow([&](const QString &line) {
-        if (!pulled && line.endsWith(": applying the profile")) {
-            m_sims.at(0)->kill();
-            pulled = true;
-        }
-    }));
+    const int code = produce({"--profile", "configNELO_R1D.ini", "--port", port, "--log",
+                              "log.csv"},
+                             [&](const QString &text) {
+                                 if (!pulled && text.endsWith(": applying the profile")) {
+                                     line->pullTool();
+                                     pulled = true;
+                                 }
+                             });
     QVERIFY(pulled);
-    QVERIFY2(m_produce->exitCode() == 3, qPrintable(m_out));
+    QVERIFY2(code == 3, qPrintable(m_out));
     QVERIFY2(m_out.contains("station " + port + ": the DALI interface tool on " + port
                             + " stopped answering (unplugged?); this station stops\n"),
              qPrintable(m_out));
@@ -511,71 +470,36 @@ void TestProduce::toolPulledMidApply()
              (QStringList{"fail", "apply", "the DALI interface tool was lost"}));
 }
 
-// The disk takes no more rows (a file size limit stands in for a full disk):
-// the run stops at once with status 8, and no half row is left in the log.
-void TestProduce::logWriteFailureStops()
-{
-    QFETCH(QString, shell);
-    QFETCH(int, limitBlocks);
-    QFETCH(int, logSize);
-    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
-    QVERIFY(port.startsWith("/dev/"));
-    const QByteArray earlier = Header.join(',').toUtf8() + '\n';
-    QVERIFY(writeFile(m_dir->filePath("log.csv"),
-                      earlier + QByteArray(logSize - earlier.size() - 1, '#') + '\n'));
-    m_produce = std::make_unique<QProcess>();
-    m_produce->setWorkingDirectory(m_dir->path());
-    m_produce->start("/bin/sh", {"-c", shell + QStringLiteral("; exec \"%1\" "
-                                                              "produce --profile configNELO_R1D.ini "
-                                                              "--port %2 --log log.csv")
-                                                   .arg(QStringLiteral(NELO_CLI_PATH), port)});
-    // The limit comes once the run has its database and its stations have
-    // their tools (a limit from the start would refuse the database file
-    // before any driver): the log is the first file to meet it.
-    bool limited = false;
-    QVERIFY(follow([&](const QString &line) {
-        if (limited || !line.endsWith(": detecting the driver"))
-            return;
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = rlim_t(limitBlocks) * 512;
-        QCOMPARE(::prlimit(pid_t(m_produce->processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
-        limited = true;
-    }));
-    QVERIFY(limited);
-    QCOMPARE(m_produce->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_produce->exitCode(), 8);
-    QVERIFY2(m_out.contains(": cannot write the log: File too large (the last driver, passed, "
-                            "has no record); the run stops"),
-             qPrintable(m_out));
-    QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
-    QCOMPARE(QFileInfo(m_dir->filePath("log.csv")).size(), qint64(logSize));
-}
-
 // A download after which the bootloader hangs and silences the tool: a failed
 // row asking for a power cycle; the station keeps its tool, says what the
 // silence needs, and waits again once the driver is off.
 void TestProduce::bootloaderHangs()
 {
-    const QString port =
-        startSim({"--family", "r1c", "--reply-at-once", "--fault-hang-at-announce", "1"});
-    QVERIFY(port.startsWith("/dev/"));
+    const QString port = "ttyA";
+    auto line = std::make_shared<sim::LinePort>(Families{R1c});
+    sim::Faults hang;
+    hang.bootHangAtAnnounce = 1;
+    line->setFaults(hang);
+    line->plug(true);
+    m_rig->addPort(port, line);
     QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(HexText::pattern(1100), 0x08002800)));
     int silences = 0;
     bool off = false;
-    startProduce({"--profile", "configNELO_R1D.ini", "--firmware", "fw.hex", "--port", port,
-                  "--log", "log.csv"});
-    QVERIFY(follow([&](const QString &line) {
-        if (line.endsWith(": the tool does not answer: a driver whose download broke may hold "
-                          "the line - switch it off and take it off")) {
-            ++silences;
-            toggle(0);
-            off = true;
-        } else if (off && line.endsWith(": waiting for a driver")) {
-            interrupt();
-        }
-    }));
+    const int code = produce(
+        {"--profile", "configNELO_R1D.ini", "--firmware", "fw.hex", "--port", port, "--log",
+         "log.csv"},
+        [&](const QString &text) {
+            if (text.endsWith(": the tool does not answer: a driver whose download broke may "
+                              "hold the line - switch it off and take it off")) {
+                ++silences;
+                line->plug(false);
+                off = true;
+            } else if (off && text.endsWith(": waiting for a driver")) {
+                m_rig->interrupted = true;
+            }
+        });
     QCOMPARE(silences, 1);
-    QVERIFY2(m_produce->exitCode() == 9, qPrintable(m_out));
+    QVERIFY2(code == 9, qPrintable(m_out));
     QVERIFY(!m_out.contains("stopped answering"));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
@@ -596,71 +520,81 @@ void TestProduce::driverInUpdateMode_data()
 void TestProduce::driverInUpdateMode()
 {
     QFETCH(bool, firmware);
-    const QString port = startSim({"--family", "r1c", "--update-mode", "--reply-at-once"});
-    QVERIFY(port.startsWith("/dev/"));
+    const QString port = "ttyA";
+    auto line = std::make_shared<sim::LinePort>(Families{R1c});
+    line->setUpdateMode(true);
+    line->plug(true);
+    m_rig->addPort(port, line);
     QVERIFY(writeFile(m_dir->filePath("fw.hex"), hexText(HexText::pattern(1100), 0x08002800)));
     QStringList args{"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"};
     if (firmware)
         args << "--firmware" << "fw.hex";
-    startProduce(args);
-    QVERIFY(follow([&](const QString &line) {
-        if (line.contains(": PASS ") || line.contains(": FAIL ")) {
-            // Time for a station that took the same driver again to show it.
-            if (!firmware)
-                QThread::msleep(2500);
-            interrupt();
+    // Without firmware the run goes on for 2.5 s on the station's clock after
+    // the result: time for a station that took the same driver again to
+    // show it.
+    std::atomic<qint64> resultAt{-1};
+    line->beforeFrame = [&](sim::SimDevice &) {
+        const auto clocks = m_rig->clocks();
+        if (resultAt >= 0 && !clocks.isEmpty() && clocks.last()->now() - resultAt >= 2500)
+            m_rig->interrupted = true;
+    };
+    const int code = produce(args, [&](const QString &text) {
+        if (resultAt < 0 && (text.contains(": PASS ") || text.contains(": FAIL "))) {
+            if (firmware)
+                m_rig->interrupted = true;
+            else
+                resultAt = m_rig->clocks().last()->now();
         }
-    }));
+    });
+    QVERIFY(m_rig->interrupted);
     QCOMPARE(m_out.count(": detecting the driver\n"), 1);
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     if (firmware) {
-        QCOMPARE(m_produce->exitCode(), 0);
+        QCOMPARE(code, 0);
         QCOMPARE(rows.at(1).mid(2, 5), (QStringList{"NELO-R1C", "134", "4065400000134",
                                                     "2024052100000134", "2.1"}));
         QVERIFY(!m_out.contains("entering update mode"));
     } else {
-        QCOMPARE(m_produce->exitCode(), 9);
+        QCOMPARE(code, 9);
         QCOMPARE(rows.at(1).at(9), QStringLiteral("detect"));
         QVERIFY(rows.at(1).at(10).contains("update mode"));
     }
 }
 
-QTEST_GUILESS_MAIN(TestProduce)
-#include "tst_produce.moc"
-
-// Two produce processes (two line PCs) with two stations each write into one
-// PostgreSQL database at once: every driver's record is there once, equal to
-// its CSV row, under its run with the operator and the work order.
-void TestProduce::postgresTwoProcessesAtOnce()
+// Two production runs (two line PCs) with two stations each write into one
+// PostgreSQL database at once, each on its own connections: every driver's
+// record is there once, equal to its CSV row, under its run with the
+// operator and the work order.
+void TestProduce::postgresTwoLinesAtOnce()
 {
     QString url, why;
     if (!pgDatabase("twolines", &url, &why))
         QSKIP(qPrintable(why));
     QStringList ports;
-    for (int sim = 0; sim < 2; ++sim) {
-        const QString first = startSim({"--family", "r1c", "--reply-at-once", "--ports", "2"});
-        QVERIFY(first.startsWith("/dev/"));
-        QProcess &p = *m_sims.back();
-        QVERIFY(p.canReadLine() || p.waitForReadyRead(5000));
-        ports << first << QString::fromLocal8Bit(p.readLine()).trimmed();
+    for (int i = 0; i < 4; ++i) {
+        ports << QStringLiteral("ttyL%1").arg(i);
+        addLine(ports.last(), {R1c});
     }
-    std::vector<std::unique_ptr<QProcess>> lines;
+    m_rig->onOut = nullptr;
+    QVector<int> codes(2, -1);
+    std::vector<std::unique_ptr<QThread>> lines;
     for (int line = 0; line < 2; ++line) {
-        lines.push_back(std::make_unique<QProcess>());
-        QProcess &p = *lines.back();
-        p.setWorkingDirectory(m_dir->path());
-        p.start(QStringLiteral(NELO_CLI_PATH),
-                {"produce", "--profile", "configNELO_R1D.ini", "--db", url, "--operator",
-                 QStringLiteral("op%1").arg(line), "--order", "WO-9", "--log",
-                 QStringLiteral("line%1.csv").arg(line), "--count", "2", "--port",
-                 QStringLiteral("A%1=%2").arg(line).arg(ports.at(2 * line)), "--port",
-                 QStringLiteral("B%1=%2").arg(line).arg(ports.at(2 * line + 1))});
+        lines.emplace_back(QThread::create([&, line] {
+            codes[line] =
+                m_rig->run({"produce", "--profile", "configNELO_R1D.ini", "--db", url,
+                            "--operator", QStringLiteral("op%1").arg(line), "--order", "WO-9",
+                            "--log", QStringLiteral("line%1.csv").arg(line), "--count", "2",
+                            "--port", QStringLiteral("A%1=%2").arg(line).arg(ports.at(2 * line)),
+                            "--port",
+                            QStringLiteral("B%1=%2").arg(line).arg(ports.at(2 * line + 1))})
+                    .code;
+        }));
+        lines.back()->start();
     }
-    for (auto &p : lines) {
-        QVERIFY(p->waitForFinished(120000));
-        QCOMPARE(p->exitCode(), 0);
-    }
+    for (auto &t : lines)
+        QVERIFY(t->wait(120000));
+    QCOMPARE(codes, (QVector<int>{0, 0}));
     QList<QStringList> logged;
     for (int line = 0; line < 2; ++line)
         logged += CsvText::read(m_dir->filePath(QStringLiteral("line%1.csv").arg(line))).mid(1);
@@ -705,7 +639,7 @@ void TestProduce::postgresTwoProcessesAtOnce()
         }
     }
     // The simulated drivers share one identification number: the first to
-    // be recorded passed, every later one is a duplicate, across processes.
+    // be recorded passed, every later one is a duplicate, across the runs.
     QCOMPARE(duplicates, 3);
 }
 
@@ -717,22 +651,27 @@ void TestProduce::postgresStoppedMidRun()
     QString url, why;
     if (!pgDatabase("stopped", &url, &why))
         QSKIP(qPrintable(why));
-    const QString port = startSim({"--family", "r1c", "--reply-at-once"});
-    QVERIFY(port.startsWith("/dev/"));
+    const QString port = "ttyA";
+    addLine(port, {R1c});
     bool stopped = false;
-    startProduce({"--profile", "configNELO_R1D.ini", "--db", url, "--port", "bench=" + port,
-                  "--log", "log.csv"});
-    QVERIFY(follow([&](const QString &line) {
-        if (!stopped && line == "station bench: applying the profile") {
-            QVERIFY(m_pg->stop());
-            stopped = true;
-        }
-    }));
+    bool stopFailed = false;
+    const int code = produce({"--profile", "configNELO_R1D.ini", "--db", url, "--port",
+                              "bench=" + port, "--log", "log.csv"},
+                             [&](const QString &line) {
+                                 if (!stopped && line == "station bench: applying the profile") {
+                                     stopFailed = !m_pg->stop();
+                                     stopped = true;
+                                 }
+                             });
     QVERIFY(stopped);
-    QCOMPARE(m_produce->exitCode(), 8);
+    QVERIFY(!stopFailed);
+    QCOMPARE(code, 8);
     QVERIFY2(m_out.contains("(the last driver, passed, has no record); the run stops"),
              qPrintable(m_out));
     QCOMPARE(CsvText::read(m_dir->filePath("log.csv")), QList<QStringList>{Header});
     QString error;
     QVERIFY(m_pg->start(&error));
 }
+
+QTEST_GUILESS_MAIN(TestProduce)
+#include "tst_produce.moc"

@@ -15,9 +15,9 @@
 #include "production/profileapply.h"
 #include "production/recorddatabase.h"
 #include "production/station.h"
+#include "sim/lineport.h"
 #include "support/csvtext.h"
 #include "support/gearfaults.h"
-#include "support/lineport.h"
 #include "support/linkrig.h"
 #include "support/modelgear.h"
 #include "support/scriptpeer.h"
@@ -187,7 +187,7 @@ private:
     std::unique_ptr<BoardRecorder> m_board;
     std::atomic<bool> m_interrupted{false};
     std::unique_ptr<RunControl> m_control;
-    QVector<std::shared_ptr<LinePort>> m_lines;
+    QVector<std::shared_ptr<sim::LinePort>> m_lines;
     std::vector<std::unique_ptr<Station>> m_stations;
     bool m_syncFails = false;
 };
@@ -244,7 +244,7 @@ void TestProduction::setUp(const QVector<QVector<sim::Family>> &families, int co
     m_board->react = [this](int station, const QString &text) { operate(station, text); };
     m_control = std::make_unique<RunControl>(count, m_interrupted);
     for (int i = 0; i < families.size(); ++i) {
-        m_lines.append(std::make_shared<LinePort>(families.at(i)));
+        m_lines.append(std::make_shared<sim::LinePort>(families.at(i)));
         auto clock = std::make_shared<VirtualClock>();
         if (i == 0)
             m_board->clock = clock;
@@ -257,7 +257,7 @@ void TestProduction::setUp(const QVector<QVector<sim::Family>> &families, int co
 
 void TestProduction::operate(int station, const QString &text)
 {
-    LinePort &line = *m_lines.at(station);
+    sim::LinePort &line = *m_lines.at(station);
     if ((text == QLatin1String("waiting for a driver")
          || text.endsWith(QLatin1String(" - put the next driver on")))
         && !line.plugged())

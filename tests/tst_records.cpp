@@ -5,13 +5,13 @@
 #include "production/recorddatabase.h"
 #include "production/recordexport.h"
 #ifdef Q_OS_UNIX
+#include "support/clirig.h"
 #include "support/pgcluster.h"
 #endif
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -957,11 +957,10 @@ void TestRecords::yieldReport()
     QVERIFY(list.contains("<td>WO-200</td>"));
 }
 
+// `nelo-cli records` in-process, run in the fixture's folder as an
+// operator would.
 void TestRecords::recordsCommand()
 {
-#ifndef NELO_CLI_PATH
-    QSKIP("nelo-cli is built on POSIX systems only in this suite");
-#else
     DatabaseTarget target;
     QString error;
     QVERIFY(parseDatabaseArgument(m_dir->filePath("fixture.db"), &target, &error));
@@ -970,14 +969,19 @@ void TestRecords::recordsCommand()
         QVERIFY2(db.open(target, &error), qPrintable(error));
         fillFixture(db);
     }
-    const auto cli = [&](const QStringList &args, QByteArray *out = nullptr) {
-        QProcess p;
-        p.setWorkingDirectory(m_dir->path());
-        p.start(NELO_CLI_PATH, QStringList{"records"} + args);
-        p.waitForFinished(30000);
+    // The working folder for the commands, the test's own again at the end.
+    struct InFolder
+    {
+        const QString was = QDir::currentPath();
+        explicit InFolder(const QString &folder) { QDir::setCurrent(folder); }
+        ~InFolder() { QDir::setCurrent(was); }
+    } inFolder(m_dir->path());
+    CliRig rig;
+    const auto cli = [&rig](const QStringList &args, QByteArray *out = nullptr) {
+        const CliRig::Run r = rig.run(QStringList{"records"} + args);
         if (out)
-            *out = p.readAllStandardOutput();
-        return p.exitCode();
+            *out = r.out.toUtf8();
+        return r.code;
     };
     QByteArray out;
     QCOMPARE(cli({"--db", "fixture.db", "--order", "WO-200", "--json"}, &out), 0);
@@ -996,7 +1000,6 @@ void TestRecords::recordsCommand()
     QCOMPARE(cli({"--db", "missing.db"}), 8);
     QVERIFY(!QFile::exists(m_dir->filePath("missing.db")));
     QCOMPARE(cli({"--db", "fixture.db", "--html", "no/such/folder/yield.html"}), 8);
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestRecords)

@@ -1,13 +1,13 @@
-#include "clilink.h"
+#include "cli/clilink.h"
 
-#include "exitcode.h"
-#include "namedportcatalogue.h"
+#include "cli/clienvironment.h"
+#include "cli/exitcode.h"
+#include "cli/namedportcatalogue.h"
 
 #include "core/link/framedecoder.h"
 #include "production/stationtool.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 namespace {
 
@@ -17,21 +17,26 @@ constexpr int FirstListStepMs = 50;
 
 } // namespace
 
-CliLink::CliLink(const QString &portName, bool verbose) : m_verbose(verbose)
+CliLink::CliLink(const QString &portName, bool verbose, CliEnvironment &env)
+    : m_output(env.output), m_verbose(verbose)
 {
-    LinkSeams seams = LinkSeams::real();
+    LinkSeams seams = env.linkSeams();
     if (!portName.isEmpty())
         seams.catalogue = std::make_shared<NamedPortCatalogue>(portName);
+    if (!seams.watchClock)
+        seams.watchClock = std::make_shared<SystemClock>();
+    m_watchClock = seams.watchClock;
     m_link = std::make_unique<UARTSerial>(seams);
     if (m_verbose) {
-        QObject::connect(m_link.get(), &UARTSerial::SigLogMSG, [](const QString &line) {
-            QTextStream(stderr) << line << '\n';
+        CliOutput *output = &m_output;
+        QObject::connect(m_link.get(), &UARTSerial::SigLogMSG, [output](const QString &line) {
+            output->err() << line << '\n';
         });
         // Every frame and reply, decoded, printed in the thread of the exchange.
         QObject::connect(
             m_link.get(), &UARTSerial::SigFrame, m_link.get(),
-            [](const LinkFrame &frame) {
-                QTextStream(stderr) << FrameDecoder::line(frame) << '\n';
+            [output](const LinkFrame &frame) {
+                output->err() << FrameDecoder::line(frame) << '\n';
             },
             Qt::DirectConnection);
     }
@@ -47,14 +52,14 @@ bool CliLink::findTool()
     m_link->setOperation(QStringLiteral("find the tool"));
     m_link->StartScanSerialDetect();
     // A system without any serial port never fills the list; the scan then
-    // finds nothing, as it should.
+    // finds nothing, as it should. The wait is on the watcher's clock.
     for (int waited = 0; waited < FirstListWaitMs && m_link->watchedPorts().isEmpty();
          waited += FirstListStepMs)
-        m_link->clock().sleep(FirstListStepMs);
+        m_watchClock->sleep(FirstListStepMs);
     m_link->ScanALLPorts();
     if (m_verbose) {
         for (const QString &line : passedOver())
-            QTextStream(stderr) << "passed over " << line << '\n';
+            m_output.err() << "passed over " << line << '\n';
     }
     return m_link->ConnectedState;
 }
@@ -118,7 +123,7 @@ DetectOutcome CliLink::detect()
     m_link->setOperation(QStringLiteral("detect the driver"));
     return DriverDetect::detect(*m_link, [this](DetectOutcome outcome) {
         if (m_verbose)
-            QTextStream(stderr) << outcomeText(outcome) << '\n';
+            m_output.err() << outcomeText(outcome) << '\n';
     });
 }
 

@@ -2,19 +2,24 @@
 // The tool link of one nelo-cli run: finds the tool as the program's start-up
 // scan does (or tries the named port only) and detects the driver.
 
-#include "core/startup/driverdetect.h"
 #include "core/driver/settingsmap.h"
 #include "core/link/uartdrv.h"
+#include "core/startup/driverdetect.h"
 
 #include <QString>
 #include <memory>
+
+class CliOutput;
+struct CliEnvironment;
 
 // Owns the link for the run; stops its port watcher when destroyed.
 class CliLink
 {
 public:
-    // An empty port name scans every serial port of the system.
-    CliLink(const QString &portName, bool verbose);
+    // An empty port name scans every port of the environment's catalogue.
+    // The link takes its seams from the environment; with `verbose` its log
+    // and every frame go to the environment's stderr.
+    CliLink(const QString &portName, bool verbose, CliEnvironment &env);
     ~CliLink();
 
     // Starts the port watcher, waits for its first list and scans it. False
@@ -49,6 +54,9 @@ public:
     static int outcomeExitCode(DetectOutcome outcome);
 
 private:
+    // The port watcher's clock: its first list comes after one interval.
+    std::shared_ptr<Clock> m_watchClock;
     std::unique_ptr<UARTSerial> m_link;
+    CliOutput &m_output;
     bool m_verbose;
 };

@@ -1,6 +1,8 @@
-#include "records.h"
+#include "cli/records.h"
 
-#include "exitcode.h"
+#include "cli/cliargs.h"
+#include "cli/clienvironment.h"
+#include "cli/exitcode.h"
 #include "production/recorddatabase.h"
 #include "production/recordexport.h"
 
@@ -9,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
 
 namespace Records {
 
@@ -18,12 +19,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("Records", text);
-}
-
-int fail(int status, const QString &message)
-{
-    QTextStream(stderr) << "nelo-cli records: " << message << '\n';
-    return status;
 }
 
 // A whole date is its local midnight; otherwise ISO 8601, local time unless
@@ -70,36 +65,35 @@ QString help()
         .arg(QString::fromLatin1(DefaultDatabaseFile));
 }
 
-int run(const QStringList &args)
+int run(CliEnvironment &env, const QStringList &args)
 {
-    QString dbArgument, order, since, csvFile, htmlFile;
-    bool json = false;
-    int outputs = 0;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &option = args.at(i);
-        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
-            QTextStream(stdout) << help();
-            return ExitCode::Success;
-        }
-        if (option == QLatin1String("--json")) {
-            json = true;
-            ++outputs;
-            continue;
-        }
-        QString *value = option == QLatin1String("--db")      ? &dbArgument
-                         : option == QLatin1String("--order") ? &order
-                         : option == QLatin1String("--since") ? &since
-                         : option == QLatin1String("--csv")   ? &csvFile
-                         : option == QLatin1String("--html")  ? &htmlFile
-                                                              : nullptr;
-        if (!value)
-            return fail(ExitCode::Usage, tr("unknown option or argument: %1").arg(option));
-        if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
-            return fail(ExitCode::Usage, tr("%1 needs a value").arg(option));
-        *value = args.at(++i);
-        if (value == &csvFile || value == &htmlFile)
-            ++outputs;
+    CliOutput &io = env.output;
+    const QString prefix = QStringLiteral("nelo-cli records");
+    const auto fail = [&io, &prefix](int status, const QString &message) {
+        return io.fail(status, message, prefix);
+    };
+    CliSyntax syntax;
+    syntax.command = QStringLiteral("records");
+    syntax.flags = QStringList{"--json"};
+    syntax.valued = QStringList{"--db", "--order", "--since", "--csv", "--html"};
+    syntax.others = CliSyntax::Others::Refuse;
+    syntax.help = CliSyntax::Help::InPlace;
+    syntax.emptyValueIsMissing = true;
+    syntax.unknownText = syntax.unexpectedText = tr("unknown option or argument: %2");
+    syntax.missingValueText = tr("%2 needs a value");
+    CliArgs p;
+    QString error;
+    if (!CliArgs::read(args, syntax, &p, &error))
+        return fail(ExitCode::Usage, error);
+    if (p.help) {
+        io.out() << help();
+        return ExitCode::Success;
     }
+    const QString dbArgument = p.value("--db"), order = p.value("--order"),
+                  since = p.value("--since"), csvFile = p.value("--csv"),
+                  htmlFile = p.value("--html");
+    const bool json = p.has("--json");
+    const int outputs = p.count("--json") + p.count("--csv") + p.count("--html");
     if (outputs > 1)
         return fail(ExitCode::Usage, tr("give one of --csv, --json and --html"));
 
@@ -113,7 +107,6 @@ int run(const QStringList &args)
     }
 
     DatabaseTarget target;
-    QString error;
     if (!parseDatabaseArgument(dbArgument, &target, &error))
         return fail(ExitCode::Usage, error);
     // Reading never makes a database of its own.
@@ -126,25 +119,23 @@ int run(const QStringList &args)
         return fail(ExitCode::FileError, error);
 
     if (json) {
-        QTextStream(stdout) << QString::fromUtf8(RecordExport::json(selection));
+        io.out() << QString::fromUtf8(RecordExport::json(selection));
         return ExitCode::Success;
     }
     if (!htmlFile.isEmpty()) {
         const QString page =
-            RecordExport::yieldReport(selection, QDateTime::currentDateTime());
+            RecordExport::yieldReport(selection, env.now());
         if (!writeFile(htmlFile, page.toUtf8(), &error))
             return fail(ExitCode::FileError, error);
-        QTextStream(stderr) << tr("nelo-cli records: the yield report of %1 records is in %2")
-                                   .arg(selection.records.size())
-                                   .arg(htmlFile)
-                            << '\n';
+        io.err() << tr("nelo-cli records: the yield report of %1 records is in %2")
+                        .arg(selection.records.size())
+                        .arg(htmlFile)
+                 << '\n';
         return ExitCode::Success;
     }
     const QByteArray csv = RecordExport::csv(selection);
     if (csvFile.isEmpty()) {
-        QFile out;
-        out.open(stdout, QIODevice::WriteOnly);
-        out.write(csv);
+        io.writeOutBytes(csv);
         return ExitCode::Success;
     }
     if (!writeFile(csvFile, csv, &error))

@@ -1,13 +1,10 @@
-#include "statusboard.h"
+#include "cli/statusboard.h"
+
+#include "cli/clioutput.h"
 
 #include <QMutexLocker>
 
-#include <cstdio>
 #include <cstdlib>
-#ifndef Q_OS_WIN
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -49,18 +46,6 @@ const char *word(StatusBoard::Tone tone)
     return " WAIT ";
 }
 
-// Columns of the terminal on stdout; a line that wrapped would throw the
-// cursor arithmetic of the redraw off.
-int terminalWidth()
-{
-#ifndef Q_OS_WIN
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20)
-        return size.ws_col;
-#endif
-    return 80;
-}
-
 QString yield(int passed, int failed)
 {
     const int all = passed + failed;
@@ -85,21 +70,18 @@ bool StatusBoard::colourTerminal(bool stdoutIsTerminal)
     return stdoutIsTerminal && !(noColour && *noColour);
 }
 
-StatusBoard::StatusBoard(bool terminal, const QStringList &stations, FILE *out,
-                         std::function<int()> width)
-    : m_out(out), m_terminal(terminal), m_names(stations),
+StatusBoard::StatusBoard(CliOutput &output, bool terminal, const QStringList &stations)
+    : m_out(output), m_terminal(terminal), m_names(stations),
       m_passed(stations.size(), 0), m_failed(stations.size(), 0),
       m_tones(stations.size(), Tone::Idle), m_texts(stations.size()),
-      m_rung(stations.size(), false), m_width(width ? std::move(width) : terminalWidth)
+      m_rung(stations.size(), false)
 {
     for (const QString &name : m_names)
         m_nameWidth = qMax(m_nameWidth, name.size());
     if (m_terminal) {
         // Room for one line per station and the total; the cursor rests on
         // the line under the board.
-        for (int i = 0; i <= m_names.size(); ++i)
-            m_out << '\n';
-        repaint();
+        m_out.writeOut(QString(m_names.size() + 1, QLatin1Char('\n')) + repaint());
     }
 }
 
@@ -132,7 +114,7 @@ QString StatusBoard::stationLine(int station) const
                          + countsText(m_passed.at(station), m_failed.at(station))
                          + QStringLiteral("  ");
     const QString &text = m_texts.at(station);
-    const int room = m_width() - 8 - head.size();
+    const int room = m_out.columns() - 8 - head.size();
     const QString shown =
         text.size() > room ? text.left(qMax(0, room - 1)) + QChar(0x2026) : text;
     const Tone tone = m_tones.at(station);
@@ -144,8 +126,7 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_terminal) {
-        m_out << "station " << m_names.at(station) << ": " << text << '\n';
-        m_out.flush();
+        m_out.out() << "station " << m_names.at(station) << ": " << text << '\n';
         return;
     }
     // A result keeps its text while the hint after it changes ("remove the
@@ -157,15 +138,16 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
     const QString head = m_names.at(station).leftJustified(m_nameWidth) + QStringLiteral("  ")
                          + countsText(m_passed.at(station), m_failed.at(station))
                          + QStringLiteral("  ");
-    const bool cut = text.size() > m_width() - 8 - head.size();
-    repaint(cut && changed ? m_names.at(station) + QStringLiteral(": ") + text : QString());
+    const bool cut = text.size() > m_out.columns() - 8 - head.size();
+    QString written =
+        repaint(cut && changed ? m_names.at(station) + QStringLiteral(": ") + text : QString());
     if ((tone == Tone::Pass || tone == Tone::Fail) && !m_rung[station]) {
-        m_out << '\a';
+        written += QLatin1Char('\a');
         m_rung[station] = true;
     } else if (tone != Tone::Pass && tone != Tone::Fail) {
         m_rung[station] = false;
     }
-    m_out.flush();
+    m_out.writeOut(written);
 }
 
 void StatusBoard::counts(int station, int passed, int failed)
@@ -174,40 +156,34 @@ void StatusBoard::counts(int station, int passed, int failed)
     m_passed[station] = passed;
     m_failed[station] = failed;
     if (!m_terminal) {
-        m_out << "station " << m_names.at(station) << ": "
-              << QStringLiteral("%1 passed, %2 failed, yield %3")
-                     .arg(passed)
-                     .arg(failed)
-                     .arg(yield(passed, failed))
-              << '\n';
-        m_out.flush();
+        m_out.out() << "station " << m_names.at(station) << ": "
+                    << QStringLiteral("%1 passed, %2 failed, yield %3")
+                           .arg(passed)
+                           .arg(failed)
+                           .arg(yield(passed, failed))
+                    << '\n';
         return;
     }
-    repaint();
-    m_out.flush();
+    m_out.writeOut(repaint());
 }
 
 void StatusBoard::note(const QString &text)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_terminal)
-        repaint(text);
-    else
-        m_out << text << '\n';
-    m_out.flush();
+    m_out.writeOut(m_terminal ? repaint(text) : text + QLatin1Char('\n'));
 }
 
-void StatusBoard::repaint(const QString &notes)
+QString StatusBoard::repaint(const QString &notes) const
 {
     // The cursor rests on the line under the board: up to its first line,
     // clear from there down, write the notes (the terminal wraps and scrolls
     // them as it does any text), then the board again under them. The board
     // stays at the foot of what was written, however many notes came.
     const int rows = m_names.size() + 1;
-    m_out << "\x1b[" << rows << "A\r\x1b[J";
+    QString written = QStringLiteral("\x1b[%1A\r\x1b[J").arg(rows);
     if (!notes.isEmpty())
-        m_out << notes << '\n';
+        written += notes + QLatin1Char('\n');
     for (int i = 0; i < m_names.size(); ++i)
-        m_out << stationLine(i) << '\n';
-    m_out << totalLine() << '\n';
+        written += stationLine(i) + QLatin1Char('\n');
+    return written + totalLine() + QLatin1Char('\n');
 }

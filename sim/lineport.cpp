@@ -1,9 +1,11 @@
-#include "support/lineport.h"
+#include "sim/lineport.h"
 
 #include <QMutexLocker>
 
-LinePort::LinePort(QVector<sim::Family> families)
-    : m_families(std::move(families)), m_device(std::make_unique<sim::SimDevice>(sim::Family::NoGear))
+namespace sim {
+
+LinePort::LinePort(QVector<Family> families)
+    : m_families(std::move(families)), m_device(std::make_unique<SimDevice>(Family::NoGear))
 {
 }
 
@@ -20,13 +22,25 @@ void LinePort::hostWrite(const QByteArray &bytes, qint64 nowMs)
 QByteArray LinePort::takeArrived(qint64 nowMs)
 {
     QMutexLocker lock(&m_mutex);
-    return m_pulled ? QByteArray() : m_device->takeArrived(nowMs);
+    if (m_pulled)
+        return QByteArray();
+    QByteArray out;
+    if (m_leaving) {
+        out = m_leaving->takeArrived(nowMs);
+        if (m_leaving->nextArrival() < 0)
+            m_leaving.reset();
+    }
+    return out + m_device->takeArrived(nowMs);
 }
 
 qint64 LinePort::nextArrival() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_device->nextArrival();
+    const qint64 device = m_device->nextArrival();
+    const qint64 leaving = m_leaving ? m_leaving->nextArrival() : -1;
+    if (device < 0 || leaving < 0)
+        return qMax(device, leaving);
+    return qMin(device, leaving);
 }
 
 bool LinePort::portVanished() const
@@ -38,11 +52,15 @@ bool LinePort::portVanished() const
 void LinePort::plug(bool in)
 {
     QMutexLocker lock(&m_mutex);
+    if (!in && m_plugged && beforeUnplug)
+        beforeUnplug(*m_device);
     // Taking a driver off leaves the tool answering with nothing on the bus.
-    sim::Family family = sim::Family::NoGear;
+    Family family = Family::NoGear;
     if (in)
         family = m_families.at(m_next++ % m_families.size());
-    m_device = std::make_unique<sim::SimDevice>(family);
+    if (m_device->nextArrival() >= 0)
+        m_leaving = std::move(m_device);
+    m_device = std::make_unique<SimDevice>(family);
     m_device->setFaults(m_faults);
     if (in && m_updateMode)
         m_device->setUpdateMode(true);
@@ -61,10 +79,19 @@ void LinePort::setUpdateMode(bool on)
     m_updateMode = on;
 }
 
-void LinePort::setFaults(const sim::Faults &faults)
+void LinePort::setFaults(const Faults &faults)
 {
     QMutexLocker lock(&m_mutex);
     m_faults = faults;
+    m_device->setFaults(faults);
+}
+
+QList<FrameRecord> LinePort::takeFrameLog()
+{
+    QMutexLocker lock(&m_mutex);
+    const QList<FrameRecord> frames = m_device->frameLog();
+    m_device->clearFrameLog();
+    return frames;
 }
 
 void LinePort::pullTool()
@@ -72,3 +99,5 @@ void LinePort::pullTool()
     QMutexLocker lock(&m_mutex);
     m_pulled = true;
 }
+
+} // namespace sim

@@ -1,30 +1,23 @@
-#include "produce.h"
+#include "cli/produce.h"
 
-#include "clilink.h"
-#include "exitcode.h"
+#include "cli/cliargs.h"
+#include "cli/clienvironment.h"
+#include "cli/clilink.h"
+#include "cli/exitcode.h"
+#include "cli/statusboard.h"
 #include "production/firmwareupdate.h"
 #include "production/productionline.h"
 #include "production/productionlog.h"
 #include "production/profileapply.h"
 #include "production/recorddatabase.h"
 #include "production/station.h"
-#include "progressreport.h"
-#include "statusboard.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHostInfo>
-#include <QTextStream>
 
 #include <atomic>
-#include <csignal>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
-
 
 namespace Produce {
 
@@ -32,41 +25,19 @@ const char *const DefaultLog = "production-log.csv";
 
 namespace {
 
-int fail(int code, const QString &message)
-{
-    QTextStream(stderr) << "nelo-cli: " << message << '\n';
-    return code;
-}
-
-void note(const QString &message)
-{
-    QTextStream(stderr) << "nelo-cli: " << message << '\n';
-}
-
-// Set by SIGINT and SIGTERM; the stations see it between their steps.
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void onStopSignal(int)
-{
-    g_interrupted = true;
-}
-
-bool syncToDisk(QFile &file)
-{
-    return ::fsync(file.handle()) == 0 || errno == EINVAL; // EINVAL: a device without sync
-}
-
 // A station's tool as the command line finds it: the named port, or the
 // one the start-up scan finds.
 class CliStationTool : public StationTool
 {
 public:
-    CliStationTool(const QString &port, bool verbose) : m_port(port), m_verbose(verbose) {}
+    CliStationTool(const QString &port, bool verbose, CliEnvironment &env)
+        : m_port(port), m_verbose(verbose), m_env(env)
+    {
+    }
 
     bool find(QString *reason) override
     {
-        m_cli = std::make_unique<CliLink>(m_port, m_verbose);
+        m_cli = std::make_unique<CliLink>(m_port, m_verbose, m_env);
         if (m_cli->findTool())
             return true;
         const QStringList passed = m_cli->passedOver();
@@ -84,6 +55,7 @@ public:
 private:
     const QString m_port;
     const bool m_verbose;
+    CliEnvironment &m_env;
     std::unique_ptr<CliLink> m_cli;
 };
 
@@ -102,64 +74,43 @@ struct Options
 };
 
 // False (the message on stderr) for bad usage.
-bool parse(const QStringList &args, Options *o)
+bool parse(CliOutput &io, const QStringList &args, Options *o)
 {
-    bool haveProfile = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool valued = a == QLatin1String("--profile") || a == QLatin1String("--firmware")
-                            || a == QLatin1String("--log") || a == QLatin1String("--port")
-                            || a == QLatin1String("--count") || a == QLatin1String("--db")
-                            || a == QLatin1String("--operator")
-                            || a == QLatin1String("--order")
-                            || a == QLatin1String("--on-duplicate");
-        if (!valued) {
-            fail(ExitCode::Usage, a.startsWith(QLatin1String("-"))
-                                      ? QStringLiteral("produce: unknown option ") + a
-                                      : QStringLiteral("produce: unexpected ") + a);
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            fail(ExitCode::Usage, QStringLiteral("produce: ") + a + " needs a value");
-            return false;
-        }
-        const QString value = args.at(++i);
-        if (a == QLatin1String("--profile")) {
-            o->profile = value;
-            haveProfile = true;
-        } else if (a == QLatin1String("--firmware")) {
-            o->firmware = value;
-        } else if (a == QLatin1String("--log")) {
-            o->log = value;
-        } else if (a == QLatin1String("--db")) {
-            o->db = value;
-        } else if (a == QLatin1String("--operator")) {
-            o->operatorName = value;
-        } else if (a == QLatin1String("--order")) {
-            o->workOrder = value;
-        } else if (a == QLatin1String("--on-duplicate")) {
-            if (value != QLatin1String("fail") && value != QLatin1String("flag")) {
-                fail(ExitCode::Usage,
-                     QStringLiteral("produce: --on-duplicate takes flag or fail"));
-                return false;
-            }
-            o->failOnDuplicate = value == QLatin1String("fail");
-        } else if (a == QLatin1String("--port")) {
-            o->ports.append(value);
-        } else {
-            bool ok = false;
-            o->count = value.toInt(&ok);
-            if (!ok || o->count < 1) {
-                fail(ExitCode::Usage,
-                     QStringLiteral("produce: --count takes a number of drivers, 1 or more"));
-                return false;
-            }
-        }
-    }
-    if (!haveProfile || o->profile.isEmpty()) {
-        fail(ExitCode::Usage, QStringLiteral("produce: --profile PROFILE.ini is required"));
+    CliSyntax syntax;
+    syntax.command = QStringLiteral("produce");
+    syntax.valued = QStringList{"--profile", "--firmware", "--log",   "--port",        "--count",
+                                "--db",      "--operator", "--order", "--on-duplicate"};
+    syntax.dashWords = true;
+    syntax.others = CliSyntax::Others::Refuse;
+    syntax.check = [](const QString &option, const QString &value) {
+        if (option == QLatin1String("--on-duplicate") && value != QLatin1String("fail")
+            && value != QLatin1String("flag"))
+            return QStringLiteral("produce: --on-duplicate takes flag or fail");
+        bool ok = false;
+        if (option == QLatin1String("--count") && (value.toInt(&ok) < 1 || !ok))
+            return QStringLiteral("produce: --count takes a number of drivers, 1 or more");
+        return QString();
+    };
+    CliArgs p;
+    QString error;
+    if (!CliArgs::read(args, syntax, &p, &error)) {
+        io.fail(ExitCode::Usage, error);
         return false;
     }
+    if (!p.has("--profile") || p.value("--profile").isEmpty()) {
+        io.fail(ExitCode::Usage, QStringLiteral("produce: --profile PROFILE.ini is required"));
+        return false;
+    }
+    o->profile = p.value("--profile");
+    o->firmware = p.value("--firmware");
+    if (p.has("--log"))
+        o->log = p.value("--log");
+    o->db = p.value("--db");
+    o->operatorName = p.value("--operator");
+    o->workOrder = p.value("--order");
+    o->failOnDuplicate = p.value("--on-duplicate") == QLatin1String("fail");
+    o->ports = p.values.value("--port");
+    o->count = p.has("--count") ? p.value("--count").toInt() : 0;
     return true;
 }
 
@@ -223,14 +174,15 @@ QString help()
         .arg(ExitCode::Usage);
 }
 
-int run(const CliCommands::Global &global, const QStringList &args)
+int run(CliEnvironment &env, const CliCommands::Global &global, const QStringList &args)
 {
+    CliOutput &io = env.output;
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        QTextStream(stdout) << help();
+        io.out() << help();
         return ExitCode::Success;
     }
     Options o;
-    if (!parse(args, &o))
+    if (!parse(io, args, &o))
         return ExitCode::Usage;
     if (!global.port.isEmpty())
         o.ports.prepend(global.port);
@@ -241,14 +193,14 @@ int run(const CliCommands::Global &global, const QStringList &args)
         const QString name = eq > 0 ? port.left(eq) : port;
         const QString device = eq > 0 ? port.mid(eq + 1) : port;
         if (device.isEmpty())
-            return fail(ExitCode::Usage,
-                        QStringLiteral("produce: station %1 names no device").arg(name));
+            return io.fail(ExitCode::Usage,
+                           QStringLiteral("produce: station %1 names no device").arg(name));
         if (keys.contains(portKey(device)))
-            return fail(ExitCode::Usage,
-                        QStringLiteral("produce: port %1 is given twice").arg(device));
+            return io.fail(ExitCode::Usage,
+                           QStringLiteral("produce: port %1 is given twice").arg(device));
         if (names.contains(name))
-            return fail(ExitCode::Usage,
-                        QStringLiteral("produce: station name %1 is given twice").arg(name));
+            return io.fail(ExitCode::Usage,
+                           QStringLiteral("produce: station name %1 is given twice").arg(name));
         keys.append(portKey(device));
         names.append(name);
         devices.append(device);
@@ -256,45 +208,47 @@ int run(const CliCommands::Global &global, const QStringList &args)
     DatabaseTarget target;
     QString dbError;
     if (!parseDatabaseArgument(o.db, &target, &dbError))
-        return fail(ExitCode::Usage, QStringLiteral("produce: ") + dbError);
+        return io.fail(ExitCode::Usage, QStringLiteral("produce: ") + dbError);
 
     // Everything that can be refused is refused before any tool is opened.
     ProductionJob job;
     const QStringList refusal = ProfileApply::loadStrict(o.profile, &job.family, &job.values);
     if (!refusal.isEmpty()) {
         for (int i = 0; i + 1 < refusal.size(); ++i)
-            note(refusal.at(i));
-        return fail(ExitCode::FileError, refusal.last());
+            io.note(refusal.at(i));
+        return io.fail(ExitCode::FileError, refusal.last());
     }
     HexFile::Image image;
     if (!o.firmware.isEmpty()) {
         const QFileInfo info(o.firmware);
         if (!info.isFile())
-            return fail(ExitCode::FileError,
-                        o.firmware + (info.exists() ? QStringLiteral(": not a regular file")
-                                                    : QStringLiteral(": cannot open the file")));
+            return io.fail(ExitCode::FileError,
+                           o.firmware
+                               + (info.exists() ? QStringLiteral(": not a regular file")
+                                                : QStringLiteral(": cannot open the file")));
         const QString bad = FirmwareUpdate::checkImage(o.firmware, job.family, &image);
         if (!bad.isEmpty())
-            return fail(ExitCode::FileError,
-                        bad + QStringLiteral(" (for %1 drivers)")
-                                  .arg(QString::fromLatin1(familyInfo(job.family).name)));
+            return io.fail(ExitCode::FileError,
+                           bad + QStringLiteral(" (for %1 drivers)")
+                                     .arg(QString::fromLatin1(familyInfo(job.family).name)));
         job.image = &image;
         job.checksum = QStringLiteral("0x%1").arg(image.checksum, 8, 16, QLatin1Char('0'));
         job.firmwareFileVersion = FirmwareUpdate::fileVersion(image);
     }
     job.operatorName = o.operatorName;
     job.workOrder = o.workOrder;
+    job.wallTime = env.now;
     job.failOnDuplicate = o.failOnDuplicate;
     // No driver is programmed without its record.
-    ProductionLog log(syncToDisk);
+    ProductionLog log(env.syncToDisk);
     QString logError;
     if (!log.open(o.log, &logError))
-        return fail(ExitCode::FileError, logError);
-    note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
+        return io.fail(ExitCode::FileError, logError);
+    io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
 
     ProductionDatabase database;
     RunInfo info;
-    info.start = QDateTime::currentDateTime();
+    info.start = env.now();
     info.host = QHostInfo::localHostName();
     info.programVersion = QStringLiteral(NELO_VERSION);
     info.operatorName = o.operatorName;
@@ -309,10 +263,10 @@ int run(const CliCommands::Global &global, const QStringList &args)
     for (int i = 0; i < names.size(); ++i)
         info.stations.append(names.at(i).isEmpty() ? QStringLiteral("scan") : names.at(i));
     if (!database.open(target, &dbError) || !database.beginRun(info, &job.runId, &dbError))
-        return fail(ExitCode::FileError, dbError);
+        return io.fail(ExitCode::FileError, dbError);
     job.useDatabase = true;
     job.database = target;
-    note(QStringLiteral("recording to the database %1").arg(target.display()));
+    io.note(QStringLiteral("recording to the database %1").arg(target.display()));
 
     if (names.isEmpty()) {
         names.append(QString()); // the tool the scan finds
@@ -321,34 +275,35 @@ int run(const CliCommands::Global &global, const QStringList &args)
     QStringList boardNames;
     for (const QString &name : names)
         boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
-    StatusBoard board(StatusBoard::colourTerminal(ProgressReport::stdoutIsTerminal()), boardNames);
-    RunControl control(o.count, g_interrupted);
+    StatusBoard board(io, StatusBoard::colourTerminal(io.outIsTerminal()), boardNames);
+    static const std::atomic<bool> neverInterrupted{false};
+    RunControl control(o.count, env.interrupted ? *env.interrupted : neverInterrupted);
     std::vector<std::unique_ptr<Station>> stations;
     for (int i = 0; i < names.size(); ++i)
         stations.push_back(std::make_unique<Station>(
-            i, names.at(i), std::make_unique<CliStationTool>(devices.at(i), global.verbose), job,
-            log, board, control));
+            i, names.at(i), std::make_unique<CliStationTool>(devices.at(i), global.verbose, env),
+            job, log, board, control));
 
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    if (env.catchStopSignals)
+        env.catchStopSignals();
 
     const ProductionLine::Outcome outcome = ProductionLine::run(stations, control, board);
     if (outcome.notStarted) {
         for (auto &s : stations)
             if (!s->endMessage().isEmpty())
-                note(s->endMessage());
-        return fail(outcome.databaseFailed ? ExitCode::FileError : ExitCode::NoTool,
-                    QStringLiteral("no driver was programmed"));
+                io.note(s->endMessage());
+        return io.fail(outcome.databaseFailed ? ExitCode::FileError : ExitCode::NoTool,
+                       QStringLiteral("no driver was programmed"));
     }
-    if (!database.finishRun(job.runId, QDateTime::currentDateTime(), &dbError))
-        note(dbError);
+    if (!database.finishRun(job.runId, env.now(), &dbError))
+        io.note(dbError);
     if (outcome.recordBroken)
-        return fail(ExitCode::FileError, QStringLiteral("a record could not be written"));
+        return io.fail(ExitCode::FileError, QStringLiteral("a record could not be written"));
     // A driver cut off by its lost tool is the tool's failure, not the driver's.
     if (outcome.failed > outcome.cutOff)
         return ExitCode::Communication;
     if (outcome.toolLost)
-        return fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
+        return io.fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
     return ExitCode::Success;
 }
 

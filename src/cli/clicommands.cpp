@@ -1,15 +1,17 @@
-#include "clicommands.h"
+#include "cli/clicommands.h"
 
+#include "cli/cliargs.h"
+#include "cli/clienvironment.h"
+#include "cli/clilink.h"
+#include "cli/exitcode.h"
+#include "cli/produce.h"
+#include "cli/progressreport.h"
+#include "cli/records.h"
 #include "core/firmware/blprotocol.h"
-#include "clilink.h"
-#include "exitcode.h"
-#include "production/firmwareupdate.h"
 #include "core/firmware/hexfile.h"
 #include "core/link/portcatalogue.h"
-#include "produce.h"
-#include "records.h"
+#include "production/firmwareupdate.h"
 #include "production/profileapply.h"
-#include "progressreport.h"
 #include "core/report/reportfile.h"
 #include "pdf/reportpdf.h"
 #include "core/report/settingsreport.h"
@@ -20,76 +22,30 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
-#include <QMap>
-#include <QSet>
-#include <QTextStream>
-
-#include <cstdio>
 
 namespace CliCommands {
 
 namespace {
 
-QTextStream &err()
+// Reads a command's words by its syntax: false (the refusal on stderr) for
+// an unknown option or a missing value. `valued` options take a value.
+bool parse(CliOutput &io, const QString &command, const QStringList &args,
+           const QStringList &flags, const QStringList &valued, CliArgs *parsed)
 {
-    static QTextStream stream(stderr);
-    return stream;
+    CliSyntax syntax;
+    syntax.command = command;
+    syntax.flags = flags;
+    syntax.valued = valued;
+    QString error;
+    if (CliArgs::read(args, syntax, parsed, &error))
+        return true;
+    io.fail(ExitCode::Usage, error);
+    return false;
 }
 
-QTextStream &out()
+int printHelp(CliOutput &io, const QString &command)
 {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-int fail(int code, const QString &message)
-{
-    err() << "nelo-cli: " << message << '\n';
-    err().flush();
-    return code;
-}
-
-// A command's arguments: its flags, its options with a value, the rest.
-struct Parsed
-{
-    QSet<QString> flags;
-    QMap<QString, QString> values;
-    QStringList positionals;
-};
-
-// False (with the message on stderr) for an unknown option or a missing value.
-bool parse(const QString &command, const QStringList &args, const QStringList &flags,
-           const QStringList &valued, Parsed *parsed)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (flags.contains(a)) {
-            parsed->flags.insert(a);
-        } else if (valued.contains(a)) {
-            if (i + 1 >= args.size()) {
-                fail(ExitCode::Usage, command + ": " + a + " needs a value");
-                return false;
-            }
-            parsed->values.insert(a, args.at(++i));
-        } else if (a.startsWith(QLatin1String("--"))) {
-            fail(ExitCode::Usage, command + ": unknown option " + a);
-            return false;
-        } else {
-            parsed->positionals.append(a);
-        }
-    }
-    return true;
-}
-
-bool wantsHelp(const QStringList &args)
-{
-    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
-}
-
-int printHelp(const QString &command)
-{
-    out() << commandHelp(command);
-    out().flush();
+    io.out() << commandHelp(command);
     return ExitCode::Success;
 }
 
@@ -104,10 +60,10 @@ QString hexErrorText(HexFile::Error e)
 }
 
 // Reads a firmware file for `family`; an empty image counts as unusable.
-int loadHex(const QString &path, DriverFamily family, HexFile::Image *image)
+int loadHex(CliOutput &io, const QString &path, DriverFamily family, HexFile::Image *image)
 {
     const QString refusal = FirmwareUpdate::readImage(path, family, image);
-    return refusal.isEmpty() ? ExitCode::Success : fail(ExitCode::FileError, refusal);
+    return refusal.isEmpty() ? ExitCode::Success : io.fail(ExitCode::FileError, refusal);
 }
 
 quint32 le32(const QByteArray &info, int offset)
@@ -124,7 +80,8 @@ QString hex32(quint32 v)
 }
 
 // Finds the tool and detects the driver; *code is the failure's exit status.
-bool findAndDetect(CliLink &cli, const Global &global, DetectOutcome *outcome, int *code)
+bool findAndDetect(CliOutput &io, CliLink &cli, const Global &global, DetectOutcome *outcome,
+                   int *code)
 {
     if (!cli.findTool()) {
         const QStringList passed = cli.passedOver();
@@ -135,7 +92,7 @@ bool findAndDetect(CliLink &cli, const Global &global, DetectOutcome *outcome, i
             message += QStringLiteral(": ") + passed.join(QStringLiteral("; "));
         else if (!global.verbose && !passed.isEmpty())
             message += QStringLiteral(" (--verbose lists each port tried and why)");
-        *code = fail(ExitCode::NoTool, message);
+        *code = io.fail(ExitCode::NoTool, message);
         return false;
     }
     *outcome = cli.detect();
@@ -144,14 +101,15 @@ bool findAndDetect(CliLink &cli, const Global &global, DetectOutcome *outcome, i
 }
 
 // Detection for a command that needs the driver's application running.
-bool detectFamily(CliLink &cli, const Global &global, DriverFamily *family, int *code)
+bool detectFamily(CliOutput &io, CliLink &cli, const Global &global, DriverFamily *family,
+                  int *code)
 {
     DetectOutcome outcome;
-    if (!findAndDetect(cli, global, &outcome, code))
+    if (!findAndDetect(io, cli, global, &outcome, code))
         return false;
     if (CliLink::outcomeFamily(outcome, family))
         return true;
-    *code = fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
+    *code = io.fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
     return false;
 }
 
@@ -161,21 +119,21 @@ QString tr(const char *text)
 }
 
 // The ending of every command whose tool went away under it.
-int toolLostFail(const CliLink &cli)
+int toolLostFail(CliOutput &io, const CliLink &cli)
 {
-    return fail(ExitCode::NoTool, cli.toolLostText());
+    return io.fail(ExitCode::NoTool, cli.toolLostText());
 }
 
 // A profile or firmware file must be a regular file: opening a FIFO waits for
 // a writer for good, and a directory or a device is no file to read. Success,
 // or the file-error status with its message (`missing` when there is nothing).
-int refuseUnlessRegularFile(const QString &path, const QString &missing)
+int refuseUnlessRegularFile(CliOutput &io, const QString &path, const QString &missing)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return fail(ExitCode::FileError, path + ": " + missing);
+        return io.fail(ExitCode::FileError, path + ": " + missing);
     if (!info.isFile())
-        return fail(ExitCode::FileError, path + tr(": not a regular file"));
+        return io.fail(ExitCode::FileError, path + tr(": not a regular file"));
     return ExitCode::Success;
 }
 
@@ -300,115 +258,115 @@ QString commandHelp(const QString &command)
     return QString();
 }
 
-int ports(const QStringList &args)
+int ports(CliEnvironment &env, const QStringList &args)
 {
-    if (wantsHelp(args))
-        return printHelp(QStringLiteral("ports"));
-    Parsed p;
-    if (!parse(QStringLiteral("ports"), args, {}, {}, &p))
+    CliOutput &io = env.output;
+    CliArgs p;
+    if (!parse(io, QStringLiteral("ports"), args, {}, {}, &p))
         return ExitCode::Usage;
-    if (!p.positionals.isEmpty())
-        return fail(ExitCode::Usage, QStringLiteral("ports: takes no arguments"));
-    for (const PortInfo &port : SystemPortCatalogue().ports())
-        out() << port.name << " - " << port.description << '\n';
-    out().flush();
+    if (p.help)
+        return printHelp(io, QStringLiteral("ports"));
+    if (!p.words.isEmpty())
+        return io.fail(ExitCode::Usage, QStringLiteral("ports: takes no arguments"));
+    for (const PortInfo &port : env.systemPorts->ports())
+        io.out() << port.name << " - " << port.description << '\n';
     return ExitCode::Success;
 }
 
-int detect(const Global &global, const QStringList &args)
+int detect(CliEnvironment &env, const Global &global, const QStringList &args)
 {
-    if (wantsHelp(args))
-        return printHelp(QStringLiteral("detect"));
-    Parsed p;
-    if (!parse(QStringLiteral("detect"), args, {}, {}, &p))
+    CliOutput &io = env.output;
+    CliArgs p;
+    if (!parse(io, QStringLiteral("detect"), args, {}, {}, &p))
         return ExitCode::Usage;
-    if (!p.positionals.isEmpty())
-        return fail(ExitCode::Usage, QStringLiteral("detect: takes no arguments"));
-    CliLink cli(global.port, global.verbose);
+    if (p.help)
+        return printHelp(io, QStringLiteral("detect"));
+    if (!p.words.isEmpty())
+        return io.fail(ExitCode::Usage, QStringLiteral("detect: takes no arguments"));
+    CliLink cli(global.port, global.verbose, env);
     DetectOutcome outcome;
     int code = ExitCode::Success;
-    if (!findAndDetect(cli, global, &outcome, &code))
+    if (!findAndDetect(io, cli, global, &outcome, &code))
         return code;
     DriverFamily family;
     if (outcome == DetectOutcome::UpdateMode) {
-        out() << "port: " << cli.portName() << "\ndriver: update mode\n";
+        io.out() << "port: " << cli.portName() << "\ndriver: update mode\n";
     } else if (CliLink::outcomeFamily(outcome, &family)) {
-        out() << "port: " << cli.portName() << "\ndriver: " << familyInfo(family).name << '\n';
+        io.out() << "port: " << cli.portName() << "\ndriver: " << familyInfo(family).name << '\n';
     } else {
-        return fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
+        return io.fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
     }
-    out().flush();
     return ExitCode::Success;
 }
 
-int read(const Global &global, const QStringList &args)
+int read(CliEnvironment &env, const Global &global, const QStringList &args)
 {
-    if (wantsHelp(args))
-        return printHelp(QStringLiteral("read"));
-    Parsed p;
+    CliOutput &io = env.output;
+    CliArgs p;
     // --addressed-reads (not in the help) reads every bank byte on its own, as
     // the windows do; the read benchmark compares the two ways with it.
-    if (!parse(QStringLiteral("read"), args, {"--all", "--json", "--addressed-reads"},
+    if (!parse(io, QStringLiteral("read"), args, {"--all", "--json", "--addressed-reads"},
                {"--html", "--pdf", "--customer", "--site", "--technician", "--note"}, &p))
         return ExitCode::Usage;
-    if (!p.positionals.isEmpty())
-        return fail(ExitCode::Usage, QStringLiteral("read: unexpected ") + p.positionals.first());
-    const bool all = p.flags.contains("--all");
+    if (p.help)
+        return printHelp(io, QStringLiteral("read"));
+    if (!p.words.isEmpty())
+        return io.fail(ExitCode::Usage, QStringLiteral("read: unexpected ") + p.words.first());
+    const bool all = p.has("--all");
     for (const char *option : {"--html", "--pdf", "--customer", "--site", "--technician",
                                "--note"}) {
-        if (p.values.contains(QLatin1String(option)) && !all)
-            return fail(ExitCode::Usage,
-                        QStringLiteral("read: %1 needs --all").arg(QLatin1String(option)));
+        if (p.has(QLatin1String(option)) && !all)
+            return io.fail(ExitCode::Usage,
+                           QStringLiteral("read: %1 needs --all").arg(QLatin1String(option)));
     }
-    const QString htmlPath = p.values.value("--html");
-    const QString pdfPath = p.values.value("--pdf");
+    const QString htmlPath = p.value("--html");
+    const QString pdfPath = p.value("--pdf");
     // Unwritable report files are found out before the minute of reading.
     for (const QString &path : {htmlPath, pdfPath}) {
         if (!path.isEmpty() && !ReportFile::canWrite(path))
-            return fail(ExitCode::FileError, path + tr(": cannot write the file"));
+            return io.fail(ExitCode::FileError, path + tr(": cannot write the file"));
     }
     if (!pdfPath.isEmpty() && !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return fail(ExitCode::FileError, pdfPath + tr(": no PDF writer in this run"));
-    const ReportFields fields{p.values.value("--customer"), p.values.value("--site"),
-                              p.values.value("--technician"), p.values.value("--note")};
-    const bool json = p.flags.contains("--json");
-    CliLink cli(global.port, global.verbose);
+        return io.fail(ExitCode::FileError, pdfPath + tr(": no PDF writer in this run"));
+    const ReportFields fields{p.value("--customer"), p.value("--site"),
+                              p.value("--technician"), p.value("--note")};
+    const bool json = p.has("--json");
+    CliLink cli(global.port, global.verbose, env);
     DriverFamily family;
     int code = ExitCode::Success;
-    if (!detectFamily(cli, global, &family, &code))
+    if (!detectFamily(io, cli, global, &family, &code))
         return code;
 
     cli.link().setOperation(all ? QStringLiteral("read --all") : QStringLiteral("read"));
     bool allRead = true;
-    const QDateTime started = QDateTime::currentDateTime();
+    const QDateTime started = env.now();
     QJsonObject result;
     // The identity heads the text; the rest follows it in key order.
     const QStringList identityKeys = {"port", "family", "firmwareVersion"};
     if (all) {
         // The read takes half a minute or more: on a terminal the identity
         // comes first and a bar shows how far it is.
-        const bool terminal = ProgressReport::stdoutIsTerminal();
-        ProgressReport progress(terminal);
+        const bool terminal = io.outIsTerminal();
+        ProgressReport progress(io);
         SettingsReport::Watch watch;
         watch.identified = [&](const QJsonObject &identity) {
             if (!json) {
                 for (const QString &key : identityKeys)
-                    out() << SettingsReport::text({{key, identity.value(key)}});
+                    io.out() << SettingsReport::text({{key, identity.value(key)}});
             } else if (terminal) {
-                out() << tr("reading %1 (firmware %2) on %3\n")
-                             .arg(identity.value("family").toString(),
-                                  identity.value("firmwareVersion").isNull()
-                                      ? tr("version not read")
-                                      : identity.value("firmwareVersion").toString(),
-                                  identity.value("port").toString());
+                io.out() << tr("reading %1 (firmware %2) on %3\n")
+                                .arg(identity.value("family").toString(),
+                                     identity.value("firmwareVersion").isNull()
+                                         ? tr("version not read")
+                                         : identity.value("firmwareVersion").toString(),
+                                     identity.value("port").toString());
             }
-            out().flush();
         };
         if (terminal)
             watch.step = [&](int done, int total) { progress.show(100 * done / total); };
         result = SettingsReport::readAll(
             cli.link(), family, cli.portName(), &allRead,
-            p.flags.contains("--addressed-reads") ? SettingsReport::BankReads::Addressed
+            p.has("--addressed-reads") ? SettingsReport::BankReads::Addressed
                                                   : SettingsReport::BankReads::Fast,
             watch);
         progress.finish();
@@ -423,9 +381,9 @@ int read(const Global &global, const QStringList &args)
     }
     // Values that failed because the port went away are no reading.
     if (cli.toolLost())
-        return toolLostFail(cli);
+        return toolLostFail(io, cli);
     if (json) {
-        out() << QJsonDocument(result).toJson(QJsonDocument::Indented);
+        io.out() << QJsonDocument(result).toJson(QJsonDocument::Indented);
     } else {
         QJsonObject rest = result;
         rest.remove(QStringLiteral("schemaVersion"));
@@ -433,9 +391,8 @@ int read(const Global &global, const QStringList &args)
             for (const QString &key : identityKeys)
                 rest.remove(key);
         }
-        out() << SettingsReport::text(rest);
+        io.out() << SettingsReport::text(rest);
     }
-    out().flush();
     if (all && (!htmlPath.isEmpty() || !pdfPath.isEmpty())) {
         QJsonObject report =
             SettingsReport::report(result, started, SettingsReport::programVersion(), fields);
@@ -446,103 +403,102 @@ int read(const Global &global, const QStringList &args)
                 continue;
             const QByteArray bytes = ReportPdf::render(report, file.second);
             if (bytes.isEmpty() || !ReportFile::write(file.first, bytes))
-                return fail(ExitCode::FileError, file.first + tr(": cannot write the file"));
+                return io.fail(ExitCode::FileError, file.first + tr(": cannot write the file"));
         }
     }
     if (!allRead)
-        return fail(ExitCode::Communication, QStringLiteral("some values could not be read"));
+        return io.fail(ExitCode::Communication, QStringLiteral("some values could not be read"));
     return ExitCode::Success;
 }
 
-int apply(const Global &global, const QStringList &args)
+int apply(CliEnvironment &env, const Global &global, const QStringList &args)
 {
-    if (wantsHelp(args))
-        return printHelp(QStringLiteral("apply"));
-    Parsed p;
-    if (!parse(QStringLiteral("apply"), args, {}, {}, &p))
+    CliOutput &io = env.output;
+    CliArgs p;
+    if (!parse(io, QStringLiteral("apply"), args, {}, {}, &p))
         return ExitCode::Usage;
-    if (p.positionals.size() != 1)
-        return fail(ExitCode::Usage, QStringLiteral("apply: give one profile file"));
-    const QString path = p.positionals.first();
+    if (p.help)
+        return printHelp(io, QStringLiteral("apply"));
+    if (p.words.size() != 1)
+        return io.fail(ExitCode::Usage, QStringLiteral("apply: give one profile file"));
+    const QString path = p.words.first();
     DriverFamily fileFamily;
     ProfileValues values;
     const QStringList refusal = ProfileApply::loadStrict(path, &fileFamily, &values);
     if (!refusal.isEmpty()) {
         for (int i = 0; i + 1 < refusal.size(); ++i)
-            err() << "nelo-cli: " << refusal.at(i) << '\n';
-        return fail(ExitCode::FileError, refusal.last());
+            io.err() << "nelo-cli: " << refusal.at(i) << '\n';
+        return io.fail(ExitCode::FileError, refusal.last());
     }
 
-    CliLink cli(global.port, global.verbose);
+    CliLink cli(global.port, global.verbose, env);
     DriverFamily family;
     int code = ExitCode::Success;
-    if (!detectFamily(cli, global, &family, &code))
+    if (!detectFamily(io, cli, global, &family, &code))
         return code;
     if (family != fileFamily)
-        return fail(ExitCode::FamilyMismatch,
-                    QStringLiteral("the driver is %1 but the profile is for %2")
-                        .arg(familyInfo(family).name, familyInfo(fileFamily).name));
+        return io.fail(ExitCode::FamilyMismatch,
+                       QStringLiteral("the driver is %1 but the profile is for %2")
+                           .arg(familyInfo(family).name, familyInfo(fileFamily).name));
     cli.link().setOperation(QStringLiteral("apply ") + QFileInfo(path).fileName());
     const bool ok = ProfileApply::apply(cli.link(), family, values,
-                                        [](const QString &name, bool written) {
-                                            out() << name << ": "
-                                                  << (written ? "written" : "FAILED") << '\n';
-                                            out().flush();
+                                        [&io](const QString &name, bool written) {
+                                            io.out() << name << ": "
+                                                     << (written ? "written" : "FAILED") << '\n';
                                         });
     if (cli.toolLost())
-        return toolLostFail(cli);
-    out() << "dimLevel: sent " << values.dimLevel << '\n';
-    out().flush();
+        return toolLostFail(io, cli);
+    io.out() << "dimLevel: sent " << values.dimLevel << '\n';
     if (!ok)
-        return fail(ExitCode::Communication,
-                    QStringLiteral("the driver did not confirm every write"));
+        return io.fail(ExitCode::Communication,
+                       QStringLiteral("the driver did not confirm every write"));
     // A driver can echo a write's byte and still not keep it: what counts is
     // what it holds afterwards.
     QStringList differing;
     ProfileApply::readBack(cli.link(), family, values,
-                           [&differing](const QString &name, const QString &difference) {
+                           [&differing, &io](const QString &name, const QString &difference) {
                                if (difference.isEmpty()) {
-                                   out() << name << ": " << tr("verified") << '\n';
+                                   io.out() << name << ": " << tr("verified") << '\n';
                                } else {
-                                   out() << name << ": " << tr("DIFFERS") << " ("
-                                         << difference << ")\n";
+                                   io.out() << name << ": " << tr("DIFFERS") << " ("
+                                            << difference << ")\n";
                                    differing.append(name);
                                }
-                               out().flush();
                            });
     if (cli.toolLost())
-        return toolLostFail(cli);
+        return toolLostFail(io, cli);
     if (!differing.isEmpty())
-        return fail(ExitCode::Communication,
-                    tr("the driver does not hold what was written: %1")
-                        .arg(differing.join(QStringLiteral(", "))));
+        return io.fail(ExitCode::Communication,
+                       tr("the driver does not hold what was written: %1")
+                           .arg(differing.join(QStringLiteral(", "))));
     return ExitCode::Success;
 }
 
-int flash(const Global &global, const QStringList &args)
+int flash(CliEnvironment &env, const Global &global, const QStringList &args)
 {
-    if (wantsHelp(args))
-        return printHelp(QStringLiteral("flash"));
-    Parsed p;
-    if (!parse(QStringLiteral("flash"), args, {}, {"--family"}, &p))
+    CliOutput &io = env.output;
+    CliArgs p;
+    if (!parse(io, QStringLiteral("flash"), args, {}, {"--family"}, &p))
         return ExitCode::Usage;
-    if (p.positionals.size() != 1)
-        return fail(ExitCode::Usage, QStringLiteral("flash: give one HEX file"));
-    const QString path = p.positionals.first();
+    if (p.help)
+        return printHelp(io, QStringLiteral("flash"));
+    if (p.words.size() != 1)
+        return io.fail(ExitCode::Usage, QStringLiteral("flash: give one HEX file"));
+    const QString path = p.words.first();
     DriverFamily family = DriverFamily::ThreeChannel;
-    const bool named = p.values.contains("--family");
-    if (named && !familyFromShortName(p.values.value("--family"), &family))
-        return fail(ExitCode::Usage, QStringLiteral("flash: --family is r3c, r2c or r1c"));
+    const bool named = p.has("--family");
+    if (named && !familyFromShortName(p.value("--family"), &family))
+        return io.fail(ExitCode::Usage, QStringLiteral("flash: --family is r3c, r2c or r1c"));
 
     // A file that cannot be flashed is refused before the driver is touched.
     HexFile::Image image;
     auto checkImage = [&]() {
         const QString refusal = FirmwareUpdate::checkImage(path, family, &image);
-        return refusal.isEmpty() ? ExitCode::Success : fail(ExitCode::FileError, refusal);
+        return refusal.isEmpty() ? ExitCode::Success : io.fail(ExitCode::FileError, refusal);
     };
     // Before the driver is touched, with --family or without.
     const int fileCode =
-        refuseUnlessRegularFile(path, hexErrorText(HexFile::Error::CannotOpen));
+        refuseUnlessRegularFile(io, path, hexErrorText(HexFile::Error::CannotOpen));
     if (fileCode != ExitCode::Success)
         return fileCode;
     if (named) {
@@ -554,21 +510,20 @@ int flash(const Global &global, const QStringList &args)
         // before the driver is asked anything.
         const QString damaged = FirmwareUpdate::checkRecords(path);
         if (!damaged.isEmpty())
-            return fail(ExitCode::FileError, damaged);
+            return io.fail(ExitCode::FileError, damaged);
     }
 
-    CliLink cli(global.port, global.verbose);
+    CliLink cli(global.port, global.verbose, env);
     DetectOutcome outcome;
     int code = ExitCode::Success;
-    if (!findAndDetect(cli, global, &outcome, &code)) {
+    if (!findAndDetect(io, cli, global, &outcome, &code)) {
         // A bootloader hung in a broken download silences the tool's port.
         bool silent = false;
         for (const PortProbe &probe : cli.link().lastScan())
             silent = silent || probe.outcome == PortProbe::NoReply;
         if (silent) {
-            err() << "nelo-cli: if a firmware download was interrupted, the driver may need a "
-                     "power cycle (switch its AC power off and on)\n";
-            err().flush();
+            io.err() << "nelo-cli: if a firmware download was interrupted, the driver may need a "
+                        "power cycle (switch its AC power off and on)\n";
         }
         return code;
     }
@@ -577,80 +532,78 @@ int flash(const Global &global, const QStringList &args)
     DriverFamily detected;
     if (CliLink::outcomeFamily(outcome, &detected)) {
         if (named && detected != family)
-            return fail(ExitCode::FamilyMismatch,
-                        QStringLiteral("the driver is %1, not %2")
-                            .arg(familyInfo(detected).name, familyInfo(family).name));
+            return io.fail(ExitCode::FamilyMismatch,
+                           QStringLiteral("the driver is %1, not %2")
+                               .arg(familyInfo(detected).name, familyInfo(family).name));
         if (!named) {
             family = detected;
             const int c = checkImage();
             if (c != ExitCode::Success)
                 return c;
         }
-        err() << "Entering update mode...\n";
-        err().flush();
+        io.err() << "Entering update mode...\n";
         if (!Bootloader::enterFromApp(link))
-            return cli.toolLost() ? toolLostFail(cli)
-                                  : fail(ExitCode::FlashFailed,
-                                         QStringLiteral("Enter bootloader from app failed."));
+            return cli.toolLost() ? toolLostFail(io, cli)
+                                  : io.fail(ExitCode::FlashFailed,
+                                            QStringLiteral("Enter bootloader from app failed."));
     } else if (outcome == DetectOutcome::UpdateMode) {
         if (!named)
-            return fail(ExitCode::Usage,
-                        QStringLiteral("the driver is in update mode: name its family with "
-                                       "--family"));
+            return io.fail(ExitCode::Usage,
+                           QStringLiteral("the driver is in update mode: name its family with "
+                                          "--family"));
     } else {
-        return fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
+        return io.fail(CliLink::outcomeExitCode(outcome), CliLink::outcomeText(outcome));
     }
 
-    err() << "Setting baudrate, erasing flash, downloading " << image.appSize << " bytes\n";
-    err().flush();
-    ProgressReport progress(ProgressReport::stdoutIsTerminal());
+    io.err() << "Setting baudrate, erasing flash, downloading " << image.appSize << " bytes\n";
+    ProgressReport progress(io);
     progress.show(0);
     const FirmwareUpdate::Result result = FirmwareUpdate::download(
         link, family, image, [&progress](int percent) { progress.show(percent); });
     progress.finish();
     if (result == FirmwareUpdate::Result::ToolLost) {
-        err() << "nelo-cli: " << FirmwareUpdate::failureText(result) << '\n';
-        return toolLostFail(cli);
+        io.err() << "nelo-cli: " << FirmwareUpdate::failureText(result) << '\n';
+        return toolLostFail(io, cli);
     }
     if (result != FirmwareUpdate::Result::Done)
-        return fail(ExitCode::FlashFailed, FirmwareUpdate::failureText(result));
-    out() << "Firmware update successfully.\n";
-    out().flush();
+        return io.fail(ExitCode::FlashFailed, FirmwareUpdate::failureText(result));
+    io.out() << "Firmware update successfully.\n";
     return ExitCode::Success;
 }
 
-int hexInfo(const QStringList &args)
+int hexInfo(CliEnvironment &env, const QStringList &args)
 {
-    if (wantsHelp(args))
-        return printHelp(QStringLiteral("hex-info"));
-    Parsed p;
-    if (!parse(QStringLiteral("hex-info"), args, {}, {"--family", "--image", "--info"}, &p))
+    CliOutput &io = env.output;
+    CliArgs p;
+    if (!parse(io, QStringLiteral("hex-info"), args, {}, {"--family", "--image", "--info"}, &p))
         return ExitCode::Usage;
-    if (p.positionals.size() != 1)
-        return fail(ExitCode::Usage, QStringLiteral("hex-info: give one HEX file"));
+    if (p.help)
+        return printHelp(io, QStringLiteral("hex-info"));
+    if (p.words.size() != 1)
+        return io.fail(ExitCode::Usage, QStringLiteral("hex-info: give one HEX file"));
     DriverFamily family;
-    if (!familyFromShortName(p.values.value("--family"), &family))
-        return fail(ExitCode::Usage,
-                    QStringLiteral("hex-info: --family r3c, r2c or r1c is required"));
-    const QString path = p.positionals.first();
+    if (!familyFromShortName(p.value("--family"), &family))
+        return io.fail(ExitCode::Usage,
+                       QStringLiteral("hex-info: --family r3c, r2c or r1c is required"));
+    const QString path = p.words.first();
     const int fileCode =
-        refuseUnlessRegularFile(path, hexErrorText(HexFile::Error::CannotOpen));
+        refuseUnlessRegularFile(io, path, hexErrorText(HexFile::Error::CannotOpen));
     if (fileCode != ExitCode::Success)
         return fileCode;
     HexFile::Image image;
-    const int code = loadHex(path, family, &image);
+    const int code = loadHex(io, path, family, &image);
     if (code != ExitCode::Success)
         return code;
 
     const QByteArray &info = image.info;
-    out() << "file: " << path << '\n'
-          << "family: " << familyInfo(family).name << '\n'
-          << "size: " << image.appSize << " bytes\n"
-          << "checksum: " << hex32(image.checksum) << '\n'
-          << "first address: " << hex32(image.firstAddress) << '\n'
-          << "last address: " << hex32(image.firstAddress + image.appSize - 1) << '\n'
-          << "information area: " << hex32(HexFile::InfoAreaStart) << ", "
-          << HexFile::InfoAreaSize << " bytes\n";
+    io.out() << "file: " << path << '\n'
+             << "family: " << familyInfo(family).name << '\n'
+             << "size: " << image.appSize << " bytes\n"
+             << "checksum: " << hex32(image.checksum) << '\n'
+             << "first address: " << hex32(image.firstAddress) << '\n'
+             << "last address: " << hex32(image.firstAddress + image.appSize - 1) << '\n'
+             << "information area: " << hex32(HexFile::InfoAreaStart) << ", "
+             << HexFile::InfoAreaSize << " bytes\n";
     // The three-channel bootloader always takes layout 10; the other one
     // goes by the marker bytes, 10 winning when both are set.
     int layout = 0;
@@ -659,22 +612,21 @@ int hexInfo(const QStringList &args)
     else if (quint8(info.at(136)) == 11)
         layout = 11;
     if (layout == 0) {
-        out() << "layout: none (byte 128 is not 10, byte 136 is not 11)\n";
+        io.out() << "layout: none (byte 128 is not 10, byte 136 is not 11)\n";
     } else {
         const bool ten = layout == 10;
-        out() << "layout: " << layout << '\n'
-              << "image size field: " << le32(info, ten ? 72 : 56) << '\n'
-              << "information word: " << hex32(le32(info, ten ? 40 : 8)) << '\n'
-              << "version: " << quint8(info.at(ten ? 32 : 0)) << '\n';
+        io.out() << "layout: " << layout << '\n'
+                 << "image size field: " << le32(info, ten ? 72 : 56) << '\n'
+                 << "information word: " << hex32(le32(info, ten ? 40 : 8)) << '\n'
+                 << "version: " << quint8(info.at(ten ? 32 : 0)) << '\n';
     }
-    out() << "size matches: "
-          << (Bootloader::sizeMatches(info, image.appSize) ? "yes" : "no") << '\n';
-    out().flush();
+    io.out() << "size matches: "
+             << (Bootloader::sizeMatches(info, image.appSize) ? "yes" : "no") << '\n';
 
-    if (p.values.contains("--image") && !writeFile(p.values.value("--image"), image.app))
-        return fail(ExitCode::FileError, p.values.value("--image") + ": cannot write");
-    if (p.values.contains("--info") && !writeFile(p.values.value("--info"), info))
-        return fail(ExitCode::FileError, p.values.value("--info") + ": cannot write");
+    if (p.has("--image") && !writeFile(p.value("--image"), image.app))
+        return io.fail(ExitCode::FileError, p.value("--image") + ": cannot write");
+    if (p.has("--info") && !writeFile(p.value("--info"), info))
+        return io.fail(ExitCode::FileError, p.value("--info") + ": cannot write");
     return ExitCode::Success;
 }
 

@@ -1,4 +1,4 @@
-#include "namedportcatalogue.h"
+#include "cli/namedportcatalogue.h"
 
 NamedPortCatalogue::NamedPortCatalogue(const QString &name)
     : m_port{name, QStringLiteral("named on the command line")}

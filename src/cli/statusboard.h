@@ -13,19 +13,16 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 #include <QVector>
 
-#include <cstdio>
-#include <functional>
+class CliOutput;
 
 class StatusBoard : public StationOutput
 {
 public:
-    // `terminal`: `out` is a terminal that takes colours and cursor moves,
-    // `width` tells its columns at the moment (stdout's by default).
-    StatusBoard(bool terminal, const QStringList &stations, FILE *out = stdout,
-                std::function<int()> width = {});
+    // `terminal`: the output's stdout is a terminal that takes colours and
+    // cursor moves; its columns come from the output.
+    StatusBoard(CliOutput &output, bool terminal, const QStringList &stations);
     void show(int station, Tone tone, const QString &text) override;
     void note(const QString &text) override;
     void counts(int station, int passed, int failed) override;
@@ -36,14 +33,15 @@ public:
     static bool colourTerminal(bool stdoutIsTerminal);
 
 private:
-    // Writes `notes` (if any) where the board stood, and the board under them.
-    void repaint(const QString &notes = QString());
+    // The escapes that write `notes` (if any) where the board stood, and the
+    // board under them.
+    QString repaint(const QString &notes = QString()) const;
     QString stationLine(int station) const;
     QString countsText(int passed, int failed) const;
     QString totalLine() const;
 
     QMutex m_mutex;
-    QTextStream m_out;
+    CliOutput &m_out;
     bool m_terminal;
     QStringList m_names;
     QVector<int> m_passed, m_failed;
@@ -51,5 +49,4 @@ private:
     QVector<QString> m_texts;
     QVector<bool> m_rung; // the bell has rung for the result on the line
     int m_nameWidth = 0;
-    std::function<int()> m_width;
 };

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+struct CliEnvironment;
+
 namespace Records {
 
 QString help();
-int run(const QStringList &args);
+int run(CliEnvironment &env, const QStringList &args);
 
 } // namespace Records

@@ -3,7 +3,7 @@
 // tool programs driver after driver with a profile (and firmware), each
 // driver verified and recorded in a CSV log.
 
-#include "clicommands.h"
+#include "cli/clicommands.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +14,6 @@ namespace Produce {
 extern const char *const DefaultLog;
 
 QString help();
-int run(const CliCommands::Global &global, const QStringList &args);
+int run(CliEnvironment &env, const CliCommands::Global &global, const QStringList &args);
 
 } // namespace Produce

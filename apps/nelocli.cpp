@@ -1,0 +1,109 @@
+// nelo-cli: the programming tool's command-line companion for production
+// lines and service scripts. It runs the same exchanges as the windows; this
+// front gives the library the process's streams, serial ports, clock and
+// signals.
+
+#include "cli/clienvironment.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Only the PDF report needs Qt Gui (fonts and the PDF writer). It draws on
+// the offscreen platform, so nelo-cli still needs no display.
+bool wantsPdf(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pdf") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Set by SIGINT and SIGTERM once a production run has begun; the stations
+// see it between their steps.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void onStopSignal(int)
+{
+    g_interrupted = true;
+}
+
+bool isTerminal(FILE *stream)
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+// Columns of the terminal on stdout; a board line that wrapped would throw
+// the cursor arithmetic of its redraw off. 0 when it cannot tell.
+int terminalColumns()
+{
+#ifndef Q_OS_WIN
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        return size.ws_col;
+#endif
+    return 0;
+}
+
+bool syncToDisk(QFile &file)
+{
+#ifdef Q_OS_WIN
+    return file.flush();
+#else
+    return ::fsync(file.handle()) == 0 || errno == EINVAL; // EINVAL: a device without sync
+#endif
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+#ifdef SIGXFSZ
+    // A write past the file-size limit must fail as a full disk does, with
+    // the command's own message and status, not end the process half-way
+    // through a record.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsPdf(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    QFile out, err;
+    out.open(stdout, QIODevice::WriteOnly);
+    err.open(stderr, QIODevice::WriteOnly);
+    CliOutput output(&out, &err, isTerminal(stdout), isTerminal(stderr), terminalColumns);
+    CliEnvironment env(output);
+    env.interrupted = &g_interrupted;
+    env.catchStopSignals = [] {
+        std::signal(SIGINT, onStopSignal);
+        std::signal(SIGTERM, onStopSignal);
+    };
+    env.syncToDisk = syncToDisk;
+    return runCli(app->arguments().mid(1), env);
+}
