@@ -66,6 +66,9 @@ private slots:
     void fastRunFramesAndSpacing();
     void fastRunFallsBack_data();
     void fastRunFallsBack();
+    void fastSpansLoadWhereNeeded();
+    void fastWritesAcrossBanks_data();
+    void fastWritesAcrossBanks();
 
     void toolFrames_data();
     void toolFrames();
@@ -535,6 +538,104 @@ void TestLink::fastRunFallsBack()
         QCOMPARE(outcome.kind, BankOutcome::Failed);
         QCOMPARE(outcome.location, failedAt);
         QCOMPARE(QList<int>(read.begin(), read.end()), stored.mid(0, failedAt - 60));
+    }
+}
+
+namespace {
+// A frame in short: B DTR1, L DTR0, R READ, E ENABLE WRITE MEMORY, K the
+// unlock key written, W another memory write.
+QString shortName(const QByteArray &f)
+{
+    const int head = quint8(f.at(0));
+    if (head == 195)
+        return QString("B%1").arg(quint8(f.at(1)));
+    if (head == 163)
+        return QString("L%1").arg(quint8(f.at(1)));
+    if (f == bytes({255, 197, 3}))
+        return "R";
+    if (head == 255 && quint8(f.at(1)) == 0x81)
+        return "E";
+    if (head == 0xC7)
+        return quint8(f.at(1)) == 0x55 ? "K" : "W";
+    return QString(f.toHex());
+}
+} // namespace
+
+// Spans in one run: DTR1 only where the bank changes, DTR0 only where the
+// location is not the next one, and a span read again costs one DTR0 load.
+void TestLink::fastSpansLoadWhereNeeded()
+{
+    GearRig rig;
+    rig.setBytes(1, 60, {11, 22, 33});
+    rig.setBytes(2, 3, {44, 55});
+    QVector<int> read;
+    QVERIFY(BankAccess::readSpansFast(*rig.link, {{1, 60, 3}, {1, 60, 3}, {2, 3, 2}}, &read).ok());
+    QCOMPARE(QList<int>(read.begin(), read.end()), QList<int>({11, 22, 33, 11, 22, 33, 44, 55}));
+    QStringList sent;
+    const auto log = rig.gear->frameLog();
+    for (const auto &f : log)
+        sent.append(shortName(f.bytes));
+    QCOMPARE(sent.join(' '), QString("B1 L60 R R R L60 R R R B2 L3 R R"));
+    for (int i = 1; i < log.size(); ++i)
+        QCOMPARE(log[i].timeMs - log[i - 1].timeMs, qint64(100));
+}
+
+// Writes over two banks under one write access: the first bank unlocked in
+// full, the next by DTR1, DTR0 = 2 and its key; a write whose answer is lost,
+// or a key, is done again in full, and the run goes on.
+void TestLink::fastWritesAcrossBanks_data()
+{
+    QTest::addColumn<int>("swallowed"); // the frame the gear never hears, or -1
+    QTest::addColumn<QString>("frames");
+
+    QTest::newRow("every answer in") << -1 << "B3 L2 E E K W W L7 W B8 L2 K L4 W";
+    QTest::newRow("a write's answer lost")
+        << 6 << "B3 L2 E E K W W B3 L4 E E W L7 W B8 L2 K L4 W";
+    QTest::newRow("the second bank's key lost")
+        << 11 << "B3 L2 E E K W W L7 W B8 L2 K B8 L2 E E K L4 W";
+}
+
+void TestLink::fastWritesAcrossBanks()
+{
+    QFETCH(int, swallowed);
+    QFETCH(QString, frames);
+    GearRig rig;
+    QStringList sent; // as the link sends them, the swallowed frame too
+    rig.port->onWrite = [&](const QByteArray &f) {
+        rig.port->silenced = sent.size() == swallowed ? f : QByteArray();
+        sent.append(shortName(f));
+    };
+    rig.clock->advanceTo(1000);
+    using namespace BankAccess;
+    const QVector<BankRun> runs{{3, {{3, 7}, {4, 5}, {7, 9}}, Check::Echo, 200},
+                                {8, {{4, 1}}, Check::Echo, 200}};
+    const QVector<BankOutcome> outcomes = writeBanksFast(*rig.link, runs);
+    QCOMPARE(outcomes.size(), 2);
+    QVERIFY(outcomes.at(0).ok() && outcomes.at(1).ok());
+    QCOMPARE(rig.memory(3, 3, 2), QList<int>({7, 5}));
+    QCOMPARE(rig.memory(3, 7, 1), QList<int>({9}));
+    QCOMPARE(rig.memory(8, 4, 1), QList<int>({1}));
+
+    QCOMPARE(sent.join(' '), frames);
+    // The link's pace between any two frames the gear heard, and the
+    // driver's pause after each bank's key (its answer polled 0.1 s after
+    // it) before the bank's first write, a DTR0 load in between counting
+    // towards it.
+    const auto log = rig.gear->frameLog();
+    for (int i = 1; i < log.size(); ++i)
+        QVERIFY2(log[i].timeMs - log[i - 1].timeMs >= 100, qPrintable(QString::number(i)));
+    for (int i = 0; i < log.size(); ++i) {
+        if (shortName(log[i].bytes) != "K")
+            continue;
+        int next = i + 1;
+        while (next < log.size() && !shortName(log[next].bytes).startsWith('W')
+               && shortName(log[next].bytes) != "K")
+            ++next;
+        if (next == log.size() || shortName(log[next].bytes) == "K")
+            continue;
+        QVERIFY2(log[next].timeMs - log[i].timeMs >= 300, qPrintable(QString::number(i)));
+        if (swallowed < 0)
+            QCOMPARE(log[next].timeMs - log[i].timeMs, qint64(300));
     }
 }
 

@@ -610,29 +610,34 @@ void TestProduction::stationsInThreads()
 void TestProduction::independentModel_data()
 {
     QTest::addColumn<int>("productIndex");
-    QTest::addColumn<int>("lostBank"); // a location whose writes are not kept; -1: none
-    QTest::addColumn<int>("lostLocation");
+    QTest::addColumn<QString>("fault"); // "lost B:L", "refused B:L" or empty
     QTest::addColumn<QString>("outcome"); // "pass" or "step: message"
 
-    QTest::newRow("single-channel driver") << 134 << -1 << -1 << "pass";
+    QTest::newRow("single-channel driver") << 134 << QString() << "pass";
     QTest::newRow("a write echoed but not kept")
-        << 134 << 6 << 63
+        << 134 << "lost 6:63"
         << "verify: the driver does not hold what was written: otp (bank 6 location 63 holds "
            "229, 1 was written)"; // the model's first byte there
+    // The bank's run ends there; the next bank is still written.
+    QTest::newRow("a write not answered")
+        << 134 << "refused 4:13" << "apply: the driver did not confirm: otp";
     QTest::newRow("three-channel driver, single-channel profile")
-        << 129 << -1 << -1 << "detect: the driver is NELO-R3C but the profile is for NELO-R1C";
+        << 129 << QString() << "detect: the driver is NELO-R3C but the profile is for NELO-R1C";
 }
 
 void TestProduction::independentModel()
 {
     QFETCH(int, productIndex);
-    QFETCH(int, lostBank);
-    QFETCH(int, lostLocation);
+    QFETCH(QString, fault);
     QFETCH(QString, outcome);
     const quint64 gtin = 4012345000017ULL, identification = 0x0102030405060708ULL;
     auto model = std::make_shared<ModelGear>(gtin, identification, 7, 3, productIndex);
-    if (lostBank >= 0)
-        model->loseWritesAt(lostBank, lostLocation);
+    const QPair<int, int> faulty{fault.section(' ', 1).section(':', 0, 0).toInt(),
+                                 fault.section(':', 1).toInt()};
+    if (!fault.isEmpty())
+        model->setWriteFault(faulty.first, faulty.second,
+                             fault.startsWith("lost") ? ModelGear::WriteFault::Lost
+                                                      : ModelGear::WriteFault::Refused);
     auto peer = std::make_shared<ScriptPeer>(
         [model](const QByteArray &frame, int *delayMs) { return model->answer(frame, delayMs); });
     m_board = std::make_unique<BoardRecorder>(QStringList{"bench-1"});
@@ -668,8 +673,8 @@ void TestProduction::independentModel()
         QVERIFY(model->changed().isEmpty()); // nothing written to a driver of another family
         QCOMPARE(model->level(), 254);
     } else {
-        if (lostBank >= 0)
-            expected.remove({lostBank, lostLocation});
+        if (!fault.isEmpty())
+            expected.remove(faulty);
         QCOMPARE(model->changed(), expected);
         QCOMPARE(model->level(), 200);
     }

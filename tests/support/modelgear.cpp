@@ -50,10 +50,11 @@ ModelGear::ModelGear(quint64 gtin, quint64 identification, int firmwareMajor,
     m_first = m_banks;
 }
 
-void ModelGear::loseWritesAt(int bank, int location)
+void ModelGear::setWriteFault(int bank, int location, WriteFault fault)
 {
     QMutexLocker lock(&m_mutex);
-    m_lost = {bank, location};
+    m_faulty = {bank, location};
+    m_fault = fault;
 }
 
 int ModelGear::byte(int bank, int location) const
@@ -167,7 +168,8 @@ int ModelGear::writeMemory(quint8 data)
     if (m_dtr1 == 0 || location >= it->size()
         || (location != 2 && (location < 3 || it->at(2) != Unlocked)))
         return -1;
-    if (QPair<int, int>(m_dtr1, location) != m_lost)
-        (*it)[location] = data;
+    if (QPair<int, int>(m_dtr1, location) == m_faulty)
+        return m_fault == WriteFault::Lost ? int(data) : -1;
+    (*it)[location] = data;
     return data;
 }

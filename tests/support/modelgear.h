@@ -27,8 +27,10 @@ public:
     // none (a bootloader frame: this gear has no bootloader).
     QByteArray answer(const QByteArray &frame, int *delayMs);
 
-    // A write to (bank, location) is answered as stored but not kept.
-    void loseWritesAt(int bank, int location);
+    // Writes to (bank, location) are answered as stored but not kept
+    // (Lost), or not answered and not kept (Refused).
+    enum class WriteFault { Lost, Refused };
+    void setWriteFault(int bank, int location, WriteFault fault);
 
     // -1: not implemented.
     int byte(int bank, int location) const;
@@ -43,7 +45,8 @@ private:
 
     mutable QMutex m_mutex;
     QMap<int, QVector<int>> m_banks, m_first;
-    QPair<int, int> m_lost{-1, -1};
+    QPair<int, int> m_faulty{-1, -1};
+    WriteFault m_fault = WriteFault::Lost;
     int m_dtr0 = 0, m_dtr1 = 0;
     bool m_writeEnabled = false;
     int m_level = 254;
