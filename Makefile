@@ -5,6 +5,8 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Suites at once: one more than the cores, as the real-time suites mostly wait.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) + 1 )))
 DEMO_ARGS  ?=
 
 FUZZ_BUILD ?= build-fuzz
@@ -29,14 +31,14 @@ demo: build
 test: deps test-plain test-asan
 
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 $(ASAN_BUILD)/Makefile: CMakeLists.txt
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNELO_SANITIZE=ON
 
 test-asan: deps $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench: build
 	./$(BUILD)/bench/nelo-bench-link

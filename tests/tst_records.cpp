@@ -127,6 +127,8 @@ private slots:
     void duplicates();
     void twoWritersAtOnce_data() { backends(); }
     void twoWritersAtOnce();
+    void twoWritersSameNumbers_data() { backends(); }
+    void twoWritersSameNumbers();
 
     void sqliteFileIsWalWithFullSync();
     void upgradesAnOlderSchema();
@@ -444,8 +446,11 @@ namespace {
 class Writer : public QThread
 {
 public:
-    Writer(const DatabaseTarget &target, const QString &station, int count)
-        : m_target(target), m_station(station), m_count(count)
+    // Numbers "PREFIX-i"; the station's name when no prefix is given.
+    Writer(const DatabaseTarget &target, const QString &station, int count,
+           const QString &prefix = QString())
+        : m_target(target), m_station(station), m_count(count),
+          m_prefix(prefix.isEmpty() ? station : prefix)
     {
     }
     QString error;
@@ -460,7 +465,7 @@ protected:
                                                        &error))
             return;
         for (int i = 0; i < m_count; ++i) {
-            const QString number = QStringLiteral("%1-%2").arg(m_station).arg(i);
+            const QString number = QStringLiteral("%1-%2").arg(m_prefix).arg(i);
             bool seen = false;
             if (!db.identificationPassed(number, &seen, &error))
                 return;
@@ -477,6 +482,7 @@ private:
     DatabaseTarget m_target;
     QString m_station;
     int m_count;
+    QString m_prefix;
 };
 
 } // namespace
@@ -511,6 +517,37 @@ void TestRecords::twoWritersAtOnce()
         QCOMPARE(r.runId, r.station == "A" ? a.runId : b.runId);
         QVERIFY(!r.duplicate);
     }
+}
+
+// Two stations record the same numbers at the same moments, each having
+// looked them up first and found none passed: every number still has
+// exactly one record that is not a duplicate.
+void TestRecords::twoWritersSameNumbers()
+{
+    FRESH_TARGET(target);
+    const int count = 40;
+    Writer a(target, "A", count, "N"), b(target, "B", count, "N");
+    a.start();
+    b.start();
+    QVERIFY(a.wait(120000));
+    QVERIFY(b.wait(120000));
+    QVERIFY2(a.error.isEmpty(), qPrintable(a.error));
+    QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+
+    QString error;
+    ProductionDatabase db;
+    QVERIFY2(db.open(target, &error), qPrintable(error));
+    QVector<DriverRecord> records;
+    QVERIFY(db.records({}, &records, &error));
+    QCOMPARE(records.size(), 2 * count);
+    QMap<QString, int> firsts;
+    for (const DriverRecord &r : records)
+        firsts[r.identification] += r.duplicate ? 0 : 1;
+    QCOMPARE(firsts.size(), count);
+    for (auto it = firsts.cbegin(); it != firsts.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("%1: %2 records not flagged")
+                                                 .arg(it.key())
+                                                 .arg(it.value())));
 }
 
 void TestRecords::sqliteFileIsWalWithFullSync()

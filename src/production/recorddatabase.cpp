@@ -439,6 +439,16 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
 
     bool duplicate = record.duplicate;
     if (!duplicate && record.passed && !record.identification.isEmpty()) {
+        // PostgreSQL reads what others committed before each statement:
+        // two stations recording the same number at once would each find
+        // none passed. A lock on the number, held to the commit, puts them
+        // one after the other. (SQLite's immediate transaction already does.)
+        if (postgres) {
+            query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(7348202, hashtext(?))"));
+            query.addBindValue(record.identification);
+            if (!query.exec())
+                return failed(sqlReason(query.lastError()));
+        }
         query.prepare(QStringLiteral("SELECT COUNT(*) FROM records "
                                      "WHERE identification = ? AND result = 'pass'"));
         query.addBindValue(record.identification);
