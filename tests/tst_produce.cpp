@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QtTest>
 
 #include "production/recorddatabase.h"
@@ -277,9 +279,16 @@ void TestProduce::driversInTurnAcrossRuns()
     const QVector<std::shared_ptr<sim::LinePort>> lines{addLine(a, {R1c}),
                                                         addLine(b, {R1c, R3c})};
     const QString log = m_dir->filePath("line.csv");
-    // The operator: takes a finished driver off, puts the next one on.
+    // The operator: takes a finished driver off, puts the next one on. The
+    // stations take their drivers in turn (neither is given its next before
+    // the other has had as many), four in all, however the two stations'
+    // threads happen to be scheduled.
     const QStringList ports{a, b};
+    QMutex operatorHands;
+    int given[2] = {0, 0};
+    bool waiting[2] = {false, false};
     const auto operate = [&](const QString &line) {
+        QMutexLocker hands(&operatorHands);
         for (int i = 0; i < ports.size(); ++i) {
             const QString prefix = "station " + ports.at(i) + ": ";
             if (!line.startsWith(prefix))
@@ -289,7 +298,16 @@ void TestProduce::driversInTurnAcrossRuns()
             if (port.plugged() && (what.startsWith("PASS") || what.startsWith("FAIL")))
                 port.plug(false);
             else if (!port.plugged() && what == "waiting for a driver")
-                port.plug(true);
+                waiting[i] = true;
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 2; ++i) {
+                if (waiting[i] && given[i] <= given[1 - i] && given[0] + given[1] < 4) {
+                    lines.at(i)->plug(true);
+                    waiting[i] = false;
+                    ++given[i];
+                }
+            }
         }
     };
     const int code = produce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b,
