@@ -7,6 +7,9 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Suites at once: one more than the cores, as the real-time suites mostly wait.
 TEST_JOBS  ?= $(shell echo $$(( $(JOBS) + 1 )))
+# Under the sanitizers every suite needs several times the CPU, and the
+# real-time suites' timing suffers when others run beside them: one at a time.
+ASAN_TEST_JOBS ?= 1
 DEMO_ARGS  ?=
 
 FUZZ_BUILD ?= build-fuzz
@@ -39,7 +42,7 @@ $(ASAN_BUILD)/Makefile: CMakeLists.txt
 
 test-asan: deps $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(ASAN_TEST_JOBS)
 
 bench: build
 	./$(BUILD)/bench/nelo-bench-link
