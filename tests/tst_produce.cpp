@@ -315,8 +315,8 @@ void TestProduce::driversInTurnAcrossRuns()
                              operate);
     QVERIFY2(code == 9, qPrintable(m_out));
     QVERIFY2(m_out.contains("total: 3 passed, 1 failed"), qPrintable(m_out));
-    QVERIFY(m_out.contains("station " + b + ": 1 passed, 1 failed"));
-    QVERIFY(m_out.contains("station " + a + ": 2 passed, 0 failed"));
+    QVERIFY2(m_out.contains("station " + b + ": 1 passed, 1 failed"), qPrintable(m_out));
+    QVERIFY2(m_out.contains("station " + a + ": 2 passed, 0 failed"), qPrintable(m_out));
 
     QList<QStringList> rows = CsvText::read(log);
     QCOMPARE(rows.size(), 5);
