@@ -5,11 +5,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-# Suites at once: one more than the cores, as the real-time suites mostly wait.
-TEST_JOBS  ?= $(shell echo $$(( $(JOBS) + 1 )))
-# Under the sanitizers every suite needs several times the CPU, and the
-# real-time suites' timing suffers when others run beside them: one at a time.
-ASAN_TEST_JOBS ?= 1
+# Suites at once. One at a time by default: the real-time suites over
+# pseudo-terminals and sockets keep to their timing only on a quiet machine.
+# `make test TEST_JOBS=3` runs the suites side by side (the real-time ones
+# first), about two and a half times as fast, when a rare timing failure is
+# acceptable.
+TEST_JOBS  ?= 1
 DEMO_ARGS  ?=
 
 FUZZ_BUILD ?= build-fuzz
@@ -42,7 +43,7 @@ $(ASAN_BUILD)/Makefile: CMakeLists.txt
 
 test-asan: deps $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(ASAN_TEST_JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench: build
 	./$(BUILD)/bench/nelo-bench-link
