@@ -3,11 +3,15 @@
 // commands over a network tool.
 
 #include "core/link/portcatalogue.h"
+#include "core/link/routedtransport.h"
 #include "core/link/tcptransport.h"
 #include "core/link/uartdrv.h"
+#include "sim/lineport.h"
 #include "sim/simtransport.h"
+#include "support/clirig.h"
 #include "support/hextext.h"
 #include "support/simprocess.h"
+#include "support/tcptoolserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,6 +68,22 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// A network tool in this process, with nelo-cli's commands run against it.
+struct NetworkTool
+{
+    std::shared_ptr<sim::LinePort> line;
+    TcpToolServer server;
+    CliRig rig;
+
+    explicit NetworkTool(sim::Family family)
+        : line(std::make_shared<sim::LinePort>(QVector<sim::Family>{family})), server(line)
+    {
+        line->plug(true);
+        rig.newClock = [this] { return server.clock(); };
+        rig.newFallback = [this] { return server.transport(std::make_shared<RoutedTransport>()); };
+    }
+};
 
 QStringList names(const QList<PortInfo> &ports)
 {
@@ -234,7 +254,9 @@ void TestTcp::secondClientIsTurnedAway()
     QCOMPARE(quint8(reply.at(0)), quint8(1));
 }
 
-// read, apply, flash and a production station, over a network tool.
+// read, apply, flash and a production station over a network tool: nelo-cli
+// in this process, through the real TCP transport to a tool served on
+// loopback, its pauses on virtual time.
 void TestTcp::cliCommands_data()
 {
     QTest::addColumn<QString>("command");
@@ -258,13 +280,11 @@ void TestTcp::cliCommands()
     QVERIFY(writeFile(hex, HexText::file(HexText::pattern(1100), 0x08004000, HexText::infoArea(1100, 10, 0x12345678))));
     const QString log = dir.filePath("line.csv");
 
-    SimTcp sim;
-    QStringList simArgs{"--tcp", "0", "--family", "r3c"};
-    if (command == "produce")
-        simArgs << "--plug-ms" << "20000" << "--unplug-ms" << "1500";
-    QVERIFY2(sim.start(simArgs), qPrintable(sim.name));
+    NetworkTool tool(sim::Family::ThreeChannel);
+    QVERIFY(tool.server.start());
+    const QString name = tool.server.name();
 
-    QStringList args{"--port", sim.name};
+    QStringList args{"--port", name};
     if (command == "read")
         args << "read" << "--json";
     else if (command == "apply")
@@ -272,17 +292,18 @@ void TestTcp::cliCommands()
     else if (command == "flash")
         args << "flash" << hex << "--family" << "r3c";
     else
-        args = QStringList{"produce", "--profile", profile, "--port", sim.name, "--log", log,
+        args = QStringList{"produce", "--profile", profile, "--port", name, "--log", log,
                            "--count", "1"};
-    const Run r = cli(args);
+    const CliRig::Run r = tool.rig.run(args);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY(tool.server.received() > 0);
 
     if (command == "read") {
         const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-        QCOMPARE(o.value("port").toString(), sim.name);
+        QCOMPARE(o.value("port").toString(), name);
         QCOMPARE(o.value("family").toString(), QString("NELO-R3C"));
     } else if (command == "apply") {
-        const Run back = cli({"--port", sim.name, "read", "--json"});
+        const CliRig::Run back = tool.rig.run({"--port", name, "read", "--json"});
         QCOMPARE(back.code, 0);
         const QJsonObject s =
             QJsonDocument::fromJson(back.out.toUtf8()).object().value("settings").toObject();
@@ -290,7 +311,7 @@ void TestTcp::cliCommands()
         QCOMPARE(s.value("outputCurrent").toObject().value("CH01").toInt(), 1400);
     } else if (command == "flash") {
         // The driver runs its application again afterwards.
-        const Run detect = cli({"--port", sim.name, "detect"});
+        const CliRig::Run detect = tool.rig.run({"--port", name, "detect"});
         QVERIFY2(detect.code == 0, qPrintable(detect.out + detect.err));
     } else {
         QFile f(log);
@@ -298,28 +319,34 @@ void TestTcp::cliCommands()
         const QList<QByteArray> rows = f.readAll().trimmed().split('\n');
         QCOMPARE(rows.size(), 2); // header and one driver
         QVERIFY2(rows.at(1).contains(",pass,"), rows.at(1).constData());
-        QVERIFY2(rows.at(1).contains(sim.name.toUtf8()), rows.at(1).constData());
+        QVERIFY2(rows.at(1).contains(name.toUtf8()), rows.at(1).constData());
     }
 }
 
-// The same driver read through a pseudo-terminal and through a device
-// server gives the same values.
+// The same driver read through a pseudo-terminal (nelo-cli and nelo-simpty
+// as processes, in real time) and through a device server (in this process)
+// gives the same values.
 void TestTcp::cliReadEqualsTerminal()
 {
-    SimTcp tcp;
-    QVERIFY2(tcp.start({"--tcp", "0", "--family", "r2c"}), qPrintable(tcp.name));
-    SimTcp pty;
-    pty.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString device = SimProcess::start(pty.process, QStringLiteral(NELO_SIMPTY_PATH),
+    QProcess pty;
+    pty.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString device = SimProcess::start(pty, QStringLiteral(NELO_SIMPTY_PATH),
                                              {"--family", "r2c"});
     QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
+    QProcess overPty;
+    overPty.start(QStringLiteral(NELO_CLI_PATH), {"--port", device, "read", "--json"});
 
-    const Run overTcp = cli({"--port", tcp.name, "read", "--json"});
-    const Run overPty = cli({"--port", device, "read", "--json"});
+    NetworkTool tool(sim::Family::TwoChannel);
+    QVERIFY(tool.server.start());
+    const CliRig::Run overTcp = tool.rig.run({"--port", tool.server.name(), "read", "--json"});
     QVERIFY2(overTcp.code == 0, qPrintable(overTcp.err));
-    QVERIFY2(overPty.code == 0, qPrintable(overPty.err));
+
+    QVERIFY(overPty.waitForFinished(60000));
+    QVERIFY2(overPty.exitStatus() == QProcess::NormalExit && overPty.exitCode() == 0,
+             overPty.readAllStandardError().constData());
+    SimProcess::stop(pty);
     QJsonObject a = QJsonDocument::fromJson(overTcp.out.toUtf8()).object();
-    QJsonObject b = QJsonDocument::fromJson(overPty.out.toUtf8()).object();
+    QJsonObject b = QJsonDocument::fromJson(overPty.readAllStandardOutput()).object();
     QVERIFY(!a.value("settings").toObject().isEmpty());
     a.remove("port");
     b.remove("port");
@@ -330,18 +357,14 @@ void TestTcp::cliReadEqualsTerminal()
 // does: the tool-lost message and status 3.
 void TestTcp::cliDroppedConnection()
 {
-    SimTcp sim;
-    QVERIFY2(sim.start({"--tcp", "0", "--family", "r3c"}), qPrintable(sim.name));
-    QProcess p;
-    p.start(QStringLiteral(NELO_CLI_PATH), {"--port", sim.name, "read", "--all"});
-    QVERIFY(p.waitForStarted());
-    // Let it find the tool and get into its reads, then pull the tool.
-    QTest::qWait(4000);
-    sim.stop();
-    QVERIFY(p.waitForFinished(60000));
-    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    QCOMPARE(p.exitCode(), 3);
-    QVERIFY2(err.contains("lost"), qPrintable(err));
+    NetworkTool tool(sim::Family::ThreeChannel);
+    QVERIFY(tool.server.start());
+    // Once it has found the tool and is into its reads.
+    tool.server.pullAfterBytes(150);
+    const CliRig::Run r = tool.rig.run({"--port", tool.server.name(), "read", "--all"});
+    QCOMPARE(tool.server.received(), qint64(150));
+    QCOMPARE(r.code, 3);
+    QVERIFY2(r.err.contains("lost"), qPrintable(r.err));
 }
 
 // A named network tool that cannot be reached is named with the reason.

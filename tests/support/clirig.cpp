@@ -75,9 +75,13 @@ void CliRig::unplug(const QString &name)
 
 LinkSeams CliRig::seams()
 {
-    auto clock = std::make_shared<VirtualClock>();
-    auto transport = std::make_shared<sim::SimTransport>(
-        clock, systemFallback ? std::make_shared<RoutedTransport>() : nullptr);
+    auto clock = newClock();
+    std::shared_ptr<Transport> fallback;
+    if (newFallback)
+        fallback = newFallback();
+    else if (systemFallback)
+        fallback = std::make_shared<RoutedTransport>();
+    auto transport = std::make_shared<sim::SimTransport>(clock, fallback);
     QMutexLocker lock(&m_mutex);
     // A simulated device keeps its time from one link to the next: a new
     // clock starts where the others have got to.

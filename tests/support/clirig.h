@@ -85,6 +85,12 @@ public:
     // Names that no simulated port has go to the system's transport (a
     // missing device, a plain file fail as they do on a real system).
     bool systemFallback = true;
+    // The clock of each new link (virtual), and the transport its simulated
+    // ports fall back to; a network tool in the test's process replaces them.
+    std::function<std::shared_ptr<VirtualClock>()> newClock = [] {
+        return std::make_shared<VirtualClock>();
+    };
+    std::function<std::shared_ptr<Transport>()> newFallback;
 
     // The clocks of the links made by the runs so far, in order.
     QVector<std::shared_ptr<VirtualClock>> clocks() const;
