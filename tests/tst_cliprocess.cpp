@@ -58,7 +58,6 @@ private slots:
     void terminalPulled();
     void stopSignal_data();
     void stopSignal();
-    void logWriteFailureStops_data();
     void logWriteFailureStops();
     void programHelpWithoutDisplay_data();
     void programHelpWithoutDisplay();
@@ -345,63 +344,99 @@ void TestCliProcess::stopSignal()
     QCOMPARE(CsvText::read(m_dir->filePath("log.csv")).size(), 1);
 }
 
-void TestCliProcess::logWriteFailureStops_data()
-{
-    QTest::addColumn<QString>("shell"); // run before nelo-cli, in the shell that starts it
-    QTest::addColumn<int>("limitBlocks"); // the file size limit, in 512-byte blocks
-    QTest::addColumn<int>("logSize");   // of the log from earlier runs
-    // The limit of one 512-byte block takes no byte more. An ignored SIGXFSZ
-    // stays ignored across exec: the write fails at once.
-    QTest::newRow("no room, the signal ignored") << "trap '' XFSZ" << 1 << 500;
-    // Four blocks: the row's first bytes fit, the rest hits the limit, and
-    // the signal keeps its default action of ending the process.
-    QTest::newRow("room for part of a row") << "true" << 4 << 2000;
-}
-
 // The disk takes no more rows (a file size limit stands in for a full disk):
 // the run stops at once with status 8, and no half row is left in the log.
+// Each case is a production run at nelo-cli's own pace, so the cases run side
+// by side, each with its simulator, directory and limit.
 void TestCliProcess::logWriteFailureStops()
 {
-    QFETCH(QString, shell);
-    QFETCH(int, limitBlocks);
-    QFETCH(int, logSize);
-    const QString port = startSimulator({"--family", "r1c", "--reply-at-once"});
-    QVERIFY(port.startsWith("/dev/"));
-    QVERIFY(writeFile(m_dir->filePath("configNELO_R1D.ini"), R1cProfile));
+    struct Case
+    {
+        const char *name;
+        QString shell;   // run before nelo-cli, in the shell that starts it
+        int limitBlocks; // the file size limit, in 512-byte blocks
+        int logSize;     // of the log from earlier runs
+        std::unique_ptr<QTemporaryDir> dir;
+        std::unique_ptr<QProcess> produce;
+        QString out;
+        bool limited = false;
+    };
+    Case cases[2];
+    // The limit of one 512-byte block takes no byte more. An ignored SIGXFSZ
+    // stays ignored across exec: the write fails at once.
+    cases[0].name = "no room, the signal ignored";
+    cases[0].shell = "trap '' XFSZ";
+    cases[0].limitBlocks = 1;
+    cases[0].logSize = 500;
+    // Four blocks: the row's first bytes fit, the rest hits the limit, and
+    // the signal keeps its default action of ending the process.
+    cases[1].name = "room for part of a row";
+    cases[1].shell = "true";
+    cases[1].limitBlocks = 4;
+    cases[1].logSize = 2000;
+
     const QStringList header{"time",           "station",          "family", "product_index",
                              "gtin",           "identification",   "firmware_version",
                              "firmware_checksum", "result",        "step",   "message",
                              "duration_s",     "firmware_file_version", "identity_known",
                              "duplicate",      "operator",         "work_order"};
     const QByteArray earlier = header.join(',').toUtf8() + '\n';
-    QVERIFY(writeFile(m_dir->filePath("log.csv"),
-                      earlier + QByteArray(logSize - earlier.size() - 1, '#') + '\n'));
-    m_produce = std::make_unique<QProcess>();
-    m_produce->setWorkingDirectory(m_dir->path());
-    m_produce->start("/bin/sh", {"-c", shell + QStringLiteral("; exec \"%1\" "
-                                                              "produce --profile configNELO_R1D.ini "
-                                                              "--port %2 --log log.csv")
-                                                   .arg(QStringLiteral(NELO_CLI_PATH), port)});
+    for (Case &c : cases) {
+        const QString port = startSimulator({"--family", "r1c", "--reply-at-once"});
+        QVERIFY(port.startsWith("/dev/"));
+        c.dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(c.dir->isValid());
+        QVERIFY(writeFile(c.dir->filePath("configNELO_R1D.ini"), R1cProfile));
+        QVERIFY(writeFile(c.dir->filePath("log.csv"),
+                          earlier + QByteArray(c.logSize - earlier.size() - 1, '#') + '\n'));
+        c.produce = std::make_unique<QProcess>();
+        c.produce->setWorkingDirectory(c.dir->path());
+        c.produce->start("/bin/sh",
+                         {"-c", c.shell + QStringLiteral("; exec \"%1\" "
+                                                         "produce --profile configNELO_R1D.ini "
+                                                         "--port %2 --log log.csv")
+                                              .arg(QStringLiteral(NELO_CLI_PATH), port)});
+    }
     // The limit comes once the run has its database and its stations have
     // their tools (a limit from the start would refuse the database file
     // before any driver): the log is the first file to meet it.
-    bool limited = false;
-    QVERIFY(follow([&](const QString &line) {
-        if (limited || !line.endsWith(": detecting the driver"))
-            return;
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = rlim_t(limitBlocks) * 512;
-        QCOMPARE(::prlimit(pid_t(m_produce->processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
-        limited = true;
-    }));
-    QVERIFY(limited);
-    QCOMPARE(m_produce->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_produce->exitCode(), 8);
-    QVERIFY2(m_out.contains(": cannot write the log: File too large (the last driver, passed, "
-                            "has no record); the run stops"),
-             qPrintable(m_out));
-    QVERIFY(m_out.contains("total: 1 passed, 0 failed"));
-    QCOMPARE(QFileInfo(m_dir->filePath("log.csv")).size(), qint64(logSize));
+    QElapsedTimer timer;
+    timer.start();
+    for (bool running = true; running && timer.elapsed() < 60000;) {
+        running = false;
+        for (Case &c : cases) {
+            QProcess &p = *c.produce;
+            p.waitForReadyRead(20);
+            while (p.canReadLine()) {
+                const QString line = QString::fromUtf8(p.readLine());
+                c.out += line;
+                if (c.limited || !line.trimmed().endsWith(": detecting the driver"))
+                    continue;
+                rlimit limit{};
+                limit.rlim_cur = limit.rlim_max = rlim_t(c.limitBlocks) * 512;
+                QVERIFY2(::prlimit(pid_t(p.processId()), RLIMIT_FSIZE, &limit, nullptr) == 0,
+                         c.name);
+                c.limited = true;
+            }
+            if (p.state() != QProcess::NotRunning)
+                running = true;
+        }
+    }
+    for (Case &c : cases) {
+        QProcess &p = *c.produce;
+        QVERIFY2(p.state() == QProcess::NotRunning, c.name);
+        c.out += QString::fromUtf8(p.readAllStandardOutput());
+        const QString what = QString::fromLatin1(c.name) + ":\n" + c.out;
+        QVERIFY2(c.limited, qPrintable(what));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(what));
+        QVERIFY2(p.exitCode() == 8, qPrintable(what));
+        QVERIFY2(c.out.contains(": cannot write the log: File too large (the last driver, passed, "
+                                "has no record); the run stops"),
+                 qPrintable(what));
+        QVERIFY2(c.out.contains("total: 1 passed, 0 failed"), qPrintable(what));
+        QVERIFY2(QFileInfo(c.dir->filePath("log.csv")).size() == qint64(c.logSize),
+                 qPrintable(what));
+    }
 }
 
 void TestCliProcess::programHelpWithoutDisplay_data()

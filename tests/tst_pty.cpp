@@ -15,12 +15,12 @@
 
 namespace {
 
-// Real time, scaled down: the link's 0.1-s reply poll becomes 0.5 ms, so a
+// Real time, scaled down: the link's 0.1-s reply poll becomes 0.1 ms, so a
 // long run of exchanges against a tool that answers at once takes seconds.
 class FastClock : public Clock
 {
 public:
-    void sleep(int ms) override { QThread::usleep(qMax(1, ms * 5)); }
+    void sleep(int ms) override { QThread::usleep(qMax(1, ms)); }
     qint64 now() const override { return m_clock.now(); }
 
 private:
@@ -137,11 +137,11 @@ void TestPty::immediateRepliesKeepPortOpen()
     for (int i = 0; i < 20000; ++i) {
         QMutexLocker lock(&link->Lock());
         QVERIFY2(link->SendFrame(presence), qPrintable(QStringLiteral("exchange %1").arg(i)));
-        // Polls of 0.5 ms on the scaled clock, returning at the first that
+        // Polls of 0.1 ms on the scaled clock, returning at the first that
         // finds the reply; up to 2 s of them, so that a busy machine's
         // scheduling (a sanitizer build, a loaded CI) is not taken for a
         // lost reply.
-        const QByteArray reply = link->WaitForAck(4000);
+        const QByteArray reply = link->WaitForAck(20000);
         QVERIFY2(reply == answer, qPrintable(QStringLiteral("exchange %1: reply %2, port %3")
                                                  .arg(i)
                                                  .arg(QString::fromLatin1(reply.toHex()))
