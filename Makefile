@@ -5,12 +5,10 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-# Suites at once. One at a time by default: the real-time suites over
-# pseudo-terminals and sockets keep to their timing only on a quiet machine.
-# `make test TEST_JOBS=3` runs the suites side by side (the real-time ones
-# first), about two and a half times as fast, when a rare timing failure is
-# acceptable.
-TEST_JOBS  ?= 1
+# Suites at once. The real-time suites over pseudo-terminals and sockets run
+# alone whatever this says (they keep to their timing only on a quiet
+# machine); the suites on virtual time run side by side.
+TEST_JOBS  ?= $(JOBS)
 DEMO_ARGS  ?=
 
 FUZZ_BUILD ?= build-fuzz
