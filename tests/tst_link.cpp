@@ -643,7 +643,7 @@ void TestLink::scanWithoutPorts()
 {
     // The watcher raises nothing while no port exists.
     auto catalogue = std::make_shared<CountingCatalogue>();
-    ThreadScanPortChange watcher(catalogue, std::make_shared<SystemClock>());
+    ThreadScanPortChange watcher(catalogue, std::make_shared<ShortSleepClock>());
     QSignalSpy changes(&watcher, &ThreadScanPortChange::ChangeState);
     watcher.start();
     QTRY_VERIFY(catalogue->polls >= 3);

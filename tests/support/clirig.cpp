@@ -38,12 +38,6 @@ qint64 LineSink::writeData(const char *data, qint64 size)
     return size;
 }
 
-void ShortSleepClock::sleep(int ms)
-{
-    if (ms > 0)
-        QThread::usleep(static_cast<unsigned long>(ms) * 100);
-}
-
 CliRig::CliRig()
     : m_catalogue(std::make_shared<sim::ListPortCatalogue>()),
       m_watchClock(std::make_shared<ShortSleepClock>())

@@ -8,6 +8,7 @@
 #include "core/link/clock.h"
 #include "sim/simpeer.h"
 #include "sim/simtransport.h"
+#include "support/linkrig.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -36,17 +37,6 @@ private:
     mutable QMutex m_mutex;
     QByteArray m_written;
     QByteArray m_partial;
-};
-
-// Time for the port watcher, which runs on a thread of its own: a short
-// real sleep for each pause asked for (a tenth), so that its lists come
-// soon without racing the virtual clock of the exchanges, and a link's wait
-// for the first list (on the same clock) still outlasts a busy machine's
-// delay in starting the watcher's thread several times over.
-class ShortSleepClock : public SystemClock
-{
-public:
-    void sleep(int ms) override;
 };
 
 class CliRig

@@ -1,5 +1,7 @@
 #include "support/linkrig.h"
 
+#include <QThread>
+
 LinkRig::LinkRig(std::shared_ptr<VirtualClock> onClock)
     : clock(onClock ? std::move(onClock) : std::make_shared<VirtualClock>()),
       transport(std::make_shared<sim::SimTransport>(clock)),
@@ -13,6 +15,12 @@ LinkSeams LinkRig::seams() const
     return simulatedSeams(clock, transport, ports);
 }
 
+void ShortSleepClock::sleep(int ms)
+{
+    if (ms > 0)
+        QThread::usleep(static_cast<unsigned long>(ms) * 100);
+}
+
 LinkSeams LinkRig::simulatedSeams(std::shared_ptr<VirtualClock> clock,
                                   std::shared_ptr<sim::SimTransport> transport,
                                   std::shared_ptr<sim::ListPortCatalogue> ports)
@@ -21,9 +29,9 @@ LinkSeams LinkRig::simulatedSeams(std::shared_ptr<VirtualClock> clock,
     seams.transport = std::move(transport);
     seams.catalogue = std::move(ports);
     seams.clock = std::move(clock);
-    // The watcher polls on wall time, so it does not race the virtual
-    // schedule of the exchanges under test.
-    seams.watchClock = std::make_shared<SystemClock>();
+    // The watcher polls on (shortened) wall time, so it does not race the
+    // virtual schedule of the exchanges under test.
+    seams.watchClock = std::make_shared<ShortSleepClock>();
     return seams;
 }
 

@@ -7,6 +7,17 @@
 
 #include <memory>
 
+// Time for the port watcher, which runs on a thread of its own: a short
+// real sleep for each pause asked for (a tenth), so that its lists come
+// soon without racing the virtual clock of the exchanges, and a link's wait
+// for the first list (on the same clock) still outlasts a busy machine's
+// delay in starting the watcher's thread several times over.
+class ShortSleepClock : public SystemClock
+{
+public:
+    void sleep(int ms) override;
+};
+
 // A tool link on virtual time whose ports are simulated.
 struct LinkRig
 {
