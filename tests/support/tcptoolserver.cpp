@@ -8,12 +8,29 @@
 #include <linux/tcp.h> // tcp_info with the byte counts
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
+
+namespace {
+
+// NELO_TCPTOOL_TRACE=1 writes both sides' bytes, pauses and times to stderr,
+// for a run that goes wrong.
+void trace(const char *format, ...)
+{
+    static const bool on = qEnvironmentVariableIsSet("NELO_TCPTOOL_TRACE");
+    if (!on)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+} // namespace
 
 // The link's clock: virtual, but a pause passes only once the server has
 // caught up with what the link wrote.
@@ -23,8 +40,7 @@ public:
     explicit SyncedClock(TcpToolServer &server) : m_server(server) {}
     void sleep(int ms) override
     {
-        if (qEnvironmentVariableIsSet("TCPTOOL_TRACE"))
-            fprintf(stderr, "cli sleep %d at %lld\n", ms, VirtualClock::now());
+        trace("link pause %d ms at %lld\n", ms, VirtualClock::now());
         m_server.settle();
         VirtualClock::sleep(ms);
     }
@@ -65,18 +81,16 @@ public:
     bool write(const QByteArray &bytes) override
     {
         const bool ok = m_inner->write(bytes);
-        if (qEnvironmentVariableIsSet("TCPTOOL_TRACE"))
-            fprintf(stderr, "cli write %s %d\n", bytes.toHex(' ').constData(), int(ok));
+        trace("link writes %s%s\n", bytes.toHex(' ').constData(), ok ? "" : " (failed)");
         if (ok && m_toServer)
             m_server.noteWritten(bytes.size());
         return ok;
     }
     QByteArray readAvailable() override
     {
-        const QByteArray b = m_inner->readAvailable();
-        if (qEnvironmentVariableIsSet("TCPTOOL_TRACE"))
-            fprintf(stderr, "cli avail %s\n", b.toHex(' ').constData());
-        return b;
+        const QByteArray bytes = m_inner->readAvailable();
+        trace("link finds [%s]\n", bytes.toHex(' ').constData());
+        return bytes;
     }
     QByteArray readReply(int maxCount, char stopByte) override
     {
@@ -252,16 +266,13 @@ void TcpToolServer::run()
 
 void TcpToolServer::serveBytes(const QByteArray &bytes)
 {
-    static const bool trace = qEnvironmentVariableIsSet("TCPTOOL_TRACE");
-    if (trace)
-        fprintf(stderr, "srv %lld rx %s\n", m_clock->serverNow(), bytes.toHex(' ').constData());
+    trace("tool takes %s at %lld\n", bytes.toHex(' ').constData(), m_clock->serverNow());
     m_peer->hostWrite(bytes, m_clock->serverNow());
     // Every reply at once, the clock moved to its arrival.
     for (qint64 at; (at = m_peer->nextArrival()) >= 0;) {
         m_clock->advanceTo(at);
         const QByteArray reply = m_peer->takeArrived(m_clock->serverNow());
-        if (trace)
-            fprintf(stderr, "srv %lld tx %s\n", m_clock->serverNow(), reply.toHex(' ').constData());
+        trace("tool sends %s at %lld\n", reply.toHex(' ').constData(), m_clock->serverNow());
         for (int sent = 0; sent < reply.size();) {
             const ssize_t n = ::send(m_clientFd, reply.constData() + sent,
                                      size_t(reply.size() - sent), MSG_NOSIGNAL);
