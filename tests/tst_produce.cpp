@@ -285,7 +285,7 @@ void TestProduce::driversInTurnAcrossRuns()
     // threads happen to be scheduled.
     const QStringList ports{a, b};
     QMutex operatorHands;
-    int given[2] = {0, 0};
+    int given[2] = {1, 1}; // each line starts with a driver on
     bool waiting[2] = {false, false};
     const auto operate = [&](const QString &line) {
         QMutexLocker hands(&operatorHands);
