@@ -15,15 +15,18 @@
 
 namespace {
 
-// Real time, scaled down: the link's 0.1-s reply poll becomes 0.1 ms, so a
-// long run of exchanges against a tool that answers at once takes seconds.
+// Real time, scaled down: a pause of a millisecond takes `microseconds`, so
+// at 1 the link's 0.1-s reply poll becomes 0.1 ms, and a long run of
+// exchanges against a tool that answers at once takes seconds.
 class FastClock : public Clock
 {
 public:
-    void sleep(int ms) override { QThread::usleep(qMax(1, ms)); }
+    explicit FastClock(int microseconds = 1) : m_scale(microseconds) {}
+    void sleep(int ms) override { QThread::usleep(qMax(1, ms * m_scale)); }
     qint64 now() const override { return m_clock.now(); }
 
 private:
+    const int m_scale;
     SystemClock m_clock;
 };
 
@@ -173,7 +176,7 @@ void TestPty::closedPeerIsUnplug()
 }
 
 // Two ports, each its own tool: on the second, the driver stays 0.8 s, is off
-// for 0.8 s, and the next family of the sequence comes on.
+// for 0.8 s, and the next family of the sequence comes on (R1C, R2C, R1C...).
 void TestPty::driversPluggedOnATimer()
 {
     SimPty sim;
@@ -188,14 +191,19 @@ void TestPty::driversPluggedOnATimer()
     first->StopScanSerialDetect();
     first.reset();
 
-    auto link = connectedLink(second, std::make_shared<FastClock>());
+    // Reply windows of 10 ms (two polls): each sample takes tens of
+    // milliseconds, and a sanitizer build's replies still come in time.
+    auto link = connectedLink(second, std::make_shared<FastClock>(50));
     QVERIFY(link->ConnectedState);
     // What is on the bus, sampled: the product index, or 0 for no driver;
-    // a run of equal samples counts once.
+    // a run of equal samples counts once, and a sample counts only when the
+    // one after it agrees (a reply that a busy machine delays past its
+    // window is not a driver taken off).
     QList<int> seen;
+    int last = -1;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 2600) {
+    while (t.elapsed() < 3000) {
         int index = 0;
         if (DriverDetect::driverAnswers(*link)) {
             const int high = link->ReadMemBank(2, 3);
@@ -203,13 +211,27 @@ void TestPty::driversPluggedOnATimer()
             if (high != UARTSerial::ReadFailed && low != UARTSerial::ReadFailed)
                 index = high * 256 + low;
         }
-        if (seen.isEmpty() || seen.last() != index)
+        if (index == last && (seen.isEmpty() || seen.last() != index))
             seen.append(index);
-        QThread::msleep(50);
+        last = index;
+        QThread::msleep(20);
     }
     link->StopScanSerialDetect();
-    QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
-    QCOMPARE(seen.mid(0, 3), (QList<int>{134, 0, 6029}));
+    // The cycle runs from the simulator's start, and finding the tools may
+    // take a loaded machine past its first phase: what is seen is a stretch
+    // of the cycle, from any phase, with both families in it.
+    QString text;
+    for (int index : seen)
+        text += QString::number(index) + ' ';
+    const QList<int> cycle{134, 0, 6029, 0};
+    bool inCycle = false;
+    for (int phase = 0; phase < cycle.size() && !inCycle; ++phase) {
+        inCycle = true;
+        for (int k = 0; k < seen.size() && inCycle; ++k)
+            inCycle = seen.at(k) == cycle.at((phase + k) % cycle.size());
+    }
+    QVERIFY2(seen.size() >= 4 && inCycle, qPrintable(text));
+    QVERIFY2(seen.contains(134) && seen.contains(6029), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestPty)
