@@ -37,9 +37,12 @@ test: deps test-plain test-asan
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
+# The sanitizer build: what the suites run, without the benchmarks, the demo
+# and the screenshot tool.
 $(ASAN_BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNELO_SANITIZE=ON \
-	    -DNELO_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	    -DNELO_SANITIZE=ON -DNELO_BUILD_BENCH=OFF -DNELO_BUILD_DEMO=OFF \
+	    -DCMAKE_CXX_FLAGS_DEBUG=-g1
 
 test-asan: deps $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
