@@ -11,6 +11,13 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_JOBS  ?= $(JOBS)
 DEMO_ARGS  ?=
 
+# Ninja where it is installed (install-deps adds it): it starts a target's
+# compiles as soon as the headers they need are generated, not after every
+# library it links is built, which keeps both cores busy. A build folder keeps
+# the generator it was first configured with.
+GENERATOR  ?= $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
+generator   = $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
+
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
@@ -21,10 +28,10 @@ all: build
 deps:
 	./scripts/install-deps
 
-$(BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+$(BUILD)/CMakeCache.txt: CMakeLists.txt
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: deps $(BUILD)/Makefile
+build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
@@ -35,11 +42,14 @@ test: deps test-plain test-asan
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
-$(ASAN_BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNELO_SANITIZE=ON \
-	    -DNELO_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1
+# The sanitizer build: what the suites run, without the benchmarks, the demo
+# and the screenshot tool.
+$(ASAN_BUILD)/CMakeCache.txt: CMakeLists.txt
+	cmake -S . -B $(ASAN_BUILD) $(call generator,$(ASAN_BUILD)) -DCMAKE_BUILD_TYPE=Debug \
+	    -DNELO_SANITIZE=ON -DNELO_BUILD_BENCH=OFF -DNELO_BUILD_DEMO=OFF \
+	    -DCMAKE_CXX_FLAGS_DEBUG=-g1
 
-test-asan: deps $(ASAN_BUILD)/Makefile
+test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
@@ -52,7 +62,7 @@ bench: build
 	./$(BUILD)/bench/nelo-bench-records
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNELO_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNELO_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p $(FUZZ_BUILD)/corpus-link $(FUZZ_BUILD)/corpus-hex
 	./$(FUZZ_BUILD)/fuzz/fuzz_link_replies -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus-link
