@@ -76,6 +76,7 @@ bool CliLink::releaseSilentPorts()
             port.close();
             continue;
         }
+        m_link->setOperation(QStringLiteral("release a waiting bootloader"));
         if (m_verbose)
             m_output.err() << "releasing a bootloader that may wait on " << probe.port << '\n';
         Bootloader::releaseBlockWait(*m_link);
