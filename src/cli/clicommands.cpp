@@ -80,10 +80,15 @@ QString hex32(quint32 v)
 }
 
 // Finds the tool and detects the driver; *code is the failure's exit status.
+// With `releaseSilent` a scan that finds only silent ports ends the wait of
+// a bootloader cut off in a block there and scans again.
 bool findAndDetect(CliOutput &io, CliLink &cli, const Global &global, DetectOutcome *outcome,
-                   int *code)
+                   int *code, bool releaseSilent = false)
 {
-    if (!cli.findTool()) {
+    bool found = cli.findTool();
+    if (!found && releaseSilent && cli.releaseSilentPorts())
+        found = cli.findTool();
+    if (!found) {
         const QStringList passed = cli.passedOver();
         QString message = QStringLiteral("cannot find the DALI interface tool");
         // A named port is the one the operator means: say what is wrong
@@ -516,7 +521,9 @@ int flash(CliEnvironment &env, const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose, env);
     DetectOutcome outcome;
     int code = ExitCode::Success;
-    if (!findAndDetect(io, cli, global, &outcome, &code)) {
+    // A download cut off in a block (a pulled tool, a dropped connection)
+    // leaves the bootloader taking the tool's check as the block's bytes.
+    if (!findAndDetect(io, cli, global, &outcome, &code, true)) {
         // A bootloader hung in a broken download silences the tool's port.
         bool silent = false;
         for (const PortProbe &probe : cli.link().lastScan())
