@@ -220,7 +220,7 @@ QString commandHelp(const QString &command)
             "bus power, output current per channel, NTC type, OTP trigger point, dim level.\n"
             "  --all   also the firmware version, the DALI configuration with status and\n"
             "          bank-0 identity, banks 1, 202, 203, 205, 206, 207 and the CLO and\n"
-            "          STD profiles (banks 5 and 6); takes about a minute\n"
+            "          STD profiles (banks 5 and 6); takes about 40 seconds\n"
             "  --json  one JSON object instead of text\n"
             "  --html FILE  also writes the report as an HTML page: the values in tables,\n"
             "          the two profiles drawn; exit 8 when FILE cannot be written\n"
@@ -349,7 +349,7 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
     // The identity heads the text; the rest follows it in key order.
     const QStringList identityKeys = {"port", "family", "firmwareVersion"};
     if (all) {
-        // The read takes half a minute or more: on a terminal the identity
+        // The read takes about 40 seconds: on a terminal the identity
         // comes first and a bar shows how far it is.
         const bool terminal = io.outIsTerminal();
         ProgressReport progress(io);
