@@ -1,5 +1,5 @@
-// The exit statuses of nelo-cli as the README documents them and as the
-// program declares them.
+// The exit statuses of nelo-cli as the command-line manual (docs/cli.md)
+// documents them and as the program declares them.
 
 #include "cli/exitcode.h"
 
@@ -11,18 +11,18 @@ class TestExitStatus : public QObject
 {
     Q_OBJECT
 private slots:
-    void readmeTableIsTheProgramsTable();
+    void manualTableIsTheProgramsTable();
     void helpListsEveryStatus();
 };
 
 namespace {
 using Rows = QList<QPair<int, QString>>;
 
-// The rows "| status | meaning |" of the README's table after "Exit status:",
+// The rows "| status | meaning |" of the manual's table after "Exit status:",
 // code marks dropped.
-Rows readmeRows(QString *error)
+Rows manualRows(QString *error)
 {
-    QFile f(QStringLiteral(NELO_README));
+    QFile f(QStringLiteral(NELO_CLI_MANUAL));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         *error = QStringLiteral("cannot read ") + f.fileName();
         return {};
@@ -57,13 +57,13 @@ Rows programRows()
 
 // Same statuses, same meanings, same order: a status added to, renumbered in
 // or reworded in one place and not the other fails here.
-void TestExitStatus::readmeTableIsTheProgramsTable()
+void TestExitStatus::manualTableIsTheProgramsTable()
 {
     QString error;
-    const Rows readme = readmeRows(&error);
+    const Rows manual = manualRows(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(!readme.isEmpty());
-    QCOMPARE(readme, programRows());
+    QVERIFY(!manual.isEmpty());
+    QCOMPARE(manual, programRows());
 }
 
 // The help's list: each status once, in the table's order, with its meaning
