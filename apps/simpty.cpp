@@ -2,6 +2,7 @@
 // so that the program's real serial transport can talk to it, or on a loopback
 // TCP port as a serial device server would serve it.
 
+#include "core/common/programversion.h"
 #include "sim/lineport.h"
 #include "sim/simdevice.h"
 
@@ -91,7 +92,8 @@ void printUsage(FILE *to)
         "                     VALUE,... for every memory byte that differs from a new\n"
         "                     driver's, and banks=BANK:HEX;... with every bank's bytes\n"
         "                     (-- where a location is not implemented); decimal numbers\n"
-        "  --help             show this text\n",
+        "  --help             show this text\n"
+        "  --version          the program's version\n",
         to);
 }
 
@@ -265,6 +267,9 @@ int main(int argc, char **argv)
         int number = 0;
         if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("nelo-simpty %s\n", qPrintable(ProgramVersion::full()));
             return 0;
         } else if (arg == "--family") {
             bool ok = false;
