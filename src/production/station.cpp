@@ -356,7 +356,9 @@ void Station::run()
                                                           "number passed before (a duplicate)")
                                          : QString())
             : row.stopped
-                ? QStringLiteral("STOPPED before %1 (%2 s)").arg(row.step).arg(row.seconds, 0, 'f', 1)
+                ? QStringLiteral("STOPPED before %1 (%2 s)")
+                      .arg(row.step)
+                      .arg(row.seconds, 0, 'f', 1)
                 : QStringLiteral("FAIL at %1: %2 (%3 s)")
                       .arg(row.step, row.message)
                       .arg(row.seconds, 0, 'f', 1);
