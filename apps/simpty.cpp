@@ -2,6 +2,7 @@
 // so that the program's real serial transport can talk to it, or on a loopback
 // TCP port as a serial device server would serve it.
 
+#include "core/common/programversion.h"
 #include "sim/lineport.h"
 #include "sim/simdevice.h"
 
@@ -75,10 +76,12 @@ void printUsage(FILE *to)
         "  --ports N          serve N pseudo-terminals, each its own tool and driver; their\n"
         "                     paths come one a line (default 1)\n"
         "  --families LIST    the families plugged in one after the other, comma-separated\n"
-        "                     (for example r3c,r1c); the list starts again at its end\n"
+        "                     (for example r3c,r1c); the list starts again at its end.\n"
+        "                     Every driver plugged has its own identification number\n"
         "  --plug-ms MS       with --unplug-ms: the driver stays on the bus MS milliseconds,\n"
         "  --unplug-ms MS     then is taken off for MS milliseconds, and the next is plugged\n"
-        "                     in (a new driver, fresh from the factory)\n"
+        "                     in (a new driver, fresh from the factory); each port's cycle\n"
+        "                     starts, with its first driver on, when its first bytes come\n"
         "                     SIGUSR1 takes every port's driver off, or plugs the next in\n"
         "  --tcp PORT         serve on TCP port PORT of 127.0.0.1 (loopback only) instead,\n"
         "                     as a serial device server in raw mode does; with --ports N\n"
@@ -91,7 +94,8 @@ void printUsage(FILE *to)
         "                     VALUE,... for every memory byte that differs from a new\n"
         "                     driver's, and banks=BANK:HEX;... with every bank's bytes\n"
         "                     (-- where a location is not implemented); decimal numbers\n"
-        "  --help             show this text\n",
+        "  --help             show this text\n"
+        "  --version          the program's version\n",
         to);
 }
 
@@ -130,6 +134,10 @@ bool writeAll(int fd, const QByteArray &bytes)
 struct ServedPort
 {
     int master = -1; // the tool's side: the terminal's master, or the TCP client
+    // With the timer: the time of the port's next plug or unplug; -1 until
+    // a client first talks to the tool, so the first driver gets its whole
+    // time on the bus.
+    qint64 nextSwap = -1;
     int slave = -1;
     int listener = -1; // TCP only
     QByteArray path;
@@ -266,6 +274,9 @@ int main(int argc, char **argv)
         if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::printf("nelo-simpty %s\n", qPrintable(ProgramVersion::full()));
+            return 0;
         } else if (arg == "--family") {
             bool ok = false;
             const QString name = QString::fromLocal8Bit(value("--family"));
@@ -389,6 +400,11 @@ int main(int argc, char **argv)
             families.isEmpty() ? QVector<sim::Family>{family} : families);
         port.line->setFaults(faults);
         port.line->setUpdateMode(updateMode);
+        // Every driver its own identification number, in this run and the
+        // next ones (a demo's records database outlives the simulator): the
+        // start time, the port and a count.
+        port.line->numberDrivers(
+            (quint64(::time(nullptr)) % 10000000ULL * 16 + quint64(i)) * 1000000ULL);
         if (changesOut) {
             const int index = int(i);
             port.line->beforeUnplug = [changesOut, index](const sim::SimDevice &driver) {
@@ -423,19 +439,23 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     const qint64 origin = monotonicMs();
-    // With the timer: the time of the next plug or unplug, the same for all ports.
-    qint64 nextSwap = plugMs > 0 ? plugMs : -1;
     // Per port: its data descriptor, then (TCP) its listener.
     std::vector<pollfd> pfds(ports.size() * 2);
     char buffer[4096];
     bool failed = false;
+    // A port's first bytes start its plug cycle, with the driver on.
+    const auto heard = [&](ServedPort &port, qint64 now) {
+        if (plugMs > 0 && port.nextSwap < 0)
+            port.nextSwap = now + (port.line->plugged() ? plugMs : unplugMs);
+    };
     while (!g_stop && !failed) {
         qint64 now = monotonicMs() - origin;
-        qint64 next = nextSwap;
+        qint64 next = -1;
         for (const ServedPort &port : ports) {
-            const qint64 arrival = port.line->nextArrival();
-            if (arrival >= 0 && (next < 0 || arrival < next))
-                next = arrival;
+            for (const qint64 at : {port.line->nextArrival(), port.nextSwap}) {
+                if (at >= 0 && (next < 0 || at < next))
+                    next = at;
+            }
         }
         timespec timeout{};
         timespec *timeoutPtr = nullptr;
@@ -455,13 +475,16 @@ int main(int argc, char **argv)
             break;
         }
         now = monotonicMs() - origin;
-        if (g_toggle || (nextSwap >= 0 && now >= nextSwap)) {
-            const bool timed = !g_toggle;
+        if (g_toggle) {
             g_toggle = 0;
             for (ServedPort &port : ports)
                 port.line->plug(!port.line->plugged());
-            if (timed)
-                nextSwap = now + (ports.front().line->plugged() ? plugMs : unplugMs);
+        }
+        for (ServedPort &port : ports) {
+            if (port.nextSwap >= 0 && now >= port.nextSwap) {
+                port.line->plug(!port.line->plugged());
+                port.nextSwap = now + (port.line->plugged() ? plugMs : unplugMs);
+            }
         }
         for (size_t i = 0; i < ports.size(); ++i) {
             ServedPort &port = ports[i];
@@ -474,6 +497,7 @@ int main(int argc, char **argv)
                 // the next connection, as behind a real device server.
                 const ssize_t n = ::read(port.master, buffer, sizeof buffer);
                 if (n > 0) {
+                    heard(port, now);
                     port.line->hostWrite(QByteArray(buffer, int(n)), now);
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                     ::close(port.master);
@@ -481,8 +505,10 @@ int main(int argc, char **argv)
                 }
             } else if (ready > 0 && (data.revents & POLLIN)) {
                 const ssize_t n = ::read(port.master, buffer, sizeof buffer);
-                if (n > 0)
+                if (n > 0) {
+                    heard(port, now);
                     port.line->hostWrite(QByteArray(buffer, int(n)), now);
+                }
             } else if (ready > 0 && (data.revents & (POLLHUP | POLLERR))) {
                 // Not expected while our own descriptor keeps the terminal
                 // open; avoid spinning if it happens anyway.

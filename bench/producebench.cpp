@@ -124,13 +124,12 @@ struct Run
 };
 
 // One produce run over `ports`, one driver per station, its records into
-// `db` (empty: the default SQLite file).
-Run produce(const QString &dir, const QStringList &ports, const QString &db = QString())
+// `db` (an SQLite file in `dir`, or a PostgreSQL URL).
+Run produce(const QString &dir, const QStringList &ports, const QString &db)
 {
     QStringList args{"produce", "--profile", "configNELO_R3C.ini", "--firmware", "fw.hex",
-                     "--log", "bench.csv", "--count", QString::number(ports.size())};
-    if (!db.isEmpty())
-        args << "--db" << db;
+                     "--log", "bench.csv", "--count", QString::number(ports.size()),
+                     "--db", db};
     for (const QString &port : ports)
         args << "--port" << port;
     QProcess cli;
@@ -169,7 +168,8 @@ QString stepOf(const QString &what)
         return QStringLiteral("apply");
     if (what == QLatin1String("verifying the profile"))
         return QStringLiteral("read-back");
-    if (what.startsWith(QLatin1String("PASS")) || what.startsWith(QLatin1String("FAIL")))
+    if (what.startsWith(QLatin1String("PASS")) || what.startsWith(QLatin1String("DUP"))
+        || what.startsWith(QLatin1String("FAIL")))
         return QStringLiteral("wait for the removal");
     return QString();
 }
@@ -189,7 +189,9 @@ Cycle measureCycle(const QString &dir, QProcess &simulator, const QString &port,
     QProcess cli;
     cli.setWorkingDirectory(dir);
     cli.setProgram(cliPath());
-    cli.setArguments({"produce", "--profile", "configNELO_R3C.ini", "--log", "cycle.csv",
+    // The records in the benchmark's folder, never in the one it was started in.
+    cli.setArguments({"produce", "--profile", "configNELO_R3C.ini", "--log",
+                      QDir(dir).filePath("cycle.csv"), "--db", QDir(dir).filePath("cycle.db"),
                       "--count", QString::number(drivers), "--port", port});
     cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
@@ -248,6 +250,21 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty()) {
+        const bool help = args == QStringList{"--help"} || args == QStringList{"-h"};
+        QTextStream(help ? stdout : stderr)
+            << (help ? "" : "nelo-bench-produce: takes no arguments\n")
+            << "Usage: nelo-bench-produce [--help]\n"
+               "Measures the production line against nelo-simpty (a few minutes): the cycle\n"
+               "of one station without a firmware update, step by step, and one station\n"
+               "against four flashing and applying, with records in SQLite and, when a\n"
+               "PostgreSQL server can be started, in PostgreSQL. Everything it writes goes\n"
+               "into a temporary folder.\n"
+               "  NELO_CLI   the nelo-cli to measure (default: the one of this build)\n"
+               "  --help     show this text\n";
+        return help ? 0 : 2;
+    }
 
     QTemporaryDir dir;
     if (!dir.isValid() || !writeFile(dir.filePath("fw.hex"), fullImageHex())
@@ -344,7 +361,7 @@ int main(int argc, char **argv)
             out << "a run did not pass every driver:\n" << one.output << four.output;
         return ok;
     };
-    bool ok = sideBySide(QStringLiteral("SQLite"), QString());
+    bool ok = sideBySide(QStringLiteral("SQLite"), dir.filePath("production.db"));
 
     PgCluster pg;
     pg.setDurable(true);

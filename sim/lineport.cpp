@@ -4,6 +4,26 @@
 
 namespace sim {
 
+namespace {
+
+// Bank 0, locations 11 to 18: the identification number, high byte first.
+constexpr int IdentificationFirst = 11;
+constexpr int IdentificationBytes = 8;
+
+void addToIdentification(SimDevice &driver, quint64 serial)
+{
+    quint64 number = 0;
+    for (int i = 0; i < IdentificationBytes; ++i)
+        number = number << 8 | quint64(driver.memory(0, IdentificationFirst + i));
+    number += serial;
+    for (int i = IdentificationBytes - 1; i >= 0; --i) {
+        driver.setMemory(0, IdentificationFirst + i, int(number & 0xFF));
+        number >>= 8;
+    }
+}
+
+} // namespace
+
 LinePort::LinePort(QVector<Family> families)
     : m_families(std::move(families)), m_device(std::make_unique<SimDevice>(Family::NoGear))
 {
@@ -64,7 +84,16 @@ void LinePort::plug(bool in)
     m_device->setFaults(m_faults);
     if (in && m_updateMode)
         m_device->setUpdateMode(true);
+    if (in && m_numbered && family != Family::NoGear && family != Family::Unrecognised)
+        addToIdentification(*m_device, m_nextSerial++);
     m_plugged = in;
+}
+
+void LinePort::numberDrivers(quint64 first)
+{
+    QMutexLocker lock(&m_mutex);
+    m_numbered = true;
+    m_nextSerial = first;
 }
 
 bool LinePort::plugged() const

@@ -32,6 +32,11 @@ public:
     bool plugged() const;
     // Drivers put on from now on wait in their bootloader.
     void setUpdateMode(bool on);
+    // Drivers put on from now on each get their own identification number
+    // in bank 0, as drivers off a real line do: their family's number plus
+    // a serial counted up from `first`. Without it every driver of a family
+    // carries the same number.
+    void numberDrivers(quint64 first);
     // Drivers put on (and the bare tool) from now on carry these faults.
     void setFaults(const Faults &faults);
     // The frames the tool received since the last call, with their times.
@@ -52,6 +57,8 @@ private:
     bool m_plugged = false;
     bool m_updateMode = false;
     bool m_pulled = false;
+    bool m_numbered = false;
+    quint64 m_nextSerial = 0;
     Faults m_faults;
     std::unique_ptr<SimDevice> m_device;
     // The driver just taken off or replaced, while replies of its tool are on

@@ -18,6 +18,7 @@ private slots:
     void boardStaysAtTheFootUnderNotes();
     void longTextIsCutAndWrittenOnceInFull();
     void plainLinesWithoutATerminal();
+    void duplicateHasItsOwnBadge();
 };
 
 namespace {
@@ -68,7 +69,7 @@ void TestBoard::boardStaysAtTheFootUnderNotes()
         board.show(0, StationOutput::Tone::Working, "applying the profile");
         for (int k = 1; k <= notes; ++k)
             board.note(note(k));
-        board.counts(1, 3, 1);
+        board.counts(1, 3, 0, 1);
         board.show(1, StationOutput::Tone::Pass, "passed - remove the driver");
     }
     TerminalScreen screen(Columns, Rows);
@@ -79,12 +80,12 @@ void TestBoard::boardStaysAtTheFootUnderNotes()
     QVERIFY2(foot >= 3, qPrintable(lines.join('\n')));
     QCOMPARE(lines.at(foot), QString());
     QCOMPARE(lines.at(foot - 3),
-             QStringLiteral(" BUSY  Line A     0 passed    0 failed      -  applying the profile"));
+             QStringLiteral(" BUSY  Line A     0 pass   0 dup    0 fail      -  applying the profile"));
     QCOMPARE(lines.at(foot - 2),
-             QStringLiteral(" PASS  Line B     3 passed    1 failed  75.0%  passed - remove the driver"));
-    QCOMPARE(lines.at(foot - 1), QStringLiteral(" TOTAL            3 passed    1 failed  75.0%"));
+             QStringLiteral(" PASS  Line B     3 pass   0 dup    1 fail  75.0%  passed - remove the driver"));
+    QCOMPARE(lines.at(foot - 1), QStringLiteral(" TOTAL            3 pass   0 dup    1 fail  75.0%"));
     // The total's counts stand under the stations' counts.
-    QCOMPARE(lines.at(foot - 1).indexOf("passed"), lines.at(foot - 2).indexOf("passed"));
+    QCOMPARE(lines.at(foot - 1).indexOf("pass"), lines.at(foot - 2).indexOf("pass"));
     // The last note stands in full right above the board, wrapped.
     if (notes > 0) {
         const QString last = note(notes);
@@ -104,7 +105,7 @@ void TestBoard::longTextIsCutAndWrittenOnceInFull()
     {
         StatusBoard board(file.output, true, {"A"});
         board.show(0, StationOutput::Tone::Fail, text);
-        board.counts(0, 0, 1);                                // redraws the same text
+        board.counts(0, 0, 0, 1);                                // redraws the same text
         board.show(0, StationOutput::Tone::Fail, text);       // and again
         // The hint after the result changes: the result is not written again.
         QString next = text;
@@ -117,7 +118,7 @@ void TestBoard::longTextIsCutAndWrittenOnceInFull()
     const QStringList lines = screen.lines();
     const int foot = screen.cursorRow();
     const QString line = lines.at(foot - 2);
-    QVERIFY2(line.startsWith(" FAIL  A     0 passed    1 failed   0.0%  FAIL at identity"),
+    QVERIFY2(line.startsWith(" FAIL  A     0 pass   0 dup    1 fail   0.0%  FAIL at identity"),
              qPrintable(line));
     QVERIFY2(line.endsWith(QChar(0x2026)), qPrintable(line));
     QVERIFY2(line.size() < Columns, qPrintable(line));  // never wraps
@@ -136,13 +137,56 @@ void TestBoard::plainLinesWithoutATerminal()
     {
         StatusBoard board(file.output, false, {"Line A"});
         board.show(0, StationOutput::Tone::Working, "applying the profile");
-        board.counts(0, 1, 0);
+        board.counts(0, 1, 0, 0);
         board.note("summary: 1 passed");
     }
     const QString out = file.written();
     QCOMPARE(out, QStringLiteral("station Line A: applying the profile\n"
                                  "station Line A: 1 passed, 0 failed, yield 100.0%\n"
                                  "summary: 1 passed\n"));
+}
+
+// A duplicate passes, but its badge is its own word in its own colour, and
+// the station's line and the total count the duplicates.
+void TestBoard::duplicateHasItsOwnBadge()
+{
+    using Tone = StationOutput::Tone;
+    BoardOutput file(true, Columns);
+    QMap<QString, QString> colourOf; // badge word -> the escape that sets its colour
+    {
+        StatusBoard board(file.output, true, {"A", "B"});
+        for (Tone tone : {Tone::Fail, Tone::Ended, Tone::Pass})
+            board.show(0, tone, "result");
+        board.show(1, Tone::Duplicate, "DUP NELO-R1C - remove the driver");
+        board.counts(1, 1, 1, 0);
+    }
+    const QRegularExpression badge("(\x1b\\[[0-9;]*m) (PASS|FAIL|STOP|DUP) ");
+    auto it = badge.globalMatch(file.written());
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        colourOf[m.captured(2)] = m.captured(1);
+    }
+    QCOMPARE(colourOf.size(), 4);
+    for (const QString &other : {"PASS", "FAIL", "STOP"})
+        QVERIFY2(colourOf.value("DUP") != colourOf.value(other), qPrintable(other));
+
+    TerminalScreen screen(Columns, Rows);
+    screen.feed(file.written());
+    const QStringList lines = screen.lines();
+    const int foot = screen.cursorRow();
+    QCOMPARE(lines.at(foot - 2),
+             QStringLiteral(" DUP   B     1 pass   1 dup    0 fail 100.0%  DUP NELO-R1C - remove "
+                            "the driver"));
+    QCOMPARE(lines.at(foot - 1), QStringLiteral(" TOTAL       1 pass   1 dup    0 fail 100.0%"));
+
+    // Without a terminal the count line names the duplicates among the passes.
+    BoardOutput plain(false, Columns);
+    {
+        StatusBoard board(plain.output, false, {"B"});
+        board.counts(0, 2, 1, 0);
+    }
+    QCOMPARE(plain.written(),
+             QStringLiteral("station B: 2 passed (1 duplicate), 0 failed, yield 100.0%\n"));
 }
 
 QTEST_GUILESS_MAIN(TestBoard)

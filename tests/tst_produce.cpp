@@ -255,7 +255,8 @@ void TestProduce::refusals()
 }
 
 // One station's tool does not answer at the start: the station whose tool
-// does answer sends nothing beyond the tool check, and the run ends.
+// does answer sends nothing beyond the tool check, and the run ends before
+// it makes a log, a database or a run row.
 void TestProduce::missingToolProgramsNothing()
 {
     const QString missing = m_dir->filePath("ttyGone");
@@ -267,7 +268,9 @@ void TestProduce::missingToolProgramsNothing()
     const QList<sim::FrameRecord> frames = m_logLine->takeFrameLog();
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames.first().bytes, QByteArray::fromHex("ff9001"));
-    QCOMPARE(CsvText::read(m_dir->filePath("log.csv")), QList<QStringList>{Header});
+    QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
+    QVERIFY(!QFile::exists(m_dir->filePath("production.db")));
+    QVERIFY(!m_err.contains("recording to"));
 }
 
 // Two stations take four drivers between them (--count): the second station's
@@ -314,7 +317,8 @@ void TestProduce::driversInTurnAcrossRuns()
                 continue;
             const QString what = line.mid(prefix.size());
             sim::LinePort &port = *lines.at(i);
-            if (port.plugged() && (what.startsWith("PASS") || what.startsWith("FAIL")))
+            if (port.plugged()
+                && (what.startsWith("PASS") || what.startsWith("DUP") || what.startsWith("FAIL")))
                 port.plug(false);
             else if (!port.plugged() && what == "waiting for a driver")
                 waiting[i] = true;
@@ -370,7 +374,8 @@ void TestProduce::driversInTurnAcrossRuns()
         lines.at(0)->plug(true);
     const int next = produce({"--profile", "configNELO_R1D.ini", "--port", a, "--log", log},
                              [&](const QString &line) {
-                                 if (line.startsWith("station " + a + ": PASS"))
+                                 // The same simulated driver again: a duplicate.
+                                 if (line.startsWith("station " + a + ": DUP "))
                                      m_rig->interrupted = true;
                              });
     QVERIFY2(next == 0, qPrintable(m_out));
@@ -385,8 +390,8 @@ void TestProduce::driversInTurnAcrossRuns()
 }
 
 // The driver taken off while the profile is written: a failed row naming the
-// step, and a message with commas that the log quotes. Ctrl-C then ends the
-// run with the summary and status 9.
+// step and the cause, not the settings it left unconfirmed. Ctrl-C then ends
+// the run with the summary and status 9.
 void TestProduce::driverRemovedMidApply()
 {
     const QString port = "ttyA";
@@ -412,8 +417,7 @@ void TestProduce::driverRemovedMidApply()
     QCOMPARE(row.at(0), QStringLiteral("2026-03-02T08:00:00+01:00"));
     QCOMPARE(row.at(8), QStringLiteral("fail"));
     QCOMPARE(row.at(9), QStringLiteral("apply"));
-    QVERIFY2(row.at(10).startsWith("the driver did not confirm: ") && row.at(10).contains(", "),
-             qPrintable(row.at(10)));
+    QCOMPARE(row.at(10), QStringLiteral("the driver stopped answering (taken off?)"));
     // The identity was read before the driver went away, and stays in its row.
     QCOMPARE(row.mid(2, 5), (QStringList{"NELO-R1C", "134", "4065400000134",
                                          "2024052100000134", "2.1"}));
@@ -440,13 +444,16 @@ void TestProduce::interruptDuringDownload()
                                      interrupted = true;
                                  }
                              });
-    QVERIFY2(code == 9, qPrintable(m_out));
+    // The operator's stop is no failure of the driver's: listed apart.
+    QVERIFY2(code == 0, qPrintable(m_out));
     QVERIFY(m_out.contains("stopping: every station finishes the step it is in"));
-    QVERIFY(m_out.contains("total: 0 passed, 1 failed"));
+    QVERIFY2(m_out.contains("station " + port + ": 0 passed, 0 failed, 1 stopped unfinished\n"
+                            "total: 0 passed, 0 failed, 1 stopped unfinished\n"),
+             qPrintable(m_out));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(7), QStringLiteral("0x%1").arg(sum, 8, 16, QLatin1Char('0')));
-    QCOMPARE(rows.at(1).mid(8, 3), (QStringList{"fail", "apply",
+    QCOMPARE(rows.at(1).mid(8, 3), (QStringList{"stopped", "apply",
                                                 "the run was stopped before this step"}));
 
     const CliRig::Run detect = m_rig->run({"--port", port, "detect"});
@@ -681,8 +688,9 @@ void TestProduce::postgresTwoLinesAtOnce()
 }
 
 // The server stops while a driver is programmed: the station cannot record
-// it, the run stops with status 8 and names the driver left without a
-// record, and nothing of it is in the log either.
+// it in the database, the run stops with status 8 and says where the
+// driver's record is missing; its row is in the log, the station's own
+// record.
 void TestProduce::postgresStoppedMidRun()
 {
     QString url, why;
@@ -703,9 +711,15 @@ void TestProduce::postgresStoppedMidRun()
     QVERIFY(stopped);
     QVERIFY(!stopFailed);
     QCOMPARE(code, 8);
-    QVERIFY2(m_out.contains("(the last driver, passed, has no record); the run stops"),
+    QVERIFY2(m_out.contains("(the last driver, passed, is in the log "
+                            + m_dir->filePath("log.csv")
+                            + " but not in the database); the run stops"),
              qPrintable(m_out));
-    QCOMPARE(CsvText::read(m_dir->filePath("log.csv")), QList<QStringList>{Header});
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).mid(8, 3),
+             (QStringList{"pass", "", "not checked for a duplicate and not in the database: "
+                                      "the database failed"}));
     QString error;
     QVERIFY(m_pg->start(&error));
 }

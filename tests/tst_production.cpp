@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "core/addon/daliconfig.h"
+#include "core/driver/settingsmap.h"
 #include "production/productionline.h"
 #include "production/productionlog.h"
 #include "production/profileapply.h"
@@ -74,6 +75,7 @@ public:
         {
             QMutexLocker lock(&m_mutex);
             m_lines.append(line);
+            m_tones.append(tone);
             if (station == 0 && clock)
                 m_shown.append({clock->now(), tone, text});
         }
@@ -85,10 +87,11 @@ public:
         QMutexLocker lock(&m_mutex);
         m_notes.append(text);
     }
-    void counts(int station, int passed, int failed) override
+    void counts(int station, int passed, int duplicates, int failed) override
     {
         QMutexLocker lock(&m_mutex);
-        m_counts.append(QStringLiteral("%1: %2/%3").arg(m_names.at(station)).arg(passed).arg(failed));
+        m_counts.append(QStringLiteral("%1: %2/%3").arg(m_names.at(station)).arg(passed).arg(failed)
+                        + (duplicates > 0 ? QStringLiteral(" dup %1").arg(duplicates) : QString()));
     }
     bool holdsLines() const override { return holds; }
     QStringList countLines() const
@@ -108,6 +111,16 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_lines;
     }
+    // The results shown (passes, duplicates, failures), with their tones.
+    QVector<QPair<Tone, QString>> results() const
+    {
+        QMutexLocker lock(&m_mutex);
+        QVector<QPair<Tone, QString>> shown;
+        for (int i = 0; i < m_lines.size(); ++i)
+            if (m_lines.at(i).endsWith(QLatin1String(" - remove the driver")))
+                shown.append({m_tones.at(i), m_lines.at(i)});
+        return shown;
+    }
     QStringList notes() const
     {
         QMutexLocker lock(&m_mutex);
@@ -119,6 +132,7 @@ private:
     mutable QMutex m_mutex;
     const QStringList m_names;
     QStringList m_lines, m_notes, m_counts;
+    QVector<Tone> m_tones; // of each of m_lines
     QVector<Shown> m_shown;
 };
 
@@ -139,6 +153,7 @@ QStringList asRow(const DriverRecord &r, const ProductionJob &job)
     row.operatorName = job.operatorName;
     row.workOrder = job.workOrder;
     row.passed = r.passed;
+    row.stopped = r.stopped;
     row.step = r.step;
     row.message = r.message;
     row.seconds = r.seconds;
@@ -163,6 +178,8 @@ private slots:
     void interruptBetweenSteps();
     void identityReadTwice_data();
     void identityReadTwice();
+    void familyFromAgreedIndex_data();
+    void familyFromAgreedIndex();
     void recordFailureStops_data();
     void recordFailureStops();
     void toolPulledMidApply();
@@ -262,7 +279,8 @@ void TestProduction::operate(int station, const QString &text)
          || text.endsWith(QLatin1String(" - put the next driver on")))
         && !line.plugged())
         line.plug(true);
-    else if ((text.startsWith(QLatin1String("PASS")) || text.startsWith(QLatin1String("FAIL")))
+    else if ((text.startsWith(QLatin1String("PASS")) || text.startsWith(QLatin1String("DUP"))
+              || text.startsWith(QLatin1String("FAIL")))
              && line.plugged())
         line.plug(false);
 }
@@ -341,7 +359,7 @@ void TestProduction::drivers()
     if (silentBank0Location >= 0)
         m_lines.at(0)->setFaults(gearfaults::silentRead(0, silentBank0Location));
     Station &station = *m_stations.at(0);
-    QVERIFY(station.findTool());
+    QVERIFY(station.findTool() && station.openDatabase());
     station.run();
     station.release();
 
@@ -359,7 +377,12 @@ void TestProduction::drivers()
             QCOMPARE(row.at(13), QStringLiteral("1")); // identity known
             const bool duplicate = outcomes.at(i).endsWith("duplicate");
             QCOMPARE(row.at(14), duplicate ? QStringLiteral("1") : QStringLiteral("0"));
-            QCOMPARE(m_board->lines().filter("PASS").at(i).contains("DUPLICATE"), duplicate);
+            // A duplicate has its own badge and first word, not the pass's.
+            const auto result = m_board->results().at(i);
+            QCOMPARE(result.first, duplicate ? StationOutput::Tone::Duplicate
+                                             : StationOutput::Tone::Pass);
+            QVERIFY2(result.second.startsWith(duplicate ? "bench-1: DUP " : "bench-1: PASS "),
+                     qPrintable(result.second));
         } else {
             QCOMPARE(row.at(8), QStringLiteral("fail"));
             QCOMPARE(row.at(9) + ": " + row.at(10), outcomes.at(i));
@@ -368,14 +391,20 @@ void TestProduction::drivers()
         }
     }
     const int passes = outcomes.filter(QRegularExpression("^pass")).size();
+    const int duplicates = outcomes.filter(QRegularExpression("duplicate$")).size();
     QCOMPARE(station.passed(), passes);
+    // The station's count after its last driver names the duplicates among
+    // the passes.
+    QCOMPARE(m_board->countLines().last(),
+             QStringLiteral("bench-1: %1/%2").arg(passes).arg(outcomes.size() - passes)
+                 + (duplicates > 0 ? QStringLiteral(" dup %1").arg(duplicates) : QString()));
     QCOMPARE(station.failed(), outcomes.size() - passes);
     QVERIFY(!station.toolLost());
     compareLogAndDatabase();
 }
 
 // Ctrl-C while a step runs: the step ends, the next does not begin, and the
-// driver is recorded as failed at the step it did not begin.
+// driver is recorded as stopped (not failed) at the step it did not begin.
 void TestProduction::interruptBetweenSteps_data()
 {
     QTest::addColumn<QString>("during");
@@ -395,20 +424,29 @@ void TestProduction::interruptBetweenSteps()
             m_interrupted = true;
     };
     Station &station = *m_stations.at(0);
-    QVERIFY(station.findTool());
+    QVERIFY(station.findTool() && station.openDatabase());
     station.run();
     station.release();
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(1).at(8), QStringLiteral("fail"));
+    QCOMPARE(rows.at(1).at(8), QStringLiteral("stopped"));
     QCOMPARE(rows.at(1).at(9), notBegun);
     QCOMPARE(rows.at(1).at(10), QStringLiteral("the run was stopped before this step"));
     QCOMPARE(rows.at(1).mid(2, 5), R1cIdentity); // read before the stop
     QVERIFY(m_board->lines().contains("bench-1: stopped before " + notBegun));
-    QVERIFY2(station.endMessage().startsWith("stopped; last driver: FAIL at " + notBegun),
+    QVERIFY2(station.endMessage().startsWith("stopped; last driver: STOPPED before " + notBegun),
              qPrintable(station.endMessage()));
-    QCOMPARE(station.failed(), 1);
+    QCOMPARE(station.failed(), 0);
+    QCOMPARE(station.passed(), 0);
+    QCOMPARE(station.stopped(), 1);
     compareLogAndDatabase();
+    // Read back from the database as stopped, neither passed nor failed.
+    QVector<DriverRecord> records;
+    QString error;
+    QVERIFY2(m_db->records(RecordFilter(), &records, &error), qPrintable(error));
+    QCOMPARE(records.size(), 1);
+    QVERIFY(records.at(0).stopped && !records.at(0).passed);
+    QCOMPARE(records.at(0).result(), QStringLiteral("stopped"));
 }
 
 // The identity goes into the record only when two readings agree: a byte
@@ -451,7 +489,7 @@ void TestProduction::identityReadTwice()
         driver.setMemory(0, last, value);
     };
     Station &station = *m_stations.at(0);
-    QVERIFY(station.findTool());
+    QVERIFY(station.findTool() && station.openDatabase());
     station.run();
     station.release();
     QVERIFY(changes > 1);
@@ -465,6 +503,50 @@ void TestProduction::identityReadTwice()
         QCOMPARE(rows.at(1).at(13), QStringLiteral("0"));
         QVERIFY(rows.at(1).at(5).isEmpty());
     }
+    compareLogAndDatabase();
+}
+
+// The product index read at the detection is garbled (a byte of the tool's
+// reply, which carries no checksum): the family comes from the index the
+// identity's readings agree on, so the good driver passes, and its record
+// holds the family of the product index it holds.
+void TestProduction::familyFromAgreedIndex_data()
+{
+    QTest::addColumn<int>("garbledIndex"); // what the detection reads instead of 134
+    QTest::newRow("as another family's index") << 129;
+    QTest::newRow("as an index of no family") << 135;
+}
+
+void TestProduction::familyFromAgreedIndex()
+{
+    QFETCH(int, garbledIndex);
+    setUp({{sim::Family::SingleChannel}}, 1);
+    const MemLocation low{SettingsMap::ProductIndexHigh.bank,
+                          SettingsMap::ProductIndexHigh.location + 1};
+    int original = -1;
+    // From the detection's start to the identity's: the index reads wrong.
+    m_board->react = [&](int station, const QString &text) {
+        operate(station, text);
+        if (text == QLatin1String("detecting the driver") || text == "reading the identity")
+            m_lines.at(0)->beforeFrame = [&, text](sim::SimDevice &driver) {
+                if (original < 0)
+                    original = driver.memory(low.bank, low.location);
+                driver.setMemory(low.bank, low.location,
+                                 text == "reading the identity" ? original : garbledIndex);
+            };
+    };
+    Station &station = *m_stations.at(0);
+    QVERIFY(station.findTool() && station.openDatabase());
+    station.run();
+    station.release();
+    QCOMPARE(original, 134);
+    QVERIFY2(!m_board->lines().filter("detecting the driver").isEmpty(),
+             qPrintable(m_board->lines().join('\n')));
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(8) + ' ' + rows.at(1).at(9) + ' ' + rows.at(1).at(10),
+             QStringLiteral("pass  "));
+    QCOMPARE(rows.at(1).mid(2, 5), R1cIdentity);
     compareLogAndDatabase();
 }
 
@@ -502,7 +584,7 @@ void TestProduction::recordFailureStops()
         }
     };
     Station &station = *m_stations.at(0);
-    QVERIFY(station.findTool());
+    QVERIFY(station.findTool() && station.openDatabase());
     station.run();
     station.release();
     QSqlDatabase::removeDatabase("saboteur");
@@ -510,12 +592,27 @@ void TestProduction::recordFailureStops()
     QVERIFY(m_control->recordBroken());
     QVERIFY(m_control->stopping());
     QCOMPARE(passes, 1);
-    QVERIFY2(station.endMessage().endsWith(
-                 " (the last driver, passed, has no record); the run stops"),
-             qPrintable(station.endMessage()));
     QCOMPARE(station.passed(), 2);
-    // The first driver's row only.
-    QCOMPARE(CsvText::read(m_dir->filePath("log.csv")).size(), 2);
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
+    if (!database) {
+        QVERIFY2(station.endMessage().endsWith(
+                     " (the last driver, passed, has no record); the run stops"),
+                 qPrintable(station.endMessage()));
+        // The first driver's row only.
+        QCOMPARE(rows.size(), 2);
+        return;
+    }
+    // The log is the station's own record: the second driver's row is there,
+    // saying what it lacks, and the station says where it is missing.
+    QVERIFY2(station.endMessage().endsWith(" (the last driver, passed, is in the log "
+                                           + m_dir->filePath("log.csv")
+                                           + " but not in the database); the run stops"),
+             qPrintable(station.endMessage()));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(2).at(8), QStringLiteral("pass"));
+    QCOMPARE(rows.at(2).mid(2, 5), R1cIdentity);
+    QCOMPARE(rows.at(2).at(10), QStringLiteral("not checked for a duplicate and not in the "
+                                               "database: the database failed"));
 }
 
 // The tool pulled while the profile is written: the driver's row says so,
@@ -529,7 +626,7 @@ void TestProduction::toolPulledMidApply()
             m_lines.at(0)->pullTool();
     };
     Station &station = *m_stations.at(0);
-    QVERIFY(station.findTool());
+    QVERIFY(station.findTool() && station.openDatabase());
     station.run();
     station.release();
     QVERIFY(station.toolLost());
@@ -552,16 +649,17 @@ void TestProduction::boardHoldsResults()
     setUp({{sim::Family::SingleChannel, sim::Family::ThreeChannel}}, 3);
     m_board->holds = true;
     Station &station = *m_stations.at(0);
-    QVERIFY(station.findTool());
+    QVERIFY(station.findTool() && station.openDatabase());
     station.run();
     station.release();
     QCOMPARE(m_board->countLines(),
-             (QStringList{"bench-1: 1/0", "bench-1: 1/1", "bench-1: 2/1"}));
+             (QStringList{"bench-1: 1/0", "bench-1: 1/1", "bench-1: 2/1 dup 1"}));
     using Tone = StationOutput::Tone;
     const auto shown = m_board->shown();
     int results = 0;
     for (int i = 0; i < shown.size(); ++i) {
-        if (shown.at(i).tone != Tone::Pass && shown.at(i).tone != Tone::Fail)
+        if (shown.at(i).tone != Tone::Pass && shown.at(i).tone != Tone::Duplicate
+            && shown.at(i).tone != Tone::Fail)
             continue;
         ++results;
         // Until the next station's work shows, the line is this result.
@@ -616,11 +714,11 @@ void TestProduction::independentModel_data()
     QTest::newRow("single-channel driver") << 134 << QString() << "pass";
     QTest::newRow("a write echoed but not kept")
         << 134 << "lost 6:63"
-        << "verify: the driver does not hold what was written: otp (bank 6 location 63 holds "
-           "229, 1 was written)"; // the model's first byte there
+        << "verify: the driver does not hold what was written: OTP on LED fixture (bank 6 "
+           "location 63 holds 229, 1 was written)"; // the model's first byte there
     // The bank's run ends there; the next bank is still written.
     QTest::newRow("a write not answered")
-        << 134 << "refused 4:13" << "apply: the driver did not confirm: otp";
+        << 134 << "refused 4:13" << "apply: the driver did not confirm: OTP on LED fixture";
     QTest::newRow("three-channel driver, single-channel profile")
         << 129 << QString() << "detect: the driver is NELO-R3C but the profile is for NELO-R1C";
 }
@@ -647,7 +745,7 @@ void TestProduction::independentModel()
         std::make_unique<RigTool>("ttyUSB0", peer, std::make_shared<VirtualClock>()), m_job,
         *m_log, *m_board, *m_control));
     Station &station = *m_stations.at(0);
-    QVERIFY(station.findTool());
+    QVERIFY(station.findTool() && station.openDatabase());
     station.run();
     station.release();
 

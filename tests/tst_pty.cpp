@@ -175,17 +175,23 @@ void TestPty::closedPeerIsUnplug()
     link->StopScanSerialDetect();
 }
 
-// Two ports, each its own tool: on the second, the driver stays 0.8 s, is off
-// for 0.8 s, and the next family of the sequence comes on (R1C, R2C, R1C...).
+// Two ports, each its own tool: on the second, the driver stays 1.5 s, is off
+// for 1 s, and the next family of the sequence comes on (R1C, R2C, R1C...).
+// A port's cycle starts with its first driver on when a program first talks
+// to it, however long after the simulator's start, and every driver plugged
+// has its own identification number.
 void TestPty::driversPluggedOnATimer()
 {
     SimPty sim;
-    QVERIFY2(sim.start({"--ports", "2", "--families", "r1c,r2c", "--plug-ms", "800",
-                        "--unplug-ms", "800", "--reply-at-once"}),
+    QVERIFY2(sim.start({"--ports", "2", "--families", "r1c,r2c", "--plug-ms", "1500",
+                        "--unplug-ms", "1000", "--reply-at-once"}),
              qPrintable(sim.device));
     QTRY_VERIFY(sim.process.canReadLine());
     const QString second = QString::fromLocal8Bit(sim.process.readLine()).trimmed();
     QVERIFY(second.startsWith("/dev/") && second != sim.device);
+    // The program starts later than the simulator: past the first phase of
+    // a cycle that would run from the simulator's start.
+    QThread::msleep(1800);
     auto first = connectedLink(sim.device, std::make_shared<FastClock>());
     QVERIFY(first->ConnectedState);
     first->StopScanSerialDetect();
@@ -195,43 +201,42 @@ void TestPty::driversPluggedOnATimer()
     // milliseconds, and a sanitizer build's replies still come in time.
     auto link = connectedLink(second, std::make_shared<FastClock>(50));
     QVERIFY(link->ConnectedState);
-    // What is on the bus, sampled: the product index, or 0 for no driver;
-    // a run of equal samples counts once, and a sample counts only when the
-    // one after it agrees (a reply that a busy machine delays past its
-    // window is not a driver taken off).
-    QList<int> seen;
-    int last = -1;
+    // What is on the bus, sampled: the product index and the last two bytes
+    // of the identification number, or "-" for no driver; a run of equal
+    // samples counts once, and a sample counts only when the one after it
+    // agrees (a reply that a busy machine delays past its window is not a
+    // driver taken off).
+    QStringList seen;
+    QString last;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 3000) {
-        int index = 0;
+    while (t.elapsed() < 6000) {
+        QString sample = QStringLiteral("-");
         if (DriverDetect::driverAnswers(*link)) {
-            const int high = link->ReadMemBank(2, 3);
-            const int low = link->ReadMemBank(2, 4);
-            if (high != UARTSerial::ReadFailed && low != UARTSerial::ReadFailed)
-                index = high * 256 + low;
+            QList<int> bytes;
+            for (const auto &at : {qMakePair(2, 3), qMakePair(2, 4), qMakePair(0, 17),
+                                   qMakePair(0, 18)})
+                bytes.append(link->ReadMemBank(at.first, at.second));
+            if (!bytes.contains(UARTSerial::ReadFailed))
+                sample = QStringLiteral("%1 id %2")
+                             .arg(bytes.at(0) * 256 + bytes.at(1))
+                             .arg(bytes.at(2) * 256 + bytes.at(3));
         }
-        if (index == last && (seen.isEmpty() || seen.last() != index))
-            seen.append(index);
-        last = index;
+        if (sample == last && (seen.isEmpty() || seen.last() != sample))
+            seen.append(sample);
+        last = sample;
         QThread::msleep(20);
     }
     link->StopScanSerialDetect();
-    // The cycle runs from the simulator's start, and finding the tools may
-    // take a loaded machine past its first phase: what is seen is a stretch
-    // of the cycle, from any phase, with both families in it.
-    QString text;
-    for (int index : seen)
-        text += QString::number(index) + ' ';
-    const QList<int> cycle{134, 0, 6029, 0};
-    bool inCycle = false;
-    for (int phase = 0; phase < cycle.size() && !inCycle; ++phase) {
-        inCycle = true;
-        for (int k = 0; k < seen.size() && inCycle; ++k)
-            inCycle = seen.at(k) == cycle.at((phase + k) % cycle.size());
-    }
-    QVERIFY2(seen.size() >= 4 && inCycle, qPrintable(text));
-    QVERIFY2(seen.contains(134) && seen.contains(6029), qPrintable(text));
+    const QString text = seen.join(" | ");
+    QVERIFY2(seen.size() >= 3, qPrintable(text));
+    // The cycle from its start: the first driver on, off, the next family...
+    const QStringList cycle{"134", "-", "6029", "-"};
+    for (int k = 0; k < seen.size(); ++k)
+        QVERIFY2(seen.at(k).section(' ', 0, 0) == cycle.at(k % cycle.size()), qPrintable(text));
+    // Each driver its own number: no two plugged drivers alike.
+    const QStringList drivers = seen.filter(" id ");
+    QCOMPARE(QSet<QString>(drivers.begin(), drivers.end()).size(), drivers.size());
 }
 
 QTEST_GUILESS_MAIN(TestPty)

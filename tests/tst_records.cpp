@@ -341,14 +341,18 @@ void TestRecords::roundTrip()
     failed.message = "no answer to \"read bank 0\"\nafter 3 tries";
     failed.gtin.clear();
     failed.firmwareVersion.clear();
+    // Ctrl-C before its read-back: neither passed nor failed.
+    DriverRecord stopped = makeRecord(0, "B", Morning.addSecs(90), false, "1002", "verify");
+    stopped.stopped = true;
     {
         ProductionDatabase db;
         QVERIFY2(db.open(target, &error), qPrintable(error));
         QCOMPARE(db.schemaVersion(&error), ProductionDatabase::SchemaVersion);
         QVERIFY2(db.beginRun(run, &runId, &error), qPrintable(error));
-        passed.runId = failed.runId = runId;
+        passed.runId = failed.runId = stopped.runId = runId;
         QVERIFY2(db.addRecord(passed, &error), qPrintable(error));
         QVERIFY2(db.addRecord(failed, &error), qPrintable(error));
+        QVERIFY2(db.addRecord(stopped, &error), qPrintable(error));
         // A commit tried again with the same id stores nothing new.
         QVERIFY2(db.addRecord(passed, &error), qPrintable(error));
         QVERIFY2(db.finishRun(runId, Morning.addSecs(3600), &error), qPrintable(error));
@@ -359,9 +363,9 @@ void TestRecords::roundTrip()
     QVERIFY2(db.open(target, &error), qPrintable(error));
     QVector<DriverRecord> records;
     QVERIFY2(db.records({}, &records, &error), qPrintable(error));
-    QCOMPARE(records.size(), 2);
-    const QVector<DriverRecord> expected = {passed, failed};
-    for (int i = 0; i < 2; ++i) {
+    QCOMPARE(records.size(), 3);
+    const QVector<DriverRecord> expected = {passed, failed, stopped};
+    for (int i = 0; i < 3; ++i) {
         const DriverRecord &got = records.at(i), &want = expected.at(i);
         QCOMPARE(got.recordId, want.recordId);
         QCOMPARE(got.runId, runId);
@@ -376,11 +380,14 @@ void TestRecords::roundTrip()
         QCOMPARE(got.firmwareFileVersion, want.firmwareFileVersion);
         QCOMPARE(got.identityKnown, want.identityKnown);
         QCOMPARE(got.passed, want.passed);
+        QCOMPARE(got.stopped, want.stopped);
+        QCOMPARE(got.result(), want.result());
         QCOMPARE(got.step, want.step);
         QCOMPARE(got.message, want.message);
         QCOMPARE(got.seconds, want.seconds);
         QCOMPARE(got.duplicate, false);
     }
+    QCOMPARE(records.at(2).result(), QStringLiteral("stopped"));
     QVector<StoredRun> runs;
     QVERIFY2(db.runs({runId}, &runs, &error), qPrintable(error));
     QCOMPARE(runs.size(), 1);

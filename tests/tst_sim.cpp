@@ -1,5 +1,6 @@
 // Tests of the simulated interface tool, control gear and bootloader entry.
 
+#include "sim/lineport.h"
 #include "sim/simdevice.h"
 
 #include <QtTest>
@@ -125,6 +126,8 @@ private slots:
     void toolSilent();
     void wrongWriteAnswer();
     void portVanishes();
+    void lineNumbersItsDrivers_data();
+    void lineNumbersItsDrivers();
 };
 
 // ---- Tool replies ------------------------------------------------------------
@@ -743,6 +746,43 @@ void TstSim::portVanishes()
     f.vanishAfterFrames = 0;
     gone.setFaults(f);
     QVERIFY(gone.portVanished());
+}
+
+// The drivers an operator puts on a line one after the other: numbered, each
+// has its own identification number (its family's plus its serial) and its
+// family's GTIN; unnumbered, all of a family carry the factory number.
+void TstSim::lineNumbersItsDrivers_data()
+{
+    QTest::addColumn<bool>("numbered");
+    QTest::newRow("numbered from 5") << true;
+    QTest::newRow("not numbered") << false;
+}
+
+void TstSim::lineNumbersItsDrivers()
+{
+    QFETCH(bool, numbered);
+    const auto number = [](const sim::SimDevice &d, int first, int count) {
+        quint64 n = 0;
+        for (int i = first; i < first + count; ++i)
+            n = n << 8 | quint64(d.memory(0, i));
+        return n;
+    };
+    sim::LinePort line({Family::SingleChannel, Family::ThreeChannel});
+    if (numbered)
+        line.numberDrivers(5);
+    QList<quint64> ids, gtins;
+    line.beforeUnplug = [&](const sim::SimDevice &d) {
+        ids.append(number(d, 11, 8));
+        gtins.append(number(d, 3, 6));
+    };
+    for (int k = 0; k < 3; ++k) {
+        line.plug(true);
+        line.plug(false);
+    }
+    const quint64 r1c = 2024052100000134ULL, r3c = 2024052100000129ULL;
+    QCOMPARE(ids, numbered ? (QList<quint64>{r1c + 5, r3c + 6, r1c + 7})
+                           : (QList<quint64>{r1c, r3c, r1c}));
+    QCOMPARE(gtins, (QList<quint64>{4065400000134ULL, 4065400000129ULL, 4065400000134ULL}));
 }
 
 QTEST_GUILESS_MAIN(TstSim)

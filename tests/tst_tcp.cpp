@@ -294,7 +294,7 @@ void TestTcp::cliCommands()
         args << "flash" << hex << "--family" << "r3c";
     else
         args = QStringList{"produce", "--profile", profile, "--port", name, "--log", log,
-                           "--count", "1"};
+                           "--db", dir.filePath("production.db"), "--count", "1"};
     const CliRig::Run r = tool.rig.run(args);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QVERIFY(tool.server.received() > 0);

@@ -176,6 +176,7 @@ QString usage()
         "  --verbose     the link's log and the detection steps on stderr, and each\n"
         "                port passed over and why\n"
         "  --help        this text; COMMAND --help describes a command\n"
+        "  --version     the program's version\n"
         "\n"
         "Exit status:\n")
            + ExitCode::helpList() + QStringLiteral("Messages go to stderr, results to stdout.\n");

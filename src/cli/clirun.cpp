@@ -6,6 +6,7 @@
 #include "cli/exitcode.h"
 #include "cli/produce.h"
 #include "cli/records.h"
+#include "core/common/programversion.h"
 
 int runCli(const QStringList &args, CliEnvironment &env)
 {
@@ -17,7 +18,7 @@ int runCli(const QStringList &args, CliEnvironment &env)
 
     // The options of every command, before the command name...
     CliSyntax leading;
-    leading.flags = QStringList{"--verbose"};
+    leading.flags = QStringList{"--verbose", "--version"};
     leading.valued = QStringList{"--port"};
     leading.dashWords = true;
     leading.others = CliSyntax::Others::Stop;
@@ -30,6 +31,10 @@ int runCli(const QStringList &args, CliEnvironment &env)
         return usageError(error);
     if (global.help) {
         io.out() << CliCommands::usage();
+        return ExitCode::Success;
+    }
+    if (global.has(QStringLiteral("--version"))) {
+        io.out() << "nelo-cli " << ProgramVersion::full() << '\n';
         return ExitCode::Success;
     }
     if (global.count(QStringLiteral("--port")) > 1)

@@ -5,6 +5,7 @@
 #include "cli/clilink.h"
 #include "cli/exitcode.h"
 #include "cli/statusboard.h"
+#include "core/common/programversion.h"
 #include "production/firmwareupdate.h"
 #include "production/productionline.h"
 #include "production/productionlog.h"
@@ -161,11 +162,12 @@ QString help()
                "  --count N  stop after N drivers in all stations together\n"
                "Log columns: %2\n"
                "Ctrl-C (or SIGTERM): every station finishes the step it is in (a download\n"
-               "runs to its end), records its driver, and the run prints a summary per station.\n"
+               "runs to its end), records its driver (result stopped: neither passed nor\n"
+               "failed), and the run prints a summary per station.\n"
                "Exit status: %4 every driver passed; %5 a driver failed; %6 a tool did not answer\n"
-               "(at the start: nothing is programmed) or stopped answering; %7 profile, firmware,\n"
-               "log or database unusable; %8 usage (a port given twice, --count not a number\n"
-               "above 0).\n")
+               "(at the start: nothing is programmed, no log or database is made) or stopped\n"
+               "answering; %7 profile, firmware, log or database unusable; %8 usage (a port\n"
+               "given twice, --count not a number above 0).\n")
         .arg(QString::fromLatin1(DefaultLog), ProductionLog::header().join(QLatin1Char(',')),
              QString::fromLatin1(DefaultDatabaseFile))
         .arg(ExitCode::Success)
@@ -240,18 +242,18 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     job.workOrder = o.workOrder;
     job.wallTime = env.now;
     job.failOnDuplicate = o.failOnDuplicate;
-    // No driver is programmed without its record.
-    ProductionLog log(env.syncToDisk);
+    // No driver is programmed without its record. What can be refused is
+    // refused before anything is made: the log here, the tools next; the
+    // log and the database are made once every station has its tool.
     QString logError;
-    if (!log.open(o.log, &logError))
+    if (!ProductionLog::check(o.log, &logError))
         return io.fail(ExitCode::FileError, logError);
-    io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
+    ProductionLog log(env.syncToDisk);
 
     ProductionDatabase database;
     RunInfo info;
-    info.start = env.now();
     info.host = QHostInfo::localHostName();
-    info.programVersion = QStringLiteral(NELO_VERSION);
+    info.programVersion = ProgramVersion::full();
     info.operatorName = o.operatorName;
     info.workOrder = o.workOrder;
     info.profileFile = QFileInfo(o.profile).fileName();
@@ -263,11 +265,31 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     }
     for (int i = 0; i < names.size(); ++i)
         info.stations.append(names.at(i).isEmpty() ? QStringLiteral("scan") : names.at(i));
-    if (!database.open(target, &dbError) || !database.beginRun(info, &job.runId, &dbError))
-        return io.fail(ExitCode::FileError, dbError);
-    job.useDatabase = true;
-    job.database = target;
-    io.note(QStringLiteral("recording to the database %1").arg(target.display()));
+    bool runBegun = false;
+    // The run row, once begun, gets its end however the run ends.
+    const auto endRun = [&] {
+        if (runBegun && !database.finishRun(job.runId, env.now(), &dbError))
+            io.note(dbError);
+        runBegun = false;
+    };
+    int recordsStatus = ExitCode::Success; // the status when the records cannot be made
+    const auto openRecords = [&] {
+        if (!log.open(o.log, &logError)) {
+            recordsStatus = io.fail(ExitCode::FileError, logError);
+            return false;
+        }
+        io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
+        info.start = env.now();
+        if (!database.open(target, &dbError) || !database.beginRun(info, &job.runId, &dbError)) {
+            recordsStatus = io.fail(ExitCode::FileError, dbError);
+            return false;
+        }
+        runBegun = true;
+        io.note(QStringLiteral("recording to the database %1").arg(target.display()));
+        job.useDatabase = true;
+        job.database = target;
+        return true;
+    };
 
     if (names.isEmpty()) {
         names.append(QString()); // the tool the scan finds
@@ -288,7 +310,11 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     if (env.catchStopSignals)
         env.catchStopSignals();
 
-    const ProductionLine::Outcome outcome = ProductionLine::run(stations, control, board);
+    const ProductionLine::Outcome outcome =
+        ProductionLine::run(stations, control, board, openRecords);
+    endRun();
+    if (outcome.recordsFailed)
+        return recordsStatus;
     if (outcome.notStarted) {
         for (auto &s : stations)
             if (!s->endMessage().isEmpty())
@@ -296,8 +322,6 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         return io.fail(outcome.databaseFailed ? ExitCode::FileError : ExitCode::NoTool,
                        QStringLiteral("no driver was programmed"));
     }
-    if (!database.finishRun(job.runId, env.now(), &dbError))
-        io.note(dbError);
     if (outcome.recordBroken)
         return io.fail(ExitCode::FileError, QStringLiteral("a record could not be written"));
     // A driver cut off by its lost tool is the tool's failure, not the driver's.

@@ -9,14 +9,17 @@
 namespace {
 
 // Full backgrounds with a foreground that stays readable in the common
-// palettes: bold white on green, red and magenta; black, not bold (bold
-// black is grey in xterm), on bright yellow while the station works; plain
-// bold while it waits.
+// palettes: bold white on green, blue (a duplicate: a pass, but not the
+// pass's green), red and magenta; black, not bold (bold black is grey in
+// xterm), on bright yellow while the station works; plain bold while it
+// waits.
 const char *colour(StatusBoard::Tone tone)
 {
     switch (tone) {
     case StatusBoard::Tone::Pass:
         return "\x1b[1;97;42m";
+    case StatusBoard::Tone::Duplicate:
+        return "\x1b[1;97;44m";
     case StatusBoard::Tone::Fail:
         return "\x1b[1;97;41m";
     case StatusBoard::Tone::Working:
@@ -34,6 +37,8 @@ const char *word(StatusBoard::Tone tone)
     switch (tone) {
     case StatusBoard::Tone::Pass:
         return " PASS ";
+    case StatusBoard::Tone::Duplicate:
+        return " DUP  ";
     case StatusBoard::Tone::Fail:
         return " FAIL ";
     case StatusBoard::Tone::Working:
@@ -72,36 +77,34 @@ bool StatusBoard::colourTerminal(bool stdoutIsTerminal)
 
 StatusBoard::StatusBoard(CliOutput &output, bool terminal, const QStringList &stations)
     : m_out(output), m_terminal(terminal), m_names(stations),
-      m_passed(stations.size(), 0), m_failed(stations.size(), 0),
+      m_passed(stations.size(), 0), m_duplicates(stations.size(), 0),
+      m_failed(stations.size(), 0),
       m_tones(stations.size(), Tone::Idle), m_texts(stations.size()),
       m_rung(stations.size(), false)
 {
     for (const QString &name : m_names)
         m_nameWidth = qMax(m_nameWidth, name.size());
-    if (m_terminal) {
-        // Room for one line per station and the total; the cursor rests on
-        // the line under the board.
-        m_out.writeOut(QString(m_names.size() + 1, QLatin1Char('\n')) + repaint());
-    }
 }
 
-QString StatusBoard::countsText(int passed, int failed) const
+QString StatusBoard::countsText(int passed, int duplicates, int failed) const
 {
-    return QStringLiteral("%1 passed %2 failed %3")
+    return QStringLiteral("%1 pass %2 dup %3 fail %4")
         .arg(passed, 4)
+        .arg(duplicates, 3)
         .arg(failed, 4)
         .arg(yield(passed, failed), 6);
 }
 
 QString StatusBoard::totalLine() const
 {
-    int passed = 0, failed = 0;
+    int passed = 0, duplicates = 0, failed = 0;
     for (int i = 0; i < m_names.size(); ++i) {
         passed += m_passed.at(i);
+        duplicates += m_duplicates.at(i);
         failed += m_failed.at(i);
     }
     return QStringLiteral("\x1b[1m TOTAL \x1b[0m%1  %2")
-        .arg(QString(m_nameWidth, QLatin1Char(' ')), countsText(passed, failed));
+        .arg(QString(m_nameWidth, QLatin1Char(' ')), countsText(passed, duplicates, failed));
 }
 
 QString StatusBoard::stationLine(int station) const
@@ -111,7 +114,8 @@ QString StatusBoard::stationLine(int station) const
     // board ever wraps. A longer text is cut here and written out in full as
     // a note.
     const QString head = m_names.at(station).leftJustified(m_nameWidth) + QStringLiteral("  ")
-                         + countsText(m_passed.at(station), m_failed.at(station))
+                         + countsText(m_passed.at(station), m_duplicates.at(station),
+                                      m_failed.at(station))
                          + QStringLiteral("  ");
     const QString &text = m_texts.at(station);
     const int room = m_out.columns() - 8 - head.size();
@@ -136,29 +140,35 @@ void StatusBoard::show(int station, Tone tone, const QString &text)
     m_tones[station] = tone;
     m_texts[station] = text;
     const QString head = m_names.at(station).leftJustified(m_nameWidth) + QStringLiteral("  ")
-                         + countsText(m_passed.at(station), m_failed.at(station))
+                         + countsText(m_passed.at(station), m_duplicates.at(station),
+                                      m_failed.at(station))
                          + QStringLiteral("  ");
     const bool cut = text.size() > m_out.columns() - 8 - head.size();
     QString written =
         repaint(cut && changed ? m_names.at(station) + QStringLiteral(": ") + text : QString());
-    if ((tone == Tone::Pass || tone == Tone::Fail) && !m_rung[station]) {
+    const bool result = tone == Tone::Pass || tone == Tone::Duplicate || tone == Tone::Fail;
+    if (result && !m_rung[station]) {
         written += QLatin1Char('\a');
         m_rung[station] = true;
-    } else if (tone != Tone::Pass && tone != Tone::Fail) {
+    } else if (!result) {
         m_rung[station] = false;
     }
     m_out.writeOut(written);
 }
 
-void StatusBoard::counts(int station, int passed, int failed)
+void StatusBoard::counts(int station, int passed, int duplicates, int failed)
 {
     QMutexLocker lock(&m_mutex);
     m_passed[station] = passed;
+    m_duplicates[station] = duplicates;
     m_failed[station] = failed;
     if (!m_terminal) {
         m_out.out() << "station " << m_names.at(station) << ": "
-                    << QStringLiteral("%1 passed, %2 failed, yield %3")
+                    << QStringLiteral("%1 passed%2, %3 failed, yield %4")
                            .arg(passed)
+                           .arg(duplicates > 0
+                                    ? QStringLiteral(" (%1 duplicate)").arg(duplicates)
+                                    : QString())
                            .arg(failed)
                            .arg(yield(passed, failed))
                     << '\n';
@@ -173,14 +183,22 @@ void StatusBoard::note(const QString &text)
     m_out.writeOut(m_terminal ? repaint(text) : text + QLatin1Char('\n'));
 }
 
-QString StatusBoard::repaint(const QString &notes) const
+QString StatusBoard::repaint(const QString &notes)
 {
     // The cursor rests on the line under the board: up to its first line,
     // clear from there down, write the notes (the terminal wraps and scrolls
     // them as it does any text), then the board again under them. The board
     // stays at the foot of what was written, however many notes came.
     const int rows = m_names.size() + 1;
-    QString written = QStringLiteral("\x1b[%1A\r\x1b[J").arg(rows);
+    QString written;
+    if (!m_drawn) {
+        // Room for one line per station and the total, made when the board
+        // first shows something: what the run said on stderr before it
+        // (the files it records to, a refusal) stays above it.
+        written = QString(rows, QLatin1Char('\n'));
+        m_drawn = true;
+    }
+    written += QStringLiteral("\x1b[%1A\r\x1b[J").arg(rows);
     if (!notes.isEmpty())
         written += notes + QLatin1Char('\n');
     for (int i = 0; i < m_names.size(); ++i)

@@ -25,7 +25,7 @@ public:
     StatusBoard(CliOutput &output, bool terminal, const QStringList &stations);
     void show(int station, Tone tone, const QString &text) override;
     void note(const QString &text) override;
-    void counts(int station, int passed, int failed) override;
+    void counts(int station, int passed, int duplicates, int failed) override;
     bool holdsLines() const override { return m_terminal; }
 
     // Whether the board may draw in colour on stdout: a terminal, and no
@@ -35,18 +35,19 @@ public:
 private:
     // The escapes that write `notes` (if any) where the board stood, and the
     // board under them.
-    QString repaint(const QString &notes = QString()) const;
+    QString repaint(const QString &notes = QString());
     QString stationLine(int station) const;
-    QString countsText(int passed, int failed) const;
+    QString countsText(int passed, int duplicates, int failed) const;
     QString totalLine() const;
 
     QMutex m_mutex;
     CliOutput &m_out;
     bool m_terminal;
     QStringList m_names;
-    QVector<int> m_passed, m_failed;
+    QVector<int> m_passed, m_duplicates, m_failed;
     QVector<Tone> m_tones;
     QVector<QString> m_texts;
     QVector<bool> m_rung; // the bell has rung for the result on the line
     int m_nameWidth = 0;
+    bool m_drawn = false; // the board's lines are on the terminal
 };

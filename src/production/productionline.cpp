@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace ProductionLine {
 
@@ -17,41 +18,66 @@ QString tr(const char *text)
 } // namespace
 
 Outcome run(std::vector<std::unique_ptr<Station>> &stations, RunControl &control,
-            StationOutput &board)
+            StationOutput &board, const std::function<bool()> &prepare)
 {
     Outcome outcome;
     // Every station finds its tool in its own thread; none starts on a driver
-    // before all have theirs, so a missing tool programs nothing at all.
+    // before all have theirs, so a missing tool programs nothing at all, and
+    // the records are made only then. Then each station opens its own
+    // connection to the database, and all start together.
+    enum Stage { Waiting, OpenDatabase, Start, GiveUp };
+    std::atomic<int> stage{Waiting};
     std::atomic<int> ready{0};
     std::atomic<int> missing{0};
-    std::atomic<int> go{0}; // 1 start, -1 give up
+    std::atomic<int> opened{0};
+    std::atomic<int> notOpened{0};
+    const auto waitWhile = [&stage](int s) {
+        while (stage == s)
+            QThread::msleep(2);
+    };
     std::vector<std::unique_ptr<QThread>> threads;
     for (auto &station : stations) {
         Station *s = station.get();
-        threads.emplace_back(QThread::create([s, &ready, &missing, &go] {
+        threads.emplace_back(QThread::create([&, s] {
             if (!s->findTool())
                 ++missing;
             ++ready;
-            while (go == 0)
-                QThread::msleep(2);
-            if (go > 0)
+            waitWhile(Waiting);
+            if (stage == OpenDatabase) {
+                if (!s->openDatabase())
+                    ++notOpened;
+                ++opened;
+                waitWhile(OpenDatabase);
+            }
+            if (stage == Start)
                 s->run();
             s->release();
         }));
         threads.back()->start();
     }
-    while (ready < int(stations.size()))
-        QThread::msleep(2);
-    if (missing > 0) {
-        go = -1;
+    const auto giveUp = [&] {
+        stage = GiveUp;
         for (auto &t : threads)
             t->wait();
         outcome.notStarted = true;
         for (auto &s : stations)
             outcome.databaseFailed = outcome.databaseFailed || s->databaseFailed();
         return outcome;
+    };
+    while (ready < int(stations.size()))
+        QThread::msleep(2);
+    if (missing > 0)
+        return giveUp();
+    if (prepare && !prepare()) {
+        outcome.recordsFailed = true;
+        return giveUp();
     }
-    go = 1;
+    stage = OpenDatabase;
+    while (opened < int(stations.size()))
+        QThread::msleep(2);
+    if (notOpened > 0)
+        return giveUp();
+    stage = Start;
 
     bool announced = false;
     bool running = true;
@@ -66,19 +92,29 @@ Outcome run(std::vector<std::unique_ptr<Station>> &stations, RunControl &control
         }
     }
 
+    // Drivers the stop left unfinished are neither passed nor failed: they
+    // are named apart, and only where there are any.
+    const auto stoppedText = [](int stopped) {
+        return stopped > 0 ? tr(", %1 stopped unfinished").arg(stopped) : QString();
+    };
     board.note(tr("summary:"));
     for (auto &s : stations) {
         outcome.passed += s->passed();
         outcome.failed += s->failed();
+        outcome.stopped += s->stopped();
         outcome.cutOff += s->cutOff();
         outcome.toolLost = outcome.toolLost || s->toolLost();
-        board.note(tr("station %1: %2 passed, %3 failed%4")
+        board.note(tr("station %1: %2 passed, %3 failed%4%5")
                        .arg(s->name())
                        .arg(s->passed())
                        .arg(s->failed())
+                       .arg(stoppedText(s->stopped()))
                        .arg(s->toolLost() ? tr(", tool lost") : QString()));
     }
-    board.note(tr("total: %1 passed, %2 failed").arg(outcome.passed).arg(outcome.failed));
+    board.note(tr("total: %1 passed, %2 failed%3")
+                   .arg(outcome.passed)
+                   .arg(outcome.failed)
+                   .arg(stoppedText(outcome.stopped)));
     outcome.recordBroken = control.recordBroken();
     return outcome;
 }

@@ -5,6 +5,7 @@
 
 #include "station.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,16 +17,21 @@ struct Outcome
     // programmed. The stations' reasons are in their endMessage().
     bool notStarted = false;
     bool databaseFailed = false; // one of them could not open the database
+    bool recordsFailed = false;  // the front's `prepare` could not open the records
     int passed = 0;
     int failed = 0;
+    int stopped = 0; // left unfinished by the operator's stop: neither passed nor failed
     int cutOff = 0; // failed because their station's tool was lost
     bool toolLost = false;
     bool recordBroken = false;
 };
 
 // Runs the stations to the end of the run, blocking the calling thread; a
-// note on the board says when the interrupt has been seen.
+// note on the board says when the interrupt has been seen. `prepare` (when
+// given) runs in the calling thread once every station has found its tool and
+// before any opens the database: the front makes the run's records there, so
+// a run that cannot start leaves none. False from it ends the run unstarted.
 Outcome run(std::vector<std::unique_ptr<Station>> &stations, RunControl &control,
-            StationOutput &board);
+            StationOutput &board, const std::function<bool()> &prepare = {});
 
 } // namespace ProductionLine

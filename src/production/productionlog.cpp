@@ -1,5 +1,7 @@
 #include "productionlog.h"
 
+#include "recorddatabase.h"
+
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -51,7 +53,7 @@ QStringList ProductionLog::fields(const ProductionRow &row)
             row.identification,
             row.firmwareVersion,
             row.firmwareChecksum,
-            row.passed ? QStringLiteral("pass") : QStringLiteral("fail"),
+            DriverRecord::resultText(row.passed, row.stopped),
             row.step,
             row.message,
             QString::number(row.seconds, 'f', 1),
@@ -62,20 +64,57 @@ QStringList ProductionLog::fields(const ProductionRow &row)
             row.workOrder};
 }
 
+namespace {
+
+// The refusals open() and check() share; empty when there is none.
+QString notALog(const QString &path, const QFileInfo &info)
+{
+    if (info.exists() && info.isDir())
+        return path + QStringLiteral(": is a directory");
+    // Opening a FIFO waits for a reader for good, and a device is no record
+    // that stays: only a regular file, or a new one, takes the rows.
+    if (info.exists() && !info.isFile())
+        return path + QStringLiteral(": not a regular file");
+    return QString();
+}
+
+} // namespace
+
+QString ProductionLog::path() const
+{
+    return QFileInfo(m_file.fileName()).absoluteFilePath();
+}
+
+bool ProductionLog::check(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    *error = notALog(path, info);
+    if (!error->isEmpty())
+        return false;
+    const QString cannot = path + QStringLiteral(": cannot open the log for writing: ");
+    if (info.exists()) {
+        // Opening for appending neither makes nor changes the file.
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return true;
+        *error = cannot + file.errorString();
+        return false;
+    }
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        *error = cannot + QStringLiteral("no such folder");
+    else if (!folder.isWritable())
+        *error = cannot + QStringLiteral("the folder takes no new file");
+    return error->isEmpty();
+}
+
 bool ProductionLog::open(const QString &path, QString *error)
 {
     QMutexLocker lock(&m_mutex);
     const QFileInfo info(path);
-    if (info.exists() && info.isDir()) {
-        *error = path + QStringLiteral(": is a directory");
+    *error = notALog(path, info);
+    if (!error->isEmpty())
         return false;
-    }
-    // Opening a FIFO waits for a reader for good, and a device is no record
-    // that stays: only a regular file, or a new one, takes the rows.
-    if (info.exists() && !info.isFile()) {
-        *error = path + QStringLiteral(": not a regular file");
-        return false;
-    }
     m_file.setFileName(path);
     // Unbuffered: what write() took is in the file, and nothing is left in a
     // buffer to come out later, after a failure.

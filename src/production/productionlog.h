@@ -20,6 +20,9 @@ struct ProductionRow
     QString firmwareVersion; // as the driver reports it, "major.minor"
     QString firmwareChecksum; // of the file flashed; empty without --firmware
     bool passed = false;
+    // Stopped by the operator (Ctrl-C) before it was done: neither passed nor
+    // failed; `step` is the step it did not begin.
+    bool stopped = false;
     QString step;    // the failing step; empty for a pass
     QString message; // what went wrong
     double seconds = 0;
@@ -42,6 +45,10 @@ public:
     using SyncToDisk = std::function<bool(QFile &)>;
     explicit ProductionLog(SyncToDisk sync = nullptr);
 
+    // Whether open() can take the file, without making it or changing it:
+    // a regular file that opens for appending, or a new one in a folder that
+    // takes files. False with the reason in *error.
+    static bool check(const QString &path, QString *error);
     // Opens the file for appending and writes the header when it is empty,
     // on disk at once, so a log that cannot be written is found before any
     // driver is touched. False with the reason in *error.
@@ -50,6 +57,9 @@ public:
     // *error) when it is not; the log is then broken and every later append
     // fails too.
     bool append(const ProductionRow &row, QString *error);
+
+    // The file's absolute name.
+    QString path() const;
 
     static QStringList header();
     // One CSV line (without its end) of the fields, quoted where needed.

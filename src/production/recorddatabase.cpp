@@ -18,6 +18,13 @@
 
 const char *const DefaultDatabaseFile = "production.db";
 
+QString DriverRecord::resultText(bool passed, bool stopped)
+{
+    if (passed)
+        return QStringLiteral("pass");
+    return stopped ? QString::fromLatin1(StoppedResult) : QStringLiteral("fail");
+}
+
 namespace {
 
 QString tr(const char *text)
@@ -478,7 +485,7 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
     query.addBindValue(text(record.firmwareVersion));
     query.addBindValue(text(record.firmwareFileVersion));
     query.addBindValue(record.identityKnown ? 1 : 0);
-    query.addBindValue(record.passed ? QStringLiteral("pass") : QStringLiteral("fail"));
+    query.addBindValue(record.result());
     query.addBindValue(text(record.step));
     query.addBindValue(text(record.message));
     query.addBindValue(record.seconds);
@@ -544,6 +551,7 @@ bool ProductionDatabase::records(const RecordFilter &filter, QVector<DriverRecor
         r.firmwareFileVersion = query.value(9).toString();
         r.identityKnown = query.value(10).toInt() != 0;
         r.passed = query.value(11).toString() == QLatin1String("pass");
+        r.stopped = query.value(11).toString() == QLatin1String(DriverRecord::StoppedResult);
         r.step = query.value(12).toString();
         r.message = query.value(13).toString();
         r.seconds = query.value(14).toDouble();

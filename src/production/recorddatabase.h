@@ -83,10 +83,19 @@ struct DriverRecord
     QString firmwareFileVersion; // of the file flashed; empty without one
     bool identityKnown = false;  // false: the driver's identity could not be read
     bool passed = false;
+    // The run was stopped (Ctrl-C) before the driver was done: neither a
+    // pass nor a failure of the driver; `step` is the step it did not begin.
+    bool stopped = false;
     QString step;                // the failing step; empty for a pass
     QString message;
     double seconds = 0;
     bool duplicate = false;      // its identification number had passed before
+
+    // The result as the log, the database and the export write it: "pass",
+    // "fail" or "stopped".
+    QString result() const { return resultText(passed, stopped); }
+    static QString resultText(bool passed, bool stopped);
+    static constexpr const char *StoppedResult = "stopped";
 };
 
 // A run row as stored.

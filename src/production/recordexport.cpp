@@ -52,7 +52,12 @@ struct Tally
 {
     int passed = 0;
     int failed = 0;
-    void add(bool pass) { pass ? ++passed : ++failed; }
+    // A driver stopped by the operator is neither: it stays out of the yield.
+    void add(const DriverRecord &r)
+    {
+        if (!r.stopped)
+            r.passed ? ++passed : ++failed;
+    }
 };
 
 QString yieldText(const Tally &t)
@@ -88,7 +93,7 @@ QVector<QPair<QString, Tally>> tallyBy(const Selection &s, KeyOf keyOf)
 {
     QMap<QString, Tally> map;
     for (const DriverRecord &r : s.records)
-        map[keyOf(r)].add(r.passed);
+        map[keyOf(r)].add(r);
     QVector<QPair<QString, Tally>> rows;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         rows.append({it.key(), it.value()});
@@ -147,7 +152,7 @@ QByteArray csv(const Selection &selection)
             r.firmwareVersion,
             r.firmwareFileVersion,
             run ? run->info.firmwareChecksum : QString(),
-            r.passed ? QStringLiteral("pass") : QStringLiteral("fail"),
+            r.result(),
             r.step,
             r.message,
             QString::number(r.seconds, 'f', 1),
@@ -200,7 +205,7 @@ QByteArray json(const Selection &selection)
             {"firmwareVersion", r.firmwareVersion},
             {"firmwareFileVersion", r.firmwareFileVersion},
             {"identityKnown", r.identityKnown},
-            {"result", r.passed ? QStringLiteral("pass") : QStringLiteral("fail")},
+            {"result", r.result()},
             {"step", r.step},
             {"message", r.message},
             {"durationSeconds", r.seconds},
@@ -215,7 +220,7 @@ QString failureChart(const Selection &selection)
 {
     QMap<QString, int> byStep;
     for (const DriverRecord &r : selection.records) {
-        if (!r.passed)
+        if (!r.passed && !r.stopped)
             ++byStep[r.step.isEmpty() ? tr("(none)") : r.step];
     }
     QStringList steps = byStep.keys();
@@ -283,7 +288,7 @@ QString yieldReport(const Selection &selection, const QDateTime &made)
 
     Tally total;
     for (const DriverRecord &r : selection.records)
-        total.add(r.passed);
+        total.add(r);
     QStringList scope;
     if (!selection.filter.workOrder.isEmpty())
         scope.append(tr("work order %1").arg(selection.filter.workOrder));
@@ -332,7 +337,7 @@ QString yieldReport(const Selection &selection, const QDateTime &made)
                                "<td>%6</td></tr>\n")
                     .arg(esc(timeText(r.time)), esc(r.station), esc(r.identification),
                          esc(r.gtin), esc(run ? run->info.workOrder : QString()),
-                         esc(r.passed ? QStringLiteral("pass") : QStringLiteral("fail")));
+                         esc(r.result()));
     }
     if (rows.isEmpty()) {
         out += QStringLiteral("<p>") + esc(tr("No identification number was recorded twice."))

@@ -6,6 +6,7 @@
 #include "firmwareupdate.h"
 #include "core/link/bankaccess.h"
 #include "core/link/clock.h"
+#include "core/report/reportlayout.h"
 #include "profileapply.h"
 #include "core/startup/driverdetect.h"
 
@@ -77,15 +78,20 @@ bool Station::findTool()
     m_open = true;
     if (m_name.isEmpty())
         m_name = m_tool->portName();
-    if (m_job.useDatabase) {
-        // A connection of the station's own, in the station's thread.
-        m_database = std::make_unique<ProductionDatabase>();
-        QString error;
-        if (!m_database->open(m_job.database, &error)) {
-            m_databaseFailed = true;
-            m_endMessage = error;
-            return false;
-        }
+    return true;
+}
+
+bool Station::openDatabase()
+{
+    if (!m_job.useDatabase)
+        return true;
+    // A connection of the station's own, in the station's thread.
+    m_database = std::make_unique<ProductionDatabase>();
+    QString error;
+    if (!m_database->open(m_job.database, &error)) {
+        m_databaseFailed = true;
+        m_endMessage = error;
+        return false;
     }
     return true;
 }
@@ -108,9 +114,17 @@ bool Station::checkDuplicate(ProductionRow &row, QString *error)
     return true;
 }
 
-bool Station::record(const ProductionRow &row, QString *error)
+bool Station::record(const ProductionRow &row, bool databaseUsable, bool *logged,
+                     QString *error)
 {
-    if (!m_log.append(row, error))
+    QString logError;
+    *logged = m_log.append(row, &logError);
+    if (!*logged) {
+        // The database's failure, when there was one, came first.
+        *error = databaseUsable ? logError : *error + QStringLiteral("; ") + logError;
+        return false;
+    }
+    if (!databaseUsable)
         return false;
     if (!m_database)
         return true;
@@ -127,6 +141,7 @@ bool Station::record(const ProductionRow &row, QString *error)
     r.firmwareFileVersion = row.firmwareFileVersion;
     r.identityKnown = row.identityKnown;
     r.passed = row.passed;
+    r.stopped = row.stopped;
     r.step = row.step;
     r.message = row.message;
     r.seconds = QString::number(row.seconds, 'f', 1).toDouble();
@@ -141,7 +156,8 @@ void Station::show(StationOutput::Tone tone, const QString &text)
         m_board.show(m_index, tone, text);
         return;
     }
-    if (tone == Tone::Pass || tone == Tone::Fail || tone == Tone::Ended) {
+    if (tone == Tone::Pass || tone == Tone::Duplicate || tone == Tone::Fail
+        || tone == Tone::Ended) {
         m_holding = false;
         m_board.show(m_index, tone, text);
         if (tone != Tone::Ended) {
@@ -172,6 +188,16 @@ void Station::end(StationOutput::Tone tone, const QString &message)
 bool Station::toolGone()
 {
     return StationTool::lost(m_tool->link());
+}
+
+bool Station::driverGone()
+{
+    // As the wait for its removal counts it: one lost answer is no removal.
+    for (int poll = 0; poll < RemovedAfterSilentPolls; ++poll) {
+        if (DriverDetect::driverAnswers(m_tool->link()))
+            return false;
+    }
+    return true;
 }
 
 bool Station::driverOnBus(bool askBootloader, bool *toolAnswered)
@@ -283,40 +309,65 @@ void Station::run()
         QString error;
         QMutexLocker recording(&m_control.recordLock());
         const bool checked = checkDuplicate(row, &error);
-        ++(row.passed ? m_passed : m_failed);
+        if (!checked)
+            row.message = QStringLiteral("not checked for a duplicate and not in the database: "
+                                         "the database failed");
+        ++(row.passed ? m_passed : row.stopped ? m_stopped : m_failed);
+        if (row.passed && row.duplicate)
+            ++m_duplicates;
         // A driver whose programming the lost tool cut off has failed on
         // the station, not on its own.
-        const bool cutOff = !row.passed && toolGone();
+        const bool cutOff = !row.passed && !row.stopped && toolGone();
         if (cutOff)
             ++m_cutOff;
-        const bool recorded = checked && record(row, &error);
+        // The log is the station's own record: the driver's row goes there
+        // whether or not the database can take it.
+        bool logged = false;
+        const bool recorded = record(row, checked, &logged, &error);
         recording.unlock();
         if (!recorded) {
             m_control.setRecordBroken();
+            const QString driver = row.passed    ? QStringLiteral("passed")
+                                   : row.stopped ? QStringLiteral("stopped before ") + row.step
+                                                 : QStringLiteral("failed at ") + row.step;
             end(StationOutput::Tone::Fail,
-                error + QStringLiteral(" (the last driver, %1, has no record); the run stops")
-                            .arg(row.passed ? QStringLiteral("passed")
-                                            : QStringLiteral("failed at ") + row.step));
+                logged ? error
+                             + QStringLiteral(" (the last driver, %1, is in the log %2 but not in "
+                                              "the database); the run stops")
+                                   .arg(driver, m_log.path())
+                       : error
+                             + QStringLiteral(" (the last driver, %1, has no record); the run "
+                                              "stops")
+                                   .arg(driver));
             break;
         }
         if (cutOff) {
             endToolLost();
             break;
         }
+        // A duplicate passes, but is told apart from a pass at its first word.
         m_lastResult =
             row.passed
-                ? QStringLiteral("PASS %1 GTIN %2 ID %3 firmware %4 (%5 s)%6")
-                      .arg(row.family, row.gtin, row.identification, row.firmwareVersion)
+                ? QStringLiteral("%1 %2 GTIN %3 ID %4 firmware %5 (%6 s)%7")
+                      .arg(row.duplicate ? QStringLiteral("DUP") : QStringLiteral("PASS"),
+                           row.family, row.gtin, row.identification, row.firmwareVersion)
                       .arg(row.seconds, 0, 'f', 1)
-                      .arg(row.duplicate ? QStringLiteral(" DUPLICATE: this identification "
-                                                          "number passed before")
+                      .arg(row.duplicate ? QStringLiteral(": passed, but this identification "
+                                                          "number passed before (a duplicate)")
                                          : QString())
+            : row.stopped
+                ? QStringLiteral("STOPPED before %1 (%2 s)")
+                      .arg(row.step)
+                      .arg(row.seconds, 0, 'f', 1)
                 : QStringLiteral("FAIL at %1: %2 (%3 s)")
                       .arg(row.step, row.message)
                       .arg(row.seconds, 0, 'f', 1);
-        m_lastTone = row.passed ? StationOutput::Tone::Pass : StationOutput::Tone::Fail;
+        using Tone = StationOutput::Tone;
+        m_lastTone = row.passed    ? (row.duplicate ? Tone::Duplicate : Tone::Pass)
+                     : row.stopped ? Tone::Ended
+                                   : Tone::Fail;
         show(m_lastTone, m_lastResult + QStringLiteral(" - remove the driver"));
-        m_board.counts(m_index, m_passed, m_failed);
+        m_board.counts(m_index, m_passed, m_duplicates, m_failed);
         const Wait removed = waitForRemoval();
         if (removed == Wait::ToolLost) {
             endToolLost();
@@ -475,6 +526,14 @@ ProductionRow Station::program()
         row.seconds = (link.clock().now() - started) / 1000.0;
         return row;
     };
+    // A driver taken off in the middle of its programming leaves a trail of
+    // unconfirmed writes or reads that do not say why: when it no longer
+    // answers the presence query, that is the cause the record gives.
+    const auto failedOnDriver = [&](const QString &step, const QString &message) {
+        if (!toolGone() && driverGone())
+            return finish(step, QStringLiteral("the driver stopped answering (taken off?)"));
+        return finish(step, message);
+    };
     // Asked between two steps only: a step, a download above all, runs to its
     // end or its failure.
     const auto stoppedBefore = [&](const QString &step) {
@@ -484,6 +543,13 @@ ProductionRow Station::program()
         return true;
     };
     const QString stopText = QStringLiteral("the run was stopped before this step");
+    // The operator's stop is no fault of the driver's: it is recorded as
+    // stopped, unless the tool went away meanwhile.
+    const auto stopped = [&](const QString &step, const QString &message) {
+        finish(step, message);
+        row.stopped = !toolGone();
+        return row;
+    };
 
     show(StationOutput::Tone::Working, QStringLiteral("detecting the driver"));
     // The poll that found the driver asked for its presence a moment ago:
@@ -513,9 +579,16 @@ ProductionRow Station::program()
         return finish(QStringLiteral("detect"),
                       QStringLiteral("The driver is in update mode; without --firmware it "
                                      "cannot be programmed."));
-    if (!updateMode && !DriverDetect::familyOfOutcome(outcome, &family))
+    // The detection's product index is one reading like any other: a garbled
+    // byte in it must not decide the family. The family is the one of the
+    // product index that the identity's readings agree on.
+    const auto indexRead = [](DetectOutcome o, DriverFamily *f) {
+        return DriverDetect::familyOfOutcome(o, f) || o == DetectOutcome::UnrecognisedFamily;
+    };
+    if (!updateMode && !indexRead(outcome, &family))
         return finish(QStringLiteral("detect"), detectOutcomeText(outcome));
-    row.family = QString::fromLatin1(familyInfo(family).name);
+    if (updateMode || outcome != DetectOutcome::UnrecognisedFamily)
+        row.family = QString::fromLatin1(familyInfo(family).name);
     // The identity as early as the driver tells it, so that a driver that
     // fails at a later step is recorded with it too.
     const auto identify = [&](QString *failure) {
@@ -531,11 +604,28 @@ ProductionRow Station::program()
         row.productIndex = identity.productIndex;
         return true;
     };
+    // The family of the agreed product index into `family` and the row;
+    // false (the row's family empty) when the index is not one of ours.
+    const auto agreedFamily = [&](DetectOutcome *agreed) {
+        *agreed = DriverDetect::familyOutcome(row.productIndex.toInt());
+        row.family.clear();
+        if (!DriverDetect::familyOfOutcome(*agreed, &family))
+            return false;
+        row.family = QString::fromLatin1(familyInfo(family).name);
+        return true;
+    };
     QString identityFailure;
     if (!updateMode) {
         show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
-        if (!identify(&identityFailure) && family == m_job.family)
-            return finish(QStringLiteral("identity"), identityFailure);
+        DetectOutcome agreed = outcome;
+        if (identify(&identityFailure)) {
+            if (!agreedFamily(&agreed))
+                return finish(QStringLiteral("detect"), detectOutcomeText(agreed));
+        } else if (outcome == DetectOutcome::UnrecognisedFamily) {
+            return finish(QStringLiteral("detect"), detectOutcomeText(outcome));
+        } else if (family == m_job.family) {
+            return failedOnDriver(QStringLiteral("identity"), identityFailure);
+        }
     }
     if (family != m_job.family)
         return finish(QStringLiteral("detect"),
@@ -545,15 +635,15 @@ ProductionRow Station::program()
     if (m_job.image) {
         if (!updateMode) {
             if (stoppedBefore(QStringLiteral("update-mode")))
-                return finish(QStringLiteral("update-mode"), stopText);
+                return stopped(QStringLiteral("update-mode"), stopText);
             show(StationOutput::Tone::Working, QStringLiteral("entering update mode"));
             if (!Bootloader::enterFromApp(link))
                 return finish(QStringLiteral("update-mode"),
                               QStringLiteral("Enter bootloader from app failed."));
         }
         if (stoppedBefore(QStringLiteral("download")))
-            return finish(QStringLiteral("download"),
-                          stopText + QStringLiteral("; the driver waits in update mode"));
+            return stopped(QStringLiteral("download"),
+                           stopText + QStringLiteral("; the driver waits in update mode"));
         show(StationOutput::Tone::Working, QStringLiteral("downloading the firmware"));
         int shown = 0;
         const FirmwareUpdate::Result result =
@@ -574,39 +664,46 @@ ProductionRow Station::program()
         show(StationOutput::Tone::Working, QStringLiteral("detecting the updated driver"));
         outcome = m_tool->detect();
         DriverFamily after;
-        if (!DriverDetect::familyOfOutcome(outcome, &after) || after != family)
+        if (!indexRead(outcome, &after))
             return finish(QStringLiteral("redetect"),
                           QStringLiteral("after the update: ") + detectOutcomeText(outcome));
         // The version the new application reports, beside the file's.
         show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
         if (!identify(&identityFailure))
-            return finish(QStringLiteral("identity"), identityFailure);
+            return failedOnDriver(QStringLiteral("identity"), identityFailure);
+        const DriverFamily updated = family;
+        DetectOutcome agreed;
+        if (!agreedFamily(&agreed) || family != updated)
+            return finish(QStringLiteral("redetect"),
+                          QStringLiteral("after the update: ") + detectOutcomeText(agreed));
     }
 
     if (stoppedBefore(QStringLiteral("apply")))
-        return finish(QStringLiteral("apply"), stopText);
+        return stopped(QStringLiteral("apply"), stopText);
     show(StationOutput::Tone::Working, QStringLiteral("applying the profile"));
+    // Settings are named as the family's window names them to an operator.
     QStringList refused;
     if (!ProfileApply::applyInRuns(link, family, m_job.values,
                                    [&refused](const QString &name, bool written) {
                                        if (!written)
-                                           refused.append(name);
+                                           refused.append(ReportLayout::settingLabel(name));
                                    }))
-        return finish(QStringLiteral("apply"),
+        return failedOnDriver(QStringLiteral("apply"),
                       QStringLiteral("the driver did not confirm: ")
                           + refused.join(QStringLiteral(", ")));
 
     if (stoppedBefore(QStringLiteral("verify")))
-        return finish(QStringLiteral("verify"), stopText);
+        return stopped(QStringLiteral("verify"), stopText);
     show(StationOutput::Tone::Working, QStringLiteral("verifying the profile"));
     QStringList differing;
     ProfileApply::readBack(link, family, m_job.values,
                            [&differing](const QString &name, const QString &difference) {
                                if (!difference.isEmpty())
-                                   differing.append(name + " (" + difference + ')');
+                                   differing.append(ReportLayout::settingLabel(name) + " ("
+                                                    + difference + ')');
                            });
     if (!differing.isEmpty())
-        return finish(QStringLiteral("verify"),
+        return failedOnDriver(QStringLiteral("verify"),
                       QStringLiteral("the driver does not hold what was written: ")
                           + differing.join(QStringLiteral(", ")));
 

@@ -84,10 +84,13 @@ public:
             RunControl &control);
     ~Station();
 
-    // In the station's thread, first: finds the tool and opens the station's
-    // own connection to the database. False when either fails (the reason
-    // in endMessage()).
+    // In the station's thread, first: finds the tool. False when it is not
+    // found (the reason in endMessage()).
     bool findTool();
+    // In the station's thread, next, once the run's records are open: the
+    // station's own connection to the database. False when it fails (the
+    // reason in endMessage()).
+    bool openDatabase();
     // In the station's thread: one driver after the other until the run
     // stops, the tool is lost or a record cannot be written. Closes the
     // tool at the end.
@@ -99,6 +102,8 @@ public:
     QString name() const { return m_name; }
     int passed() const { return m_passed; }
     int failed() const { return m_failed; }
+    // Drivers the operator's stop left unfinished (neither passed nor failed).
+    int stopped() const { return m_stopped; }
     bool toolLost() const { return m_toolLost; }
     // Failed drivers whose programming the lost tool cut off.
     int cutOff() const { return m_cutOff; }
@@ -118,6 +123,8 @@ private:
     Wait waitForDriver();
     Wait waitForRemoval();
     bool toolGone();
+    // True when the driver no longer answers the presence query (taken off).
+    bool driverGone();
     // Ends the station after its tool stopped answering.
     void endToolLost();
     ProductionRow program();
@@ -125,8 +132,11 @@ private:
     // this database), and fails it when the run says so. False when the
     // database could not be asked.
     bool checkDuplicate(ProductionRow &row, QString *error);
-    // The log row and the database record; false when either failed.
-    bool record(const ProductionRow &row, QString *error);
+    // The log row and, when `databaseUsable`, the database record (*error
+    // holds the database's failure when it is not). The row goes into the
+    // log either way; *logged says whether it is there. False when either
+    // record is missing.
+    bool record(const ProductionRow &row, bool databaseUsable, bool *logged, QString *error);
     void show(StationOutput::Tone tone, const QString &text);
     void end(StationOutput::Tone tone, const QString &message);
     QString stoppedText() const;
@@ -142,6 +152,8 @@ private:
     bool m_open = false;
     int m_passed = 0;
     int m_failed = 0;
+    int m_stopped = 0;
+    int m_duplicates = 0; // passes among m_passed
     int m_cutOff = 0;
     bool m_toolLost = false;
     bool m_databaseFailed = false;

@@ -36,14 +36,16 @@ QString detectOutcomeText(DetectOutcome outcome);
 class StationOutput
 {
 public:
-    enum class Tone { Idle, Working, Pass, Fail, Ended };
+    // Duplicate: a pass whose identification number passed before.
+    enum class Tone { Idle, Working, Pass, Duplicate, Fail, Ended };
     virtual ~StationOutput() = default;
     // The station's line becomes `text`.
     virtual void show(int station, Tone tone, const QString &text) = 0;
     // A line below the board (the summary, a notice for everybody).
     virtual void note(const QString &text) = 0;
-    // The station's running counts, after each of its drivers.
-    virtual void counts(int station, int passed, int failed) = 0;
+    // The station's running counts, after each of its drivers; `duplicates`
+    // are passes among `passed` whose identification number passed before.
+    virtual void counts(int station, int passed, int duplicates, int failed) = 0;
     // True when a station's line stays in place (a board on a terminal):
     // a result then stays on it until the next driver arrives, and at least
     // ResultHoldMs. A stream of lines (a log, a pipe) shows every change.

@@ -180,20 +180,25 @@ QVector<Row> settingsRows(const QJsonObject &s)
 {
     // A family shows only the settings its window has.
     QVector<Row> rows;
+    const auto labelled = [&s](const char *key) {
+        return row(settingLabel(QLatin1String(key)), s.value(QLatin1String(key)));
+    };
     if (s.contains("channelMask"))
-        rows.append(row(tr("Activated channels (mask)"), s.value("channelMask")));
+        rows.append(labelled("channelMask"));
     if (s.contains("addressMode"))
-        rows.append(row(tr("Address mode"), s.value("addressMode")));
-    rows.append(row(tr("Integrated DALI bus power"), s.value("busPower")));
+        rows.append(labelled("addressMode"));
+    rows.append(labelled("busPower"));
     const QJsonObject currents = s.value("outputCurrent").toObject();
     for (auto it = currents.begin(); it != currents.end(); ++it)
-        rows.append(row(tr("Current %1").arg(it.key()), it.value(), QStringLiteral("mA")));
+        rows.append(row(tr("%1 %2").arg(settingLabel(QStringLiteral("outputCurrent")), it.key()),
+                        it.value(), QStringLiteral("mA")));
     if (s.contains("ntcType"))
-        rows.append(row(tr("NTC type"), s.value("ntcType"), QStringLiteral("\u03a9")));
+        rows.append(row(settingLabel(QStringLiteral("ntcType")), s.value("ntcType"),
+                        QStringLiteral("\u03a9")));
     if (s.contains("otpTrigger"))
-        rows.append(row(tr("NTC trigger point"), s.value("otpTrigger"),
+        rows.append(row(settingLabel(QStringLiteral("otpTrigger")), s.value("otpTrigger"),
                         QStringLiteral("\u00b0C")));
-    rows.append(row(tr("Level"), s.value("dimLevel")));
+    rows.append(labelled("dimLevel"));
     return rows;
 }
 
@@ -448,6 +453,30 @@ QVector<Section> sections(const QJsonObject &report)
     if (report.value("std").isObject())
         out.append(stdSection(report.value("std").toObject()));
     return out;
+}
+
+QString settingLabel(const QString &key)
+{
+    // As the windows label them: the settings' group boxes, and the fields
+    // of the OTP group.
+    static const struct
+    {
+        const char *key;
+        const char *label;
+    } labels[] = {
+        {"channelMask", T("Activated channels (mask)")},
+        {"addressMode", T("Address mode")},
+        {"busPower", T("Integrated DALI bus power")},
+        {"outputCurrent", T("Current")},
+        {"otp", T("OTP on LED fixture")},
+        {"ntcType", T("NTC type")},
+        {"otpTrigger", T("NTC trigger point")},
+        {"dimLevel", T("Level")},
+    };
+    for (const auto &l : labels)
+        if (key == QLatin1String(l.key))
+            return tr(l.label);
+    return key;
 }
 
 } // namespace ReportLayout

@@ -50,6 +50,12 @@ QString shown(const QJsonValue &value);
 // driver's local time with its offset.
 QString localTime(const QString &iso);
 
+// The label the family's window and the report give a driver setting, by
+// its key in the report's settings ("busPower", "outputCurrent", "otp" for
+// the OTP group: trigger point, end point and NTC type); the key itself for
+// a key of no setting.
+QString settingLabel(const QString &key);
+
 // The meaning of the standard DALI codes (IEC 62386-102).
 QString dimmingCurveText(int code);
 QString fadeTimeText(int code);
