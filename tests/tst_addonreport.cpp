@@ -1106,7 +1106,8 @@ void TestAddonReport::controlBytesShowAsEscapes()
 }
 
 // The save dialog starts with the type of the last report, in the queued
-// prompts and in the real file dialog.
+// prompts and in the real file dialog; a name without an extension takes the
+// type selected.
 void TestAddonReport::reportTypeRemembered()
 {
     ReportRig rig(sim::Family::ThreeChannel);
@@ -1124,6 +1125,13 @@ void TestAddonReport::reportTypeRemembered()
     QVERIFY(offers[0].dir.endsWith(QLatin1String(".json")));
     QCOMPARE(offers[2].selectedFilter, QStringLiteral("HTML report (*.html)"));
     QVERIFY(offers[2].dir.endsWith(QLatin1String(".html")));
+    // A name without an extension is saved as the type selected.
+    rig.save(m_dir->filePath(QStringLiteral("second")));
+    const QString second = m_dir->filePath(QStringLiteral("second.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(second), ReportWaitMs);
+    QTRY_VERIFY(!rig.progress());
+    QVERIFY(fileBytes(second).startsWith("<!DOCTYPE html>"));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("second"))));
     QVERIFY(rig.prompts.unexpected().isEmpty());
 
     // Another window on the real dialogs.

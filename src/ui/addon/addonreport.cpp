@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QToolBar>
@@ -118,10 +119,18 @@ void W::slot_SaveReport()
     for (const ReportType &t : ReportTypes)
         filters.append(tr(t.filter));
     QString selected = tr(type.filter);
-    const QString path = m_prompts.saveFile(this, tr("Save report"), suggested,
-                                            filters.join(QStringLiteral(";;")), &selected);
+    QString path = m_prompts.saveFile(this, tr("Save report"), suggested,
+                                      filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty())
         return;
+    // A name without an extension is saved as the type left selected in the
+    // dialog, not as JSON behind an HTML or PDF filter.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        for (const ReportType &t : ReportTypes) {
+            if (selected == tr(t.filter))
+                path += QLatin1Char('.') + QLatin1String(t.suffix);
+        }
+    }
     ReportFields fields = lastReportFields();
     if (!m_prompts.reportFields(this, &fields))
         return;
