@@ -1185,7 +1185,7 @@ void TestRecords::yieldReport()
     ProductionDatabase db;
     QVERIFY2(db.openForReading(target, &error), qPrintable(error));
     YieldTallies tallies;
-    QVERIFY2(db.yieldTallies({}, true, &tallies, &error), qPrintable(error));
+    QVERIFY2(db.yieldTallies({}, &tallies, &error), qPrintable(error));
     QString page;
     qint64 records = 0;
     QVERIFY2(RecordExport::yieldReport(db, {}, RecordExport::Bucket::Auto, Morning, &page,

@@ -360,15 +360,21 @@ bool ProductionDatabase::createOrUpgrade(QString *error)
         if (!query.exec())
             return failed(tr("cannot create or upgrade the schema"));
     }
-    // The export's filters and tallies: the run a record belongs to (the work
-    // order) and the station with the time. An older database gets them here;
-    // reading works without them.
+    // The yield report's tallies, each read from an index in its order
+    // instead of sorting the records: per run (the work orders), per
+    // station and local hour, and per identification number (drivers and
+    // retests; it also serves the duplicate lookup, which had an index of
+    // its own). An older database gets them here; reading works without them.
     // (PostgreSQL tells of an index already there with a notice on stderr.)
     if (postgres && !query.exec(QStringLiteral("SET LOCAL client_min_messages = warning")))
         return failed(tr("cannot create or upgrade the schema"));
     for (const char *index :
-         {"CREATE INDEX IF NOT EXISTS records_run ON records (run_id)",
-          "CREATE INDEX IF NOT EXISTS records_station_time ON records (station, time_utc)"}) {
+         {"CREATE INDEX IF NOT EXISTS records_run ON records (run_id, result)",
+          "CREATE INDEX IF NOT EXISTS records_tally ON records "
+          "(station, (substr(time, 1, 13)), result, identity_known, identification)",
+          "CREATE INDEX IF NOT EXISTS records_driver ON records "
+          "(identification, identity_known, result, time_utc, time, station)",
+          "DROP INDEX IF EXISTS records_identification"}) {
         if (!query.exec(QLatin1String(index)))
             return failed(tr("cannot create or upgrade the schema"));
     }
@@ -840,8 +846,8 @@ bool ProductionDatabase::span(const RecordFilter &filter, RecordSpan *span, QStr
     return true;
 }
 
-bool ProductionDatabase::yieldTallies(const RecordFilter &filter, bool hourly,
-                                      YieldTallies *tallies, QString *error)
+bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *tallies,
+                                      QString *error)
 {
     *tallies = YieldTallies();
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -849,50 +855,85 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, bool hourly,
         return fail(tr("cannot count the records"), sqlReason(query.lastError()), error);
     };
     QVariantList values;
-    const QString filtered = QStringLiteral(" FROM records r") + where(filter, &values);
-    // The local hour "yyyy-MM-ddTHH" or day of a record's own time text.
-    const int slotLength = hourly ? 13 : 10;
+    const QString clause = where(filter, &values);
+    const QString filtered = QStringLiteral(" FROM records r") + clause;
+    // The local hour "yyyy-MM-ddTHH" of a record's own time text.
+    const QString slot = QStringLiteral("substr(r.time, 1, 13)");
+    const QString known = m_readVersion >= 2
+                              ? QStringLiteral("r.identity_known <> 0 AND r.identification <> ''")
+                              : QStringLiteral("r.identification <> ''");
+    // Identification numbers with more than one record of a pass or a failure.
+    const QString several =
+        QStringLiteral(" AND %1 AND r.result <> 'stopped' AND r.identification IN (SELECT "
+                       "r.identification FROM records r%2 AND %1 AND r.result <> 'stopped' "
+                       "GROUP BY r.identification HAVING COUNT(*) > 1)")
+            .arg(known, clause);
+    const QVariantList twice = values + values;
     QMap<QPair<QString, QString>, YieldCount> cells;
+    const auto add = [](YieldCount &c, const QString &result, qint64 n) {
+        if (result == QLatin1String("pass"))
+            c.passed += n;
+        else if (result == QLatin1String("stopped"))
+            c.stopped += n;
+        else
+            c.failed += n;
+    };
 
-    // Records by station, slot and result.
+    // Records by station, hour and result. Each record of a pass or a
+    // failure is first counted as a driver of its own: so it is for a number
+    // recorded once and for a record without a known identity.
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        const QString sql =
-            QStringLiteral("SELECT r.station, substr(r.time, 1, %1), r.result, COUNT(*)")
-                .arg(slotLength)
-            + filtered + QStringLiteral(" GROUP BY r.station, substr(r.time, 1, %1), r.result")
-                             .arg(slotLength);
+        const QString sql = QStringLiteral("SELECT r.station, %1, r.result, COUNT(*)").arg(slot)
+                            + filtered
+                            + QStringLiteral(" GROUP BY r.station, %1, r.result").arg(slot);
         if (!execWith(query, sql, values))
             return failed(query);
         while (query.next()) {
             YieldCount &c = cells[{query.value(0).toString(), query.value(1).toString()}];
             const QString result = query.value(2).toString();
             const qint64 n = query.value(3).toLongLong();
-            if (result == QLatin1String("pass"))
-                c.passed += n;
-            else if (result == QLatin1String("stopped"))
-                c.stopped += n;
-            else
-                c.failed += n;
+            add(c, result, n);
+            if (result != QLatin1String("stopped")) {
+                c.drivers += n;
+                if (result == QLatin1String("pass"))
+                    c.firstPass += n, c.finalPass += n;
+            }
         }
         if (query.lastError().isValid())
             return failed(query);
     }
-
-    // Drivers: an identification number is one driver, a record without a
-    // known identity one of its own. Each driver's first record (by time,
-    // then by its order in the table) is the least of "time_utc result
-    // local-time station", fixed widths up to the station: the UTC time is
-    // 24 characters, the result 4, the local hour 13.
+    // A number recorded several times is one driver: its records come off
+    // where they were counted...
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        const QString known =
-            m_readVersion >= 2 ? QStringLiteral("r.identity_known <> 0 AND ") : QString();
+        const QString sql = QStringLiteral("SELECT r.station, %1, r.result, COUNT(*)").arg(slot)
+                            + filtered + several
+                            + QStringLiteral(" GROUP BY r.station, %1, r.result").arg(slot);
+        if (!execWith(query, sql, twice))
+            return failed(query);
+        while (query.next()) {
+            YieldCount &c = cells[{query.value(0).toString(), query.value(1).toString()}];
+            const qint64 n = query.value(3).toLongLong();
+            c.drivers -= n;
+            if (query.value(2).toString() == QLatin1String("pass"))
+                c.firstPass -= n, c.finalPass -= n;
+        }
+        if (query.lastError().isValid())
+            return failed(query);
+    }
+    // ...and the driver counts once, at the station and hour of its first
+    // record. That record (by time, then by result and place) is the least
+    // of "time_utc result local-hour station", fixed widths up to the
+    // station: the UTC time is 24 characters, the result 4, the hour 13.
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
         const QString sql =
             QStringLiteral(
-                "SELECT substr(d.first, 42), substr(d.first, 29, %1), COUNT(*), "
+                "SELECT substr(d.first, 42), substr(d.first, 29, 13), COUNT(*), "
                 "SUM(CASE WHEN substr(d.first, 25, 4) = 'pass' THEN 1 ELSE 0 END), "
                 "SUM(CASE WHEN d.passes > 0 THEN 1 ELSE 0 END), "
                 "SUM(CASE WHEN substr(d.first, 25, 4) <> 'pass' AND d.passes > 0 "
@@ -900,15 +941,10 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, bool hourly,
                 "FROM (SELECT MIN(r.time_utc || substr(r.result || '    ', 1, 4) || "
                 "substr(r.time || '             ', 1, 13) || r.station) AS first, "
                 "SUM(CASE WHEN r.result = 'pass' THEN 1 ELSE 0 END) AS passes")
-                .arg(slotLength)
-            + filtered
-            + QStringLiteral(" AND r.result <> 'stopped' GROUP BY CASE WHEN %1"
-                             "r.identification <> '' THEN 'i' || r.identification "
-                             "ELSE 'r' || r.record_id END) d "
-                             "GROUP BY substr(d.first, 42), substr(d.first, 29, %2)")
-                  .arg(known)
-                  .arg(slotLength);
-        if (!execWith(query, sql, values))
+            + filtered + several
+            + QStringLiteral(" GROUP BY r.identification) d "
+                             "GROUP BY substr(d.first, 42), substr(d.first, 29, 13)");
+        if (!execWith(query, sql, twice))
             return failed(query);
         while (query.next()) {
             YieldCount &c = cells[{query.value(0).toString(), query.value(1).toString()}];

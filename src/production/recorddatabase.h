@@ -163,8 +163,8 @@ struct RecordSpan
 // at the station and in the time slot of its first record.
 struct YieldTallies
 {
-    // One count per station and time slot: "yyyy-MM-ddTHH" or "yyyy-MM-dd"
-    // in the time of day the station recorded in.
+    // One count per station and hour, "yyyy-MM-ddTHH" in the time of day the
+    // station recorded in (days, weeks and months are sums of hours).
     struct Cell
     {
         QString station;
@@ -237,9 +237,7 @@ public:
     void endReading();
 
     bool span(const RecordFilter &filter, RecordSpan *span, QString *error);
-    // `hourly`: slots of an hour, otherwise of a day.
-    bool yieldTallies(const RecordFilter &filter, bool hourly, YieldTallies *tallies,
-                      QString *error);
+    bool yieldTallies(const RecordFilter &filter, YieldTallies *tallies, QString *error);
 
     // A fresh record id.
     static QString newRecordId();

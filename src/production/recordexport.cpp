@@ -773,7 +773,7 @@ bool yieldReport(ProductionDatabase &db, const RecordFilter &filter, Bucket buck
     bool ok = db.span(filter, &span, error);
     if (ok && bucket == Bucket::Auto)
         bucket = bucketFor(span, filter);
-    ok = ok && db.yieldTallies(filter, bucket == Bucket::Hour, &tallies, error);
+    ok = ok && db.yieldTallies(filter, &tallies, error);
     db.endReading();
     if (!ok)
         return false;
