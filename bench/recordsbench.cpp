@@ -6,8 +6,8 @@
 // connection and thread as the stations do: the time per record and how
 // much longer a record takes with four stations than with one.
 //
-// Then a year of one plant (`--scale N` records, default 2,000,000: four
-// lines, a driver every 10 s, 16 hours a day) made with SQL in an SQLite
+// Then a year of one plant (`--scale N` records, default 2,000,000: a
+// driver every 10 s on one of four lines, 16 hours a day) made with SQL in an SQLite
 // file and in a throwaway PostgreSQL database, read back by `nelo-cli
 // records --csv`, `--json` and `--html` run as processes: for each the wall
 // time, the peak resident memory of the process, and the ratio to the
@@ -124,14 +124,14 @@ void measure(QTextStream &out, const QString &name, const DatabaseTarget &one,
 
 // --- A year of records -----------------------------------------------------
 
-// The rows: record i is the (i / 4)-th driver of line i % 4 (a run per line
-// and day, a work order per week). About one in 29 fails, at steps of
+// The rows: a driver every 10 s, 16 hours a day, record i on line i % 4 (a
+// run per line and day, a work order per week). About one in 29 fails, at steps of
 // uneven frequency; one in 50 is a retest of the line's driver before it;
 // one in 997 has no identity; one in 10007 is a duplicate.
 QString recordColumns(const QString &i, const QString &timeUtc, const QString &timeLocal)
 {
     return QStringLiteral(
-               "'rec-' || %1, 1 + ((%1 / 4) / 5760) * 4 + %1 % 4, 'Line ' || (1 + %1 % 4), "
+               "'rec-' || %1, 1 + (%1 / 5760) * 4 + %1 % 4, 'Line ' || (1 + %1 % 4), "
                "%3, %2, 'R3C', '129', '4012345678901', "
                "CASE WHEN %1 % 997 = 0 THEN '' WHEN %1 % 50 = 7 THEN CAST(%1 - 4 AS TEXT) "
                "ELSE CAST(%1 AS TEXT) END, "
@@ -150,12 +150,12 @@ const char *const RecordList =
     "step, message, duration_s, duplicate) ";
 
 // Seconds since the epoch of record i: 2026-01-01 06:00 UTC on, 16 hours a day.
-const char *const Epoch = "(1767247200 + ((%1 / 4) / 5760) * 86400 + ((%1 / 4) % 5760) * 10)";
+const char *const Epoch = "(1767247200 + (%1 / 5760) * 86400 + (%1 % 5760) * 10)";
 
 bool fill(ProductionDatabase &db, bool postgres, qint64 records, QString *error)
 {
     // The runs through the program, the records through SQL.
-    const qint64 days = (records / 4) / 5760 + 1;
+    const qint64 days = records / 5760 + 1;
     RunInfo info;
     info.host = "line-pc";
     info.programVersion = "0.1.0";

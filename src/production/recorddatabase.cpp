@@ -362,9 +362,9 @@ bool ProductionDatabase::createOrUpgrade(QString *error)
     }
     // The yield report's tallies, each read from an index in its order
     // instead of sorting the records: per run (the work orders), per
-    // station and local hour, and per identification number (drivers and
-    // retests; it also serves the duplicate lookup, which had an index of
-    // its own). An older database gets them here; reading works without them.
+    // station and local hour, and per identification number with what a
+    // driver's first record needs (drivers and retests). An older database
+    // gets them here; reading works without them.
     // (PostgreSQL tells of an index already there with a notice on stderr.)
     if (postgres && !query.exec(QStringLiteral("SET LOCAL client_min_messages = warning")))
         return failed(tr("cannot create or upgrade the schema"));
@@ -373,8 +373,7 @@ bool ProductionDatabase::createOrUpgrade(QString *error)
           "CREATE INDEX IF NOT EXISTS records_tally ON records "
           "(station, (substr(time, 1, 13)), result, identity_known, identification)",
           "CREATE INDEX IF NOT EXISTS records_driver ON records "
-          "(identification, identity_known, result, time_utc, time, station)",
-          "DROP INDEX IF EXISTS records_identification"}) {
+          "(identification, identity_known, result, time_utc, time, station)"}) {
         if (!query.exec(QLatin1String(index)))
             return failed(tr("cannot create or upgrade the schema"));
     }
@@ -862,11 +861,14 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *
     const QString known = m_readVersion >= 2
                               ? QStringLiteral("r.identity_known <> 0 AND r.identification <> ''")
                               : QStringLiteral("r.identification <> ''");
-    // Identification numbers with more than one record of a pass or a failure.
+    // The records of a pass or a failure with a number recorded more than
+    // once. (The numbers are found in the narrow index of numbers alone; one
+    // with a single record of a pass or a failure among them comes off and
+    // back unchanged.)
     const QString several =
         QStringLiteral(" AND %1 AND r.result <> 'stopped' AND r.identification IN (SELECT "
-                       "r.identification FROM records r%2 AND %1 AND r.result <> 'stopped' "
-                       "GROUP BY r.identification HAVING COUNT(*) > 1)")
+                       "r.identification FROM records r%2 GROUP BY r.identification "
+                       "HAVING COUNT(*) > 1)")
             .arg(known, clause);
     const QVariantList twice = values + values;
     QMap<QPair<QString, QString>, YieldCount> cells;
