@@ -235,7 +235,7 @@ QString num(double value)
 // per bucket as bars.
 QString trendChart(const QVector<QPair<QString, YieldCount>> &buckets, Bucket bucket)
 {
-    const int width = 900, height = 300, left = 50, right = 60, top = 34, bottom = 40;
+    const int width = 900, height = 310, left = 50, right = 60, top = 44, bottom = 40;
     const int plotW = width - left - right, plotH = height - top - bottom;
     QString out = QString::fromLatin1(Svg).arg(QStringLiteral("trend")).arg(width).arg(height);
     if (buckets.isEmpty())
@@ -291,9 +291,9 @@ QString trendChart(const QVector<QPair<QString, YieldCount>> &buckets, Bucket bu
                    .arg(left + plotW + 6)
                    .arg(qRound64(double(most) * i / 5.0));
     }
-    out += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>\n")
-               .arg(width - 2)
-               .arg(top - 6)
+    out += QStringLiteral("<text x=\"%1\" y=\"%2\">%3</text>\n")
+               .arg(left + plotW + 6)
+               .arg(top - 14)
                .arg(esc(tr("drivers")));
     const int labelEvery = std::max(1, int(std::ceil(buckets.size() / 14.0)));
     QString finalLine, firstLine;
@@ -707,7 +707,10 @@ QString yieldReport(const YieldTallies &tallies, const RecordSpan &span,
     out += QStringLiteral("<h2>") + esc(tr("Per station")) + QStringLiteral("</h2>\n");
     out += countTable(QStringLiteral("per-station"), tr("Station"), stationRows, total);
 
-    out += QStringLiteral("<h2>") + esc(tr("Per work order")) + QStringLiteral("</h2>\n");
+    // A shift's few orders and hours are open; a year's stay folded.
+    out += QStringLiteral("<details%1>\n<summary>%2</summary>\n")
+               .arg(tallies.workOrders.size() <= 24 ? QStringLiteral(" open") : QString())
+               .arg(esc(tr("Per work order (%1 rows)").arg(tallies.workOrders.size())));
     out += QStringLiteral("<table id=\"per-order\">\n<tr><th>%1</th><th>%2</th><th>%3</th>"
                           "<th>%4</th><th>%5</th></tr>\n")
                .arg(esc(tr("Work order")), esc(tr("Passed")), esc(tr("Failed")),
@@ -722,9 +725,8 @@ QString yieldReport(const YieldTallies &tallies, const RecordSpan &span,
                    .arg(percent(c.passed, c.passed + c.failed))
                    .arg(c.stopped);
     }
-    out += QStringLiteral("</table>\n");
+    out += QStringLiteral("</table>\n</details>\n");
 
-    // A shift's few hours are open; a year's weeks stay folded under the chart.
     out += QStringLiteral("<details%1>\n<summary>%2</summary>\n")
                .arg(bucketRows.size() <= 24 ? QStringLiteral(" open") : QString())
                .arg(esc(tr("Per %1 (%2 rows)")
