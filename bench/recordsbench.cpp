@@ -222,6 +222,7 @@ struct Measured
     bool ok = false;
     double seconds = 0;
     double peakMb = 0;
+    double cpuSeconds = 0; // user and system: the wall time's share of a machine others share
     int status = -1;
 };
 
@@ -254,6 +255,8 @@ Measured runProcess(const QStringList &command, const QString &out)
         return m;
     m.seconds = timer.nsecsElapsed() / 1e9;
     m.peakMb = usage.ru_maxrss / 1024.0; // kB on Linux
+    m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+                   + usage.ru_stime.tv_usec / 1e6;
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     m.ok = m.status == 0;
     return m;
@@ -271,9 +274,10 @@ void exports(QTextStream &out, const QString &name, const QString &dbArgument,
                             ? qEnvironmentVariable("NELO_CLI")
                             : QCoreApplication::applicationDirPath() + "/../apps/nelo-cli";
     const Measured own = runProcess(ownExport, ownOut);
-    out << QStringLiteral("%1: the database's own export: %2 s, %3 MB peak (%4)\n")
+    out << QStringLiteral("%1: the database's own export: %2 s (%3 s CPU), %4 MB peak (%5)\n")
                .arg(name)
                .arg(own.seconds, 0, 'f', 2)
+               .arg(own.cpuSeconds, 0, 'f', 2)
                .arg(own.peakMb, 0, 'f', 1)
                .arg(ownExport.first());
     out.flush();
@@ -290,13 +294,14 @@ void exports(QTextStream &out, const QString &name, const QString &dbArgument,
     for (const auto &c : commands) {
         const Measured m = runProcess(QStringList{cli, "records", "--db", dbArgument} + c.args,
                                       c.stdoutFile);
-        out << QStringLiteral("%1: records %2: %3 s, %4 MB peak, %5x of the database's own "
-                              "export%6\n")
+        out << QStringLiteral("%1: records %2: %3 s (%7 s CPU), %4 MB peak, %5x of the "
+                              "database's own export%6\n")
                    .arg(name, c.label)
                    .arg(m.seconds, 0, 'f', 2)
                    .arg(m.peakMb, 0, 'f', 1)
                    .arg(own.ok && own.seconds > 0 ? m.seconds / own.seconds : 0.0, 0, 'f', 2)
-                   .arg(m.ok ? QString() : QStringLiteral(" (FAILED, exit %1)").arg(m.status));
+                   .arg(m.ok ? QString() : QStringLiteral(" (FAILED, exit %1)").arg(m.status))
+                   .arg(m.cpuSeconds, 0, 'f', 2);
         out.flush();
     }
     QFile::remove(dir + "/out.csv");
