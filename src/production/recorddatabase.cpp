@@ -103,6 +103,15 @@ QStringList schemaStep(int version, bool postgres)
     }
 }
 
+bool execWith(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
 QAtomicInt connectionCounter;
 
 // How long a station waits for another's commit to the same SQLite file.
@@ -590,18 +599,10 @@ bool ProductionDatabase::records(const RecordFilter &filter, QVector<DriverRecor
         "SELECT r.record_id, r.run_id, r.station, r.time, r.family, r.product_index, r.gtin, "
         "r.identification, r.firmware_version, r.firmware_file_version, r.identity_known, "
         "r.result, r.step, r.message, r.duration_s, r.duplicate "
-        "FROM records r JOIN runs u ON u.id = r.run_id WHERE 1 = 1");
-    if (!filter.workOrder.isEmpty())
-        sql += QStringLiteral(" AND u.work_order = ?");
-    if (filter.since.isValid())
-        sql += QStringLiteral(" AND r.time_utc >= ?");
-    sql += QStringLiteral(" ORDER BY r.time_utc, r.id");
-    query.prepare(sql);
-    if (!filter.workOrder.isEmpty())
-        query.addBindValue(filter.workOrder);
-    if (filter.since.isValid())
-        query.addBindValue(utcText(filter.since));
-    if (!query.exec())
+        "FROM records r");
+    QVariantList values;
+    sql += where(filter, &values) + QStringLiteral(" ORDER BY r.time_utc, r.id");
+    if (!execWith(query, sql, values))
         return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
     while (query.next()) {
         DriverRecord r;
@@ -694,19 +695,6 @@ QString ProductionDatabase::where(const RecordFilter &filter, QVariantList *valu
     }
     return sql;
 }
-
-namespace {
-
-bool execWith(QSqlQuery &query, const QString &sql, const QVariantList &values)
-{
-    if (!query.prepare(sql))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec();
-}
-
-} // namespace
 
 bool ProductionDatabase::beginReading(QString *error)
 {

@@ -236,6 +236,8 @@ public:
     bool beginReading(QString *error);
     void endReading();
 
+    // The yield report's reads: the range of the selected records, and
+    // their counts as the database makes them (GROUP BY).
     bool span(const RecordFilter &filter, RecordSpan *span, QString *error);
     bool yieldTallies(const RecordFilter &filter, YieldTallies *tallies, QString *error);
 
