@@ -819,17 +819,20 @@ bool ProductionDatabase::eachRun(const RecordFilter &filter,
 bool ProductionDatabase::span(const RecordFilter &filter, RecordSpan *span, QString *error)
 {
     *span = RecordSpan();
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QVariantList values;
-    const QString sql =
-        QStringLiteral("SELECT COUNT(*), MIN(r.time_utc), MAX(r.time_utc) FROM records r")
-        + where(filter, &values);
-    if (!execWith(query, sql, values) || !query.next())
-        return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
-    span->records = query.value(0).toLongLong();
-    span->first = fromText(query.value(1)).toUTC();
-    span->last = fromText(query.value(2)).toUTC();
+    const QString clause = where(filter, &values);
+    // The first and the last apart: each alone is a look into the time index,
+    // together they are a scan of every record.
+    for (const char *end : {"MIN", "MAX"}) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql =
+            QStringLiteral("SELECT %1(r.time_utc) FROM records r").arg(QLatin1String(end)) + clause;
+        if (!execWith(query, sql, values) || !query.next())
+            return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
+        (qstrcmp(end, "MIN") == 0 ? span->first : span->last) = fromText(query.value(0)).toUTC();
+    }
     return true;
 }
 

@@ -154,7 +154,7 @@ struct YieldCount
 // The first and last record a filter selects, and how many there are.
 struct RecordSpan
 {
-    qint64 records = 0;
+    qint64 records = 0; // counted with the tallies, not by span()
     QDateTime first; // UTC; invalid without records
     QDateTime last;
 };
@@ -236,8 +236,8 @@ public:
     bool beginReading(QString *error);
     void endReading();
 
-    // The yield report's reads: the range of the selected records, and
-    // their counts as the database makes them (GROUP BY).
+    // The yield report's reads: the first and last of the selected records,
+    // and their counts as the database makes them (GROUP BY).
     bool span(const RecordFilter &filter, RecordSpan *span, QString *error);
     bool yieldTallies(const RecordFilter &filter, YieldTallies *tallies, QString *error);
 

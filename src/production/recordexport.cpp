@@ -779,6 +779,8 @@ bool yieldReport(ProductionDatabase &db, const RecordFilter &filter, Bucket buck
     db.endReading();
     if (!ok)
         return false;
+    for (const YieldTallies::Cell &cell : tallies.cells)
+        span.records += cell.count.passed + cell.count.failed + cell.count.stopped;
     *records = span.records;
     *page = yieldReport(tallies, span, filter, bucket, made);
     return true;
