@@ -69,10 +69,12 @@ bench: build
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNELO_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	mkdir -p $(FUZZ_BUILD)/corpus-link $(FUZZ_BUILD)/corpus-hex
+	mkdir -p $(FUZZ_BUILD)/corpus-link $(FUZZ_BUILD)/corpus-hex $(FUZZ_BUILD)/corpus-time
 	./$(FUZZ_BUILD)/fuzz/fuzz_link_replies -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus-link
 	./$(FUZZ_BUILD)/fuzz/fuzz_hexfile -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
 		$(FUZZ_BUILD)/corpus-hex fuzz/corpus-hex
+	./$(FUZZ_BUILD)/fuzz/fuzz_times -max_total_time=$(FUZZ_SECONDS) -max_len=64 \
+		$(FUZZ_BUILD)/corpus-time fuzz/corpus-time
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
