@@ -1,5 +1,7 @@
 #include "productionlog.h"
 
+#include "core/common/outputtarget.h"
+
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -65,15 +67,11 @@ QStringList ProductionLog::fields(const ProductionRow &row)
 bool ProductionLog::open(const QString &path, QString *error)
 {
     QMutexLocker lock(&m_mutex);
-    const QFileInfo info(path);
-    if (info.exists() && info.isDir()) {
-        *error = path + QStringLiteral(": is a directory");
-        return false;
-    }
     // Opening a FIFO waits for a reader for good, and a device is no record
     // that stays: only a regular file, or a new one, takes the rows.
-    if (info.exists() && !info.isFile()) {
-        *error = path + QStringLiteral(": not a regular file");
+    const QString refused = OutputTarget::refusal(path);
+    if (!refused.isEmpty()) {
+        *error = refused;
         return false;
     }
     m_file.setFileName(path);

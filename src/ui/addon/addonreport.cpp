@@ -5,12 +5,14 @@
 #include "ui/addon/addonfunctions.h"
 
 #include "core/common/familytable.h"
+#include "core/common/outputtarget.h"
 #include "ui/common/prompts.h"
 #include "core/link/uartdrv.h"
 #include "pdf/reportpdf.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QToolBar>
@@ -74,6 +76,16 @@ void W::slot_SaveReport()
         tr("JSON report (*.json);;HTML report (*.html);;PDF report (*.pdf)"));
     if (path.isEmpty())
         return;
+    // Found out before the minute of reading: the report is written beside
+    // the target and renamed over it, which would replace a FIFO or a device.
+    if (!OutputTarget::refusal(path).isEmpty()) {
+        m_prompts.notice(this, Prompts::NoticeKind::Warning, tr("Save report"),
+                         tr("%1 is not a regular file: the report is saved only into a "
+                            "regular file.")
+                             .arg(QDir::toNativeSeparators(path)));
+        showStatus(tr("Save report failed."));
+        return;
+    }
     ReportFields fields = lastReportFields();
     if (!m_prompts.reportFields(this, &fields))
         return;
