@@ -3,6 +3,7 @@
 #include "cli/cliargs.h"
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
+#include "core/common/outputtarget.h"
 #include "production/recorddatabase.h"
 #include "production/recordexport.h"
 
@@ -53,7 +54,8 @@ QString help()
         "Reads the production records database back.\n"
         "  --db      the database: an SQLite file (default %1 in the current\n"
         "            directory) or a PostgreSQL database; the password comes from\n"
-        "            PGPASSWORD or ~/.pgpass, never from the URL\n"
+        "            PGPASSWORD or ~/.pgpass, never from the URL; after '?' the URL takes\n"
+        "            connection parameters such as sslmode=verify-full&sslrootcert=FILE\n"
         "  --order   only the records of this work order\n"
         "  --since   only the records from this time on (ISO 8601: 2026-03-01 or\n"
         "            2026-03-01T06:00, local time unless an offset is given)\n"
@@ -96,6 +98,9 @@ int run(CliEnvironment &env, const QStringList &args)
     const int outputs = p.count("--json") + p.count("--csv") + p.count("--html");
     if (outputs > 1)
         return fail(ExitCode::Usage, tr("give one of --csv, --json and --html"));
+    const QString refused = OutputTarget::refusal(csvFile.isEmpty() ? htmlFile : csvFile);
+    if (!refused.isEmpty())
+        return fail(ExitCode::FileError, refused);
 
     RecordFilter filter;
     filter.workOrder = order;
