@@ -5,6 +5,7 @@
 
 #include "production/recorddatabase.h"
 
+#include <QUrl>
 #include <cstdint>
 #include <cstdlib>
 
@@ -16,6 +17,43 @@ void check(bool ok)
         std::abort();
 }
 
+// Where a PostgreSQL URL holds a password, as (position, length): after the
+// ':' of the user part, and the value of a "password" parameter.
+QList<QPair<int, int>> passwordSpans(const QString &argument)
+{
+    QList<QPair<int, int>> spans;
+    const int scheme = argument.indexOf(QLatin1String("://"));
+    if (!argument.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive) || scheme < 0)
+        return spans;
+    const int begin = scheme + 3;
+    int slash = argument.indexOf(QLatin1Char('/'), begin);
+    if (slash < 0)
+        slash = argument.size();
+    const int at = argument.lastIndexOf(QLatin1Char('@'), slash - 1);
+    if (at >= begin) {
+        const int colon = argument.indexOf(QLatin1Char(':'), begin);
+        if (colon >= 0 && colon < at && at - colon - 1 > 0)
+            spans.append({colon + 1, at - colon - 1});
+    }
+    const int question = argument.indexOf(QLatin1Char('?'), slash);
+    if (question < 0)
+        return spans;
+    int pos = question + 1;
+    while (pos <= argument.size()) {
+        int end = argument.indexOf(QLatin1Char('&'), pos);
+        if (end < 0)
+            end = argument.size();
+        const int equals = argument.indexOf(QLatin1Char('='), pos);
+        if (equals >= 0 && equals < end && end - equals - 1 > 0) {
+            const QString key = QUrl::fromPercentEncoding(argument.mid(pos, equals - pos).toUtf8());
+            if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+                spans.append({equals + 1, end - equals - 1});
+        }
+        pos = end + 1;
+    }
+    return spans;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -25,8 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     if (!parseDatabaseArgument(argument, &target, &error)) {
         check(!error.isEmpty());
-        // The message is the program's own words, never the argument's text.
-        check(argument.size() < 12 || !error.contains(argument));
+        // The message never depends on a password: the user part's or a
+        // password parameter's. The same argument with it written over
+        // gives the same message.
+        for (const auto &span : passwordSpans(argument)) {
+            QString other = argument;
+            other.replace(span.first, span.second, QString(span.second, QLatin1Char('x')));
+            DatabaseTarget ignored;
+            QString otherError;
+            check(!parseDatabaseArgument(other, &ignored, &otherError) && otherError == error);
+        }
         return 0;
     }
     check(error.isEmpty());
