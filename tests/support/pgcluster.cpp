@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <QThread>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,12 +113,21 @@ bool PgCluster::makeCertificate(QString *why)
     hba.write("hostnossl all all all reject\n" + rest);
     hba.close();
     // A free port, as the system hands one out.
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost)) {
-        *why = QStringLiteral("no free TCP port: ") + probe.errorString();
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound =
+        probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    if (probe >= 0)
+        ::close(probe);
+    if (!bound) {
+        *why = QStringLiteral("no free TCP port");
         return false;
     }
-    m_port = probe.serverPort();
+    m_port = ntohs(address.sin_port);
     return true;
 }
 
