@@ -34,6 +34,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <thread>
 
@@ -239,6 +241,7 @@ private slots:
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void unwritablePathKeepsWindowUsable();
+    void notRegularFileRefusedBeforeReading();
     void broadcastWayHasNoReport();
     void toolBarLeavesTheFormItsRoom();
     void formatFromName_data();
@@ -766,6 +769,31 @@ void TestAddonReport::unwritablePathKeepsWindowUsable()
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Saved, ReportWaitMs);
     QVERIFY(!jsonFile(good).isEmpty());
     QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+// The report is written beside its target and renamed over it: a FIFO would
+// be replaced by a plain file. Refused at once, before the driver is read.
+void TestAddonReport::notRegularFileRefusedBeforeReading()
+{
+    ReportRig rig(sim::Family::ThreeChannel);
+    rig.openWindow();
+    const QString fifo = m_dir->filePath(QStringLiteral("report.json"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    rig.prompts.queuePath(QueuedPrompts::Kind::SaveFile, fifo);
+    rig.prompts.queueOk();
+    rig.action()->trigger();
+
+    QCOMPARE(rig.status(), Failed);
+    QVERIFY(!rig.progress());
+    QCOMPARE(rig.prompts.shownTexts(QueuedPrompts::Kind::Notice),
+             QStringList{fifo + " is not a regular file: the report is saved only into a "
+                                "regular file."});
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+    QCOMPARE(rig.prompts.unusedAnswers(), 0);
+    QVERIFY(rig.action()->isEnabled());
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
 }
 
 void TestAddonReport::broadcastWayHasNoReport()

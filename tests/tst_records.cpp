@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -140,6 +141,9 @@ private slots:
     void stoppedServerIsAValueAndLeavesNoRecord();
     void passwordFromTheEnvironment_data();
     void passwordFromTheEnvironment();
+    void urlParametersReachTheServer();
+    void tlsRequired_data();
+    void tlsRequired();
 
     void exportFilters_data();
     void exportFilters();
@@ -154,6 +158,8 @@ private slots:
     void recordsCommand();
     void exportIntoAPipeThatCloses_data();
     void exportIntoAPipeThatCloses();
+    void recordsOutputNotARegularFile_data();
+    void recordsOutputNotARegularFile();
 
 private:
     void backends();
@@ -170,6 +176,7 @@ private:
     std::unique_ptr<PgCluster> m_pg;
     QString m_pgWhy;
     bool m_passwordUser = false;
+    std::unique_ptr<PgCluster> m_tlsPg;
 #endif
     // The running test server, started on first use; false (with the reason
     // in *why) when there is none to be had.
@@ -191,6 +198,7 @@ void TestRecords::cleanupTestCase()
 {
 #ifdef Q_OS_UNIX
     m_pg.reset();
+    m_tlsPg.reset();
 #endif
 }
 
@@ -266,16 +274,48 @@ void TestRecords::parseArgument_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("options"); // what libpq is given
 
     QTest::newRow("default file") << "" << true << false << "production.db" << "" << "" << -1 << "";
     QTest::newRow("other file") << "line2/records.db" << true << false << "line2/records.db" << ""
                                 << "" << -1 << "";
     QTest::newRow("server") << "postgresql://ops@db.plant:5433/line" << true << true << ""
-                            << "ops" << "db.plant" << 5433 << "line";
+                            << "ops" << "db.plant" << 5433 << "line" << "connect_timeout=10";
     QTest::newRow("default port") << "postgres://ops@db.plant/line" << true << true << "" << "ops"
-                                  << "db.plant" << -1 << "line";
+                                  << "db.plant" << -1 << "line" << "connect_timeout=10";
     QTest::newRow("socket folder") << "postgresql://ops@%2Fvar%2Frun%2Fpostgresql/line" << true
-                                   << true << "" << "ops" << "/var/run/postgresql" << -1 << "line";
+                                   << true << "" << "ops" << "/var/run/postgresql" << -1 << "line"
+                                   << "connect_timeout=10";
+    // What messages show must read back as the same server.
+    QTest::newRow("slash in the host") << "postgresql://ops@db%2Fplant/line" << true << true << ""
+                                       << "ops" << "db/plant" << -1 << "line"
+                                       << "connect_timeout=10";
+    QTest::newRow("TLS and a name")
+        << "postgresql://ops@db.plant/line?sslmode=verify-full"
+           "&sslrootcert=%2Fetc%2Fnelo%2Fplant%20ca.crt&application_name=line%202"
+        << true << true << "" << "ops" << "db.plant" << -1 << "line"
+        << "connect_timeout=10;sslmode='verify-full';sslrootcert='/etc/nelo/plant ca.crt';"
+           "application_name='line 2'";
+    QTest::newRow("own time-out, quotes kept apart")
+        << "postgresql://ops@db.plant/line?connect_timeout=3&application_name=O'Neil%5C"
+        << true << true << "" << "ops" << "db.plant" << -1 << "line"
+        << "connect_timeout='3';application_name='O\\'Neil\\\\'";
+    QTest::newRow("password parameter") << "postgresql://ops@db.plant/line?password=s3cret"
+                                        << false;
+    QTest::newRow("password parameter, other case")
+        << "postgresql://ops@db.plant/line?sslmode=require&PASSWORD=s3cret" << false;
+    // Qt's driver makes every ';' a space: this would give libpq a password.
+    QTest::newRow("';' in a value")
+        << "postgresql://ops@db.plant/line?application_name=a%3Bpassword%3Ds3cret" << false;
+    QTest::newRow("server setting") << "postgresql://ops@db.plant/line?options=-cs3cret" << false;
+    QTest::newRow("host as a parameter") << "postgresql://ops@db.plant/line?host=s3cret" << false;
+    QTest::newRow("unknown sslmode") << "postgresql://ops@db.plant/line?sslmode=s3cret" << false;
+    QTest::newRow("time-out not a number")
+        << "postgresql://ops@db.plant/line?connect_timeout=s3cret" << false;
+    QTest::newRow("parameter twice")
+        << "postgresql://ops@db.plant/line?sslmode=require&sslmode=disable" << false;
+    QTest::newRow("parameter without a value") << "postgresql://ops@db.plant/line?sslmode"
+                                               << false;
     QTest::newRow("password") << "postgresql://ops:s3cret@db.plant/line" << false;
     QTest::newRow("no user") << "postgresql://db.plant/line" << false;
     QTest::newRow("no database") << "postgresql://ops@db.plant/" << false;
@@ -308,10 +348,13 @@ void TestRecords::parseArgument()
     QCOMPARE(target.port, port);
     QCOMPARE(target.databaseName, database);
     if (postgres) {
+        QFETCH(QString, options);
+        QCOMPARE(connectOptions(target), options);
         // What messages show reads back as the same target.
         DatabaseTarget again;
         QVERIFY(parseDatabaseArgument(target.display(), &again, &error));
         QCOMPARE(again.host, host);
+        QCOMPARE(again.parameters, target.parameters);
     }
 }
 
@@ -763,11 +806,16 @@ void TestRecords::passwordFromTheEnvironment_data()
     QTest::addColumn<QByteArray>("pgpassword");
     QTest::addColumn<QByteArray>("pgpassLine"); // a line of the password file
     QTest::addColumn<bool>("ok");
-    QTest::newRow("PGPASSWORD") << QByteArray("line7pw") << QByteArray() << true;
+    QTest::addColumn<QString>("reason"); // the end of the refusal
+    QTest::newRow("PGPASSWORD") << QByteArray("line7pw") << QByteArray() << true << "";
     QTest::newRow("password file") << QByteArray() << QByteArray("*:*:*:line7:line7pw\n")
-                                   << true;
-    QTest::newRow("wrong PGPASSWORD") << QByteArray("guess42") << QByteArray() << false;
-    QTest::newRow("no password") << QByteArray() << QByteArray() << false;
+                                   << true << "";
+    QTest::newRow("wrong PGPASSWORD") << QByteArray("guess42") << QByteArray() << false
+                                      << "password authentication failed for user \"line7\"";
+    // libpq's words say what is missing; the program's, where it goes.
+    QTest::newRow("no password")
+        << QByteArray() << QByteArray() << false
+        << "no password supplied; give the password in PGPASSWORD or in ~/.pgpass";
 }
 
 void TestRecords::passwordFromTheEnvironment()
@@ -811,10 +859,129 @@ void TestRecords::passwordFromTheEnvironment()
         qint64 runId = 0;
         QVERIFY2(db.beginRun(makeRun("WO-5"), &runId, &error), qPrintable(error));
     } else {
+        QFETCH(QString, reason);
         QVERIFY2(error.startsWith(target.display() + ": cannot open the database: "),
                  qPrintable(error));
+        QVERIFY2(error.endsWith(reason), qPrintable(error));
         QVERIFY(!error.contains("line7pw") && !error.contains("guess42"));
     }
+#endif
+}
+
+namespace {
+
+// One value of a query on the server, through a connection of the test's own
+// (the cluster's superuser over the socket).
+QVariant serverValue(const QString &url, const QString &sql)
+{
+    DatabaseTarget target;
+    QString error;
+    if (!parseDatabaseArgument(url, &target, &error))
+        return QVariant();
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "observer");
+        db.setHostName(target.host);
+        if (target.port > 0)
+            db.setPort(target.port);
+        db.setUserName(target.user);
+        db.setDatabaseName(target.databaseName);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase("observer");
+    return value;
+}
+
+} // namespace
+
+// The URL's parameters are the connection's: the server sees the name (and
+// over the socket, sslmode asks for no TLS).
+void TestRecords::urlParametersReachTheServer()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the PostgreSQL tests start their server on POSIX systems only");
+#else
+    QString why;
+    if (!pgServer(&why))
+        QSKIP(qPrintable(why));
+    QVERIFY2(m_pg->createDatabase("named", &why), qPrintable(why));
+    DatabaseTarget target;
+    QString error;
+    QVERIFY2(parseDatabaseArgument(m_pg->url("named")
+                                       + "?application_name=line%207%20%27south%27"
+                                         "&target_session_attrs=read-write&connect_timeout=5"
+                                         "&sslmode=require",
+                                   &target, &error),
+             qPrintable(error));
+    ProductionDatabase db;
+    QVERIFY2(db.open(target, &error), qPrintable(error));
+    QCOMPARE(serverValue(m_pg->url("named"),
+                         "SELECT count(*) FROM pg_stat_activity "
+                         "WHERE application_name = 'line 7 ''south''' AND datname = 'named'")
+                 .toInt(),
+             1);
+#endif
+}
+
+void TestRecords::tlsRequired_data()
+{
+    QTest::addColumn<QString>("query"); // CERT stands for the server's certificate
+    QTest::addColumn<QString>("refusal"); // empty: the connection is made, with TLS
+
+    QTest::newRow("require") << "sslmode=require" << "";
+    QTest::newRow("verify-full against the plant's CA")
+        << "sslmode=verify-full&sslrootcert=CERT" << "";
+    // The server's pg_hba.conf refuses TCP without TLS.
+    QTest::newRow("disable") << "sslmode=disable" << "no encryption";
+    QTest::newRow("verify-full without the CA")
+        << "sslmode=verify-full&sslrootcert=%2Fnonexistent%2Froot.crt" << "root.crt";
+}
+
+// A plant's server that takes TCP connections only with TLS, as the README
+// sets one up: the URL's sslmode decides, and what opens is encrypted.
+void TestRecords::tlsRequired()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the PostgreSQL tests start their server on POSIX systems only");
+#else
+    QFETCH(QString, query);
+    QFETCH(QString, refusal);
+    if (!QSqlDatabase::isDriverAvailable("QPSQL"))
+        QSKIP("Qt's PostgreSQL driver is not installed (libqt5sql5-psql)");
+    QString why;
+    if (!m_tlsPg) {
+        auto cluster = std::make_unique<PgCluster>();
+        cluster->setTls(true);
+        if (!cluster->start(&why))
+            QSKIP(qPrintable("no PostgreSQL server with TLS: " + why));
+        QVERIFY2(cluster->createDatabase("plant", &why), qPrintable(why));
+        m_tlsPg = std::move(cluster);
+    }
+    query.replace("CERT", QUrl::toPercentEncoding(m_tlsPg->certificateFile()));
+    DatabaseTarget target;
+    QString error;
+    QVERIFY2(parseDatabaseArgument(
+                 m_tlsPg->tcpUrl("plant") + "?application_name=tls%20check&" + query, &target,
+                 &error),
+             qPrintable(error));
+    ProductionDatabase db;
+    const bool opened = db.open(target, &error);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!opened);
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        return;
+    }
+    QVERIFY2(opened, qPrintable(error));
+    qint64 runId = 0;
+    QVERIFY2(db.beginRun(makeRun("WO-TLS"), &runId, &error), qPrintable(error));
+    QCOMPARE(serverValue(m_tlsPg->url("plant"),
+                         "SELECT bool_and(s.ssl) FROM pg_stat_ssl s JOIN pg_stat_activity a "
+                         "USING (pid) WHERE a.application_name = 'tls check'"),
+             QVariant(true));
 #endif
 }
 
@@ -1480,6 +1647,48 @@ void TestRecords::exportIntoAPipeThatCloses()
     if (status == 8)
         QVERIFY2(message.contains("cannot write to stdout"), message.constData());
 #endif
+}
+
+void TestRecords::recordsOutputNotARegularFile_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("kind"); // fifo, or device (/dev/null itself)
+
+    QTest::newRow("--csv, FIFO") << "--csv" << "fifo";
+    QTest::newRow("--html, FIFO") << "--html" << "fifo";
+    QTest::newRow("--csv, device") << "--csv" << "device";
+    QTest::newRow("--html, device") << "--html" << "device";
+}
+
+// The export is written beside its target and renamed over it: a FIFO or a
+// device would be replaced by a plain file. Refused before the database is
+// opened, and the target stays what it was.
+void TestRecords::recordsOutputNotARegularFile()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, kind);
+    const QString database = m_dir->filePath("fixture.db");
+    {
+        DatabaseTarget target;
+        QString error;
+        QVERIFY(parseDatabaseArgument(database, &target, &error));
+        ProductionDatabase db;
+        QVERIFY2(db.open(target, &error), qPrintable(error));
+        fillFixture(db);
+    }
+    QString out = QStringLiteral("/dev/null");
+    if (kind == "fifo") {
+        out = m_dir->filePath("export");
+        QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
+    }
+    CliRig rig;
+    const CliRig::Run r = rig.run({"records", "--db", database, option, out});
+    QCOMPARE(r.code, 8);
+    QCOMPARE(r.err, "nelo-cli records: " + out + ": not a regular file\n");
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &status), 0);
+    const auto type = status.st_mode & S_IFMT;
+    QCOMPARE(type, kind == "fifo" ? S_IFIFO : S_IFCHR);
 }
 
 QTEST_GUILESS_MAIN(TestRecords)

@@ -3,6 +3,7 @@
 #include "cli/cliargs.h"
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
+#include "core/common/outputtarget.h"
 #include "production/recorddatabase.h"
 #include "production/recordexport.h"
 
@@ -35,11 +36,9 @@ public:
     {
         if (path.isEmpty() || path == QLatin1String("-"))
             return true;
-        const QFileInfo info(path);
-        if (info.exists() && !info.isFile()) {
-            *error = tr("%1: not a regular file; give a file to write").arg(path);
+        *error = OutputTarget::refusal(path);
+        if (!error->isEmpty())
             return false;
-        }
         m_file = std::make_unique<QSaveFile>(path);
         if (!m_file->open(QIODevice::WriteOnly)) {
             *error = path + QStringLiteral(": ") + m_file->errorString();
@@ -121,7 +120,8 @@ QString help()
         "Reads the production records database back; it changes nothing in it.\n"
         "  --db      the database: an SQLite file (default %1 in the current\n"
         "            directory) or a PostgreSQL database; the password comes from\n"
-        "            PGPASSWORD or ~/.pgpass, never from the URL\n"
+        "            PGPASSWORD or ~/.pgpass, never from the URL; after '?' the URL takes\n"
+        "            connection parameters such as sslmode=verify-full&sslrootcert=FILE\n"
         "  --order   only the records of this work order\n"
         "  --station only the records of this station\n"
         "  --since   only the records from this time on (ISO 8601: 2026-03-01 or\n"
@@ -170,6 +170,9 @@ int run(CliEnvironment &env, const QStringList &args)
     const int outputs = p.count("--json") + p.count("--csv") + p.count("--html");
     if (outputs > 1)
         return fail(ExitCode::Usage, tr("give one of --csv, --json and --html"));
+    const QString refused = OutputTarget::refusal(csvFile.isEmpty() ? htmlFile : csvFile);
+    if (!refused.isEmpty())
+        return fail(ExitCode::FileError, refused);
 
     RecordFilter filter;
     filter.workOrder = p.value("--order");

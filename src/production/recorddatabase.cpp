@@ -119,6 +119,105 @@ bool execWith(QSqlQuery &query, const QString &sql, const QVariantList &values)
     return query.exec();
 }
 
+// The libpq parameters a --db URL may carry: those of the connection itself.
+// The password is not one of them (PGPASSWORD or ~/.pgpass), nor the ones
+// the URL's own parts give (host, port, user, dbname), nor server settings.
+// Each with the values it takes (empty: any text; "#": a whole number).
+QMap<QString, QStringList> urlParameterRules()
+{
+    const QStringList number{QStringLiteral("#")};
+    const QStringList any;
+    return {
+        {QStringLiteral("application_name"), any},
+        {QStringLiteral("channel_binding"), {"disable", "prefer", "require"}},
+        {QStringLiteral("connect_timeout"), number},
+        {QStringLiteral("gssencmode"), {"disable", "prefer", "require"}},
+        {QStringLiteral("keepalives"), {"0", "1"}},
+        {QStringLiteral("keepalives_count"), number},
+        {QStringLiteral("keepalives_idle"), number},
+        {QStringLiteral("keepalives_interval"), number},
+        {QStringLiteral("krbsrvname"), any},
+        {QStringLiteral("requirepeer"), any},
+        {QStringLiteral("ssl_max_protocol_version"), {"TLSv1", "TLSv1.1", "TLSv1.2", "TLSv1.3"}},
+        {QStringLiteral("ssl_min_protocol_version"), {"TLSv1", "TLSv1.1", "TLSv1.2", "TLSv1.3"}},
+        {QStringLiteral("sslcert"), any},
+        {QStringLiteral("sslcrl"), any},
+        {QStringLiteral("sslcrldir"), any},
+        {QStringLiteral("sslkey"), any},
+        {QStringLiteral("sslmode"),
+         {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}},
+        {QStringLiteral("sslrootcert"), any},
+        {QStringLiteral("sslsni"), {"0", "1"}},
+        {QStringLiteral("target_session_attrs"),
+         {"any", "read-write", "read-only", "primary", "standby", "prefer-standby"}},
+        {QStringLiteral("tcp_user_timeout"), number},
+    };
+}
+
+// The query of a PostgreSQL URL, KEY=VALUE&..., percent-encoded. Messages
+// name a key but never repeat a value.
+bool parseUrlParameters(const QString &query, QList<QPair<QString, QString>> *parameters,
+                        QString *error)
+{
+    if (query.isEmpty())
+        return true;
+    const QMap<QString, QStringList> rules = urlParameterRules();
+    for (const QString &pair : query.split(QLatin1Char('&'))) {
+        const int equals = pair.indexOf(QLatin1Char('='));
+        const QString key = QUrl::fromPercentEncoding(pair.left(equals).toUtf8());
+        const QString value =
+            equals < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8());
+        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
+            *error = tr("the database URL must not hold a password; "
+                        "give it in PGPASSWORD or ~/.pgpass");
+            return false;
+        }
+        // A key is shown only when it is plain: it might be anything typed.
+        bool plain = !key.isEmpty() && key.size() <= 40;
+        for (QChar c : key)
+            plain = plain && (c.isLower() || c.isDigit() || c == QLatin1Char('_'));
+        if (!rules.contains(key)) {
+            *error = plain ? tr("the database URL's parameter %1 is not one of %2")
+                                 .arg(key, rules.keys().join(QStringLiteral(", ")))
+                           : tr("the database URL's parameters are KEY=VALUE, the keys "
+                                "one of %1")
+                                 .arg(rules.keys().join(QStringLiteral(", ")));
+            return false;
+        }
+        for (const auto &seen : *parameters) {
+            if (seen.first == key) {
+                *error = tr("the database URL's parameter %1 is given twice").arg(key);
+                return false;
+            }
+        }
+        bool text = !value.isEmpty();
+        for (QChar c : value)
+            text = text && c.isPrint() && c != QLatin1Char(';');
+        const QStringList allowed = rules.value(key);
+        bool ok = text;
+        if (ok && allowed == QStringList{QStringLiteral("#")}) {
+            for (QChar c : value)
+                ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            ok = ok && value.size() <= 9;
+        } else if (ok && !allowed.isEmpty()) {
+            ok = allowed.contains(value);
+        }
+        if (!ok) {
+            *error = allowed.isEmpty()
+                         ? tr("the database URL's parameter %1 needs a value without ';' "
+                              "or control characters")
+                               .arg(key)
+                     : allowed == QStringList{QStringLiteral("#")}
+                         ? tr("the database URL's parameter %1 takes a whole number").arg(key)
+                         : tr("the database URL's parameter %1 takes one of %2")
+                               .arg(key, allowed.join(QStringLiteral(", ")));
+            return false;
+        }
+        parameters->append({key, value});
+    }
+    return true;
+}
+
 QAtomicInt connectionCounter;
 
 // How long a station waits for another's commit to the same SQLite file.
@@ -130,12 +229,18 @@ QString DatabaseTarget::display() const
 {
     if (kind == Kind::SQLite)
         return file;
-    QString hostText = host;
-    if (hostText.startsWith(QLatin1Char('/')))
-        hostText = QString::fromLatin1(QUrl::toPercentEncoding(hostText));
-    return QStringLiteral("postgresql://%1@%2%3/%4")
-        .arg(user, hostText, port > 0 ? QStringLiteral(":%1").arg(port) : QString(),
-             databaseName);
+    // Percent-encoded, so that the text reads back as this target: a socket
+    // folder's slashes, or a '?', '@' or ':' in a name, would change it.
+    const auto encoded = [](const QString &text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    };
+    QStringList query;
+    for (const auto &parameter : parameters)
+        query.append(parameter.first + QLatin1Char('=') + encoded(parameter.second));
+    return QStringLiteral("postgresql://%1@%2%3/%4%5")
+        .arg(encoded(user), encoded(host), port > 0 ? QStringLiteral(":%1").arg(port) : QString(),
+             encoded(databaseName),
+             query.isEmpty() ? QString() : QLatin1Char('?') + query.join(QLatin1Char('&')));
 }
 
 bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QString *error)
@@ -158,7 +263,11 @@ bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QStr
     }
     const int slash = rest.indexOf(QLatin1Char('/'));
     const QString authority = slash < 0 ? rest : rest.left(slash);
-    const QString path = slash < 0 ? QString() : rest.mid(slash + 1);
+    QString path = slash < 0 ? QString() : rest.mid(slash + 1);
+    const int question = path.indexOf(QLatin1Char('?'));
+    const QString query = question < 0 ? QString() : path.mid(question + 1);
+    if (question >= 0)
+        path.truncate(question);
     const int at = authority.lastIndexOf(QLatin1Char('@'));
     const QString userInfo = at < 0 ? QString() : authority.left(at);
     // The message never repeats the argument: it may hold the password.
@@ -190,7 +299,31 @@ bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QStr
         *error = form;
         return false;
     }
-    return true;
+    return parseUrlParameters(query, &target->parameters, error);
+}
+
+QStringList databaseUrlParameters()
+{
+    return urlParameterRules().keys();
+}
+
+QString connectOptions(const DatabaseTarget &target)
+{
+    // libpq's own quoting; Qt's driver turns every ';' into a space, so
+    // values with one were refused.
+    QStringList options;
+    bool timeout = false;
+    for (const auto &parameter : target.parameters) {
+        QString value = parameter.second;
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        value.replace(QLatin1Char('\''), QLatin1String("\\'"));
+        options.append(parameter.first + QStringLiteral("='") + value + QLatin1Char('\''));
+        timeout = timeout || parameter.first == QLatin1String("connect_timeout");
+    }
+    // A server that is gone fails the start within seconds, not minutes.
+    if (!timeout)
+        options.prepend(QStringLiteral("connect_timeout=10"));
+    return options.join(QLatin1Char(';'));
 }
 
 ProductionDatabase::ProductionDatabase()
@@ -255,7 +388,7 @@ bool ProductionDatabase::connectTo(const DatabaseTarget &target, QString *error)
         db.setUserName(target.user);
         db.setDatabaseName(target.databaseName);
         // No password here: libpq takes it from PGPASSWORD or ~/.pgpass.
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(connectOptions(target));
     } else {
         db.setDatabaseName(target.file);
         // Stations of one PC share the file; a writer waits for another's
@@ -263,7 +396,10 @@ bool ProductionDatabase::connectTo(const DatabaseTarget &target, QString *error)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyMs));
     }
     if (!db.open()) {
-        const QString reason = sqlReason(db.lastError());
+        QString reason = sqlReason(db.lastError());
+        // libpq's words say that one is missing, not where it goes.
+        if (postgres && reason.contains(QLatin1String("no password supplied")))
+            reason += tr("; give the password in PGPASSWORD or in ~/.pgpass");
         db = QSqlDatabase();
         close();
         return fail(tr("cannot open the database"), reason, error);

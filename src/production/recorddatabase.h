@@ -20,6 +20,7 @@
 // caller stops the run and names the driver left without a record.
 
 #include <QDateTime>
+#include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ struct DatabaseTarget
     QString host;         // host name, or a directory holding the server's socket
     int port = -1;        // -1: the server's default
     QString databaseName;
+    // PostgreSQL: libpq connection parameters from the URL's query
+    // (sslmode=require, application_name=...), in the URL's order.
+    QList<QPair<QString, QString>> parameters;
 
     // A text for messages: the file, or the URL (which never holds a password).
     QString display() const;
@@ -47,12 +51,21 @@ struct DatabaseTarget
 extern const char *const DefaultDatabaseFile;
 
 // Reads a --db argument: empty for the default file, "postgresql://USER@HOST
-// [:PORT]/DBNAME" (also "postgres://"; a HOST that starts with "/", written
-// %2F..., is the directory of the server's socket) for PostgreSQL, anything
-// else an SQLite file. A URL that carries a password is refused: the password
-// comes from PGPASSWORD or ~/.pgpass, never from the command line. False with
-// the reason in *error.
+// [:PORT]/DBNAME[?KEY=VALUE&...]" (also "postgres://"; a HOST that starts
+// with "/", written %2F..., is the directory of the server's socket) for
+// PostgreSQL, anything else an SQLite file. The query takes libpq's
+// parameters of the connection itself (TLS, time-outs, keepalives, the
+// application's name, the session kind; see databaseUrlParameters). A URL
+// that carries a password, in its user part or as a parameter, is refused:
+// the password comes from PGPASSWORD or ~/.pgpass, never from the command
+// line. False with the reason in *error, which never repeats a value.
 bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QString *error);
+
+// The libpq parameters a --db URL may give.
+QStringList databaseUrlParameters();
+// Qt's PostgreSQL connect options for a target: its parameters quoted for
+// libpq, and a connect time-out of 10 s unless the URL gives one.
+QString connectOptions(const DatabaseTarget &target);
 
 // What one production run was made with: the run row.
 struct RunInfo

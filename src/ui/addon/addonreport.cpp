@@ -5,6 +5,7 @@
 #include "ui/addon/addonfunctions.h"
 
 #include "core/common/familytable.h"
+#include "core/common/outputtarget.h"
 #include "ui/common/prompts.h"
 #include "core/link/uartdrv.h"
 #include "core/report/reportfile.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSettings>
@@ -130,6 +132,16 @@ void W::slot_SaveReport()
             if (selected == tr(t.filter))
                 path += QLatin1Char('.') + QLatin1String(t.suffix);
         }
+    }
+    // Found out before the minute of reading: the report is written beside
+    // the target and renamed over it, which would replace a FIFO or a device.
+    if (!OutputTarget::refusal(path).isEmpty()) {
+        m_prompts.notice(this, Prompts::NoticeKind::Warning, tr("Save report"),
+                         tr("%1 is not a regular file: the report is saved only into a "
+                            "regular file.")
+                             .arg(QDir::toNativeSeparators(path)));
+        showStatus(tr("Save report failed."));
+        return;
     }
     ReportFields fields = lastReportFields();
     if (!m_prompts.reportFields(this, &fields))
