@@ -66,13 +66,19 @@ bench: build
 	./$(BUILD)/bench/nelo-bench-produce
 	./$(BUILD)/bench/nelo-bench-records
 
+# Every harness of fuzz/CMakeLists.txt for FUZZ_SECONDS each, from its seed
+# corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus, an input that
+# fails a harness in $(FUZZ_BUILD) (named after the harness), and the first
+# failure stops the run.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNELO_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	mkdir -p $(FUZZ_BUILD)/corpus-link $(FUZZ_BUILD)/corpus-hex
-	./$(FUZZ_BUILD)/fuzz/fuzz_link_replies -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus-link
-	./$(FUZZ_BUILD)/fuzz/fuzz_hexfile -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
-		$(FUZZ_BUILD)/corpus-hex fuzz/corpus-hex
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	while read -r name seeds maxlen; do \
+	    mkdir -p $(FUZZ_BUILD)/corpus/$$name && \
+	    ./$(FUZZ_BUILD)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) \
+	        -artifact_prefix=$(FUZZ_BUILD)/$$name- \
+	        $${maxlen:+-max_len=$$maxlen} $(FUZZ_BUILD)/corpus/$$name $$seeds || exit 1; \
+	done < $(FUZZ_BUILD)/fuzz/harnesses.txt
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

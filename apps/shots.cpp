@@ -70,7 +70,7 @@ public:
         return {};
     }
     QString saveFile(QWidget *, const QString &caption, const QString &,
-                     const QString &filter) override
+                     const QString &filter, QString * = nullptr) override
     {
         shown(QStringLiteral("save file"), caption, filter, QStringLiteral("cancelled"));
         return {};
@@ -311,7 +311,7 @@ class ReportPrompts : public UnattendedPrompts
 public:
     explicit ReportPrompts(const QString &path) : m_path(path) {}
     QString saveFile(QWidget *, const QString &caption, const QString &,
-                     const QString &filter) override
+                     const QString &filter, QString * = nullptr) override
     {
         print(stdout, QStringLiteral("  prompt (save file) \"%1\" %2 -> %3")
                           .arg(caption, filter, m_path));

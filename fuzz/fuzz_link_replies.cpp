@@ -42,6 +42,10 @@ private:
     sim::ReplyQueue m_queue;
 };
 
+// The longest a memory-bank read may take.
+constexpr qint64 ReadBoundMs = UARTSerial::SettleMaxPolls * UARTSerial::PollStepMs
+                               + 2 * UARTSerial::FramePauseMs + 2 * UARTSerial::PollStepMs;
+
 void check(bool ok)
 {
     if (!ok)
@@ -68,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qint64 t0 = clock->now();
         const int r = link.ReadMemBank(2, i);
         check(r == UARTSerial::ReadFailed || (r >= 0 && r <= 255));
-        // Two pauses and at most two polls.
-        check(clock->now() - t0 <= 400);
+        // A line left out of step settles first (at most its polls), then
+        // two pauses and at most two polls.
+        check(clock->now() - t0 <= ReadBoundMs);
         const int w = link.WriteMemBank(3, i, i * 60);
         check(w == UARTSerial::ReadFailed || (w >= 0 && w <= 255));
     }

@@ -17,6 +17,7 @@
 #include "support/jsonschema.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QLabel>
@@ -32,6 +33,8 @@
 #include <QToolBar>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -122,6 +125,91 @@ QJsonObject schema()
     return JsonSchema::load(QStringLiteral(NELO_REPORT_SCHEMA));
 }
 
+// The pages of a PDF as pdftotext finds their text.
+QStringList pdfPages(const QString &path)
+{
+    QStringList pages = pdfText(path).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// A report of a simulated driver as the window saves it, at a fixed time.
+QJsonObject gearReport(GearRig &rig, DriverFamily family, const ReportFields &fields = {})
+{
+    bool allRead = true;
+    const QJsonObject all =
+        SettingsReport::readAll(*rig.link, family, QStringLiteral("ttyUSB0"), &allRead);
+    return SettingsReport::report(all,
+                                  QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::OffsetFromUTC,
+                                            3600),
+                                  QStringLiteral("1.0"), fields);
+}
+
+// A note of about `length` characters in numbered lines.
+QString longNote(int length)
+{
+    QStringList lines;
+    int size = 0;
+    for (int n = 1; size < length; ++n) {
+        lines.append(QStringLiteral("Line %1: the luminaire at mast %1 flickers at low levels, "
+                                    "driver replaced and tested.")
+                         .arg(n, 2, 10, QLatin1Char('0')));
+        size += lines.last().size() + 1;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A word of a PDF page with its box in points, from the top of the page.
+struct PdfWord
+{
+    QString text;
+    qreal top, bottom;
+};
+
+// The words of each page of a PDF, in pdftotext's reading order.
+QVector<QVector<PdfWord>> pdfWords(const QString &path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path,
+                                                  QStringLiteral("-")});
+    QVector<QVector<PdfWord>> pages;
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return pages;
+    QXmlStreamReader xml(pdftotext.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page")) {
+            pages.append(QVector<PdfWord>());
+        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
+            const QXmlStreamAttributes a = xml.attributes();
+            const qreal top = a.value("yMin").toDouble(), bottom = a.value("yMax").toDouble();
+            pages.last().append({xml.readElementText(), top, bottom});
+        }
+    }
+    return pages;
+}
+
+// The largest label of the time axis of a chart's SVG.
+int lastTimeTick(const QString &svg)
+{
+    static const QRegularExpression tick(R"re(text-anchor="middle">(\d+)</text>)re");
+    int last = -1;
+    auto it = tick.globalMatch(svg);
+    while (it.hasNext())
+        last = qMax(last, it.next().captured(1).toInt());
+    return last;
+}
+
 const QString Saved = QStringLiteral("Save report successfully.");
 const QString Failed = QStringLiteral("Save report failed.");
 constexpr int ReportWaitMs = 60000;
@@ -153,10 +241,22 @@ private slots:
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void unwritablePathKeepsWindowUsable();
+    void notRegularFileRefusedBeforeReading();
     void broadcastWayHasNoReport();
     void toolBarLeavesTheFormItsRoom();
     void formatFromName_data();
     void formatFromName();
+    void stdTimesNamedAsTheChartReadsThem_data();
+    void stdTimesNamedAsTheChartReadsThem();
+    void unitsAndCodes_data();
+    void unitsAndCodes();
+    void cloAxisFitsTheSteps_data();
+    void cloAxisFitsTheSteps();
+    void noteIsAParagraphOfItsOwn();
+    void headingsStayWithTheirSections_data();
+    void headingsStayWithTheirSections();
+    void controlBytesShowAsEscapes();
+    void reportTypeRemembered();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -435,7 +535,7 @@ void TestAddonReport::htmlPage()
                              "<th>GTIN</th><td>4065400000129</td>",
                              "<th>Customer</th><td>Stadtwerke &lt;Nord&gt;</td>",
                              "<th>Site</th><td>Depot 4</td>", "<th>Technician</th><td>J. Berg</td>",
-                             "<th>Note</th><td>two lamps out</td>",
+                             "<p class=\"note\">two lamps out</p>",
                              "<th>Failed reads</th><td>0</td>"})
         QVERIFY2(page.contains(QString::fromUtf8(cell)), cell);
     QVERIFY(QRegularExpression(R"(<th>Date and time</th><td>\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )"
@@ -554,8 +654,8 @@ void TestAddonReport::reportFieldsDialog()
     QCOMPARE(fields.note, QStringLiteral("line one\nline two"));
 }
 
-// The window offers the fields of the last report; cancelling them saves
-// nothing.
+// The window offers the customer, site and technician of the last report;
+// cancelling them saves nothing.
 void TestAddonReport::reportFieldsRememberedAndCancel()
 {
     ReportRig rig(sim::Family::ThreeChannel);
@@ -574,7 +674,8 @@ void TestAddonReport::reportFieldsRememberedAndCancel()
     QCOMPARE(offered.customer, first.customer);
     QCOMPARE(offered.site, first.site);
     QCOMPARE(offered.technician, first.technician);
-    QCOMPARE(offered.note, first.note);
+    // A note is about one driver: the next report starts without it.
+    QVERIFY(offered.note.isEmpty());
     QVERIFY(!rig.progress());
     QVERIFY(!QFile::exists(second));
     QVERIFY(rig.action()->isEnabled());
@@ -601,6 +702,15 @@ void TestAddonReport::codesInWords()
     QCOMPARE(statusText(228),
              QStringLiteral("Lamp on, Reset state, Short address missing, Power cycle seen"));
     QCOMPARE(statusText(0), QStringLiteral("none set"));
+    QCOMPARE(lightDistributionText(0), QStringLiteral("not specified"));
+    QCOMPARE(lightDistributionText(5), QStringLiteral("type V"));
+    QCOMPARE(lightDistributionText(6), QStringLiteral("reserved"));
+    QCOMPARE(lightDistributionText(255), QStringLiteral("unknown (MASK)"));
+    QCOMPARE(contentFormatText(4), QStringLiteral("not a known format"));
+    // The two-channel driver's CH02 is output 3.
+    QCOMPARE(channelMaskText(QStringLiteral("NELO-R2C"), 4), QStringLiteral("CH02"));
+    QCOMPARE(channelMaskText(QStringLiteral("NELO-R2C"), 3), QStringLiteral("CH01, output 2"));
+    QCOMPARE(channelMaskText(QStringLiteral("NELO-R3C"), 0), QStringLiteral("none"));
     QCOMPARE(localTime(QStringLiteral("2026-03-29T02:30:00+02:00")),
              QStringLiteral("2026-03-29 02:30:00 (UTC+02:00)"));
 }
@@ -659,6 +769,31 @@ void TestAddonReport::unwritablePathKeepsWindowUsable()
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Saved, ReportWaitMs);
     QVERIFY(!jsonFile(good).isEmpty());
     QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+// The report is written beside its target and renamed over it: a FIFO would
+// be replaced by a plain file. Refused at once, before the driver is read.
+void TestAddonReport::notRegularFileRefusedBeforeReading()
+{
+    ReportRig rig(sim::Family::ThreeChannel);
+    rig.openWindow();
+    const QString fifo = m_dir->filePath(QStringLiteral("report.json"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    rig.prompts.queuePath(QueuedPrompts::Kind::SaveFile, fifo);
+    rig.prompts.queueOk();
+    rig.action()->trigger();
+
+    QCOMPARE(rig.status(), Failed);
+    QVERIFY(!rig.progress());
+    QCOMPARE(rig.prompts.shownTexts(QueuedPrompts::Kind::Notice),
+             QStringList{fifo + " is not a regular file: the report is saved only into a "
+                                "regular file."});
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+    QCOMPARE(rig.prompts.unusedAnswers(), 0);
+    QVERIFY(rig.action()->isEnabled());
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
 }
 
 void TestAddonReport::broadcastWayHasNoReport()
@@ -722,6 +857,340 @@ void TestAddonReport::numbersShown()
     QCOMPARE(ReportLayout::shown(value), shown);
     const QString text = value.isNull() ? QStringLiteral("(read failed)") : shown;
     QCOMPARE(SettingsReport::text({{"v", value}}), QStringLiteral("v: ") + text + '\n');
+}
+
+void TestAddonReport::stdTimesNamedAsTheChartReadsThem_data()
+{
+    QTest::addColumn<QJsonValue>("mode");
+    QTest::addColumn<QString>("column");
+    // The chart lays the times end to end from 00:00 in these modes.
+    QTest::newRow("disable") << QJsonValue("Disable") << "Duration (hh:mm)";
+    QTest::newRow("fixed") << QJsonValue("Fixed timer") << "Duration (hh:mm)";
+    QTest::newRow("ratio rescale") << QJsonValue("Ratio rescale timer") << "Duration (hh:mm)";
+    // Here it reads them as the clock times at which the steps start.
+    QTest::newRow("midnight centric") << QJsonValue("Midnight centric timer")
+                                      << "Start time (hh:mm)";
+    QTest::newRow("mode failed") << QJsonValue() << "Time (hh:mm)";
+}
+
+// The step table names the five times for what the chart makes of them.
+void TestAddonReport::stdTimesNamedAsTheChartReadsThem()
+{
+    QFETCH(QJsonValue, mode);
+    QFETCH(QString, column);
+    const QJsonObject step{{"time", "05:00"}, {"level", 70}, {"fade", 2}};
+    const QJsonObject report{
+        {"std", QJsonObject{{"mode", mode},
+                            {"midnightShift", 0},
+                            {"steps", QJsonObject{{"step1", step}, {"step2", step}}}}}};
+    const QVector<ReportLayout::Section> sections = ReportLayout::sections(report);
+    QCOMPARE(sections.size(), 1);
+    QCOMPARE(sections.first().steps.columns,
+             (QStringList{column, "Output level (%)", "Fade time (s)"}));
+    QVERIFY(ReportHtml::page(report).contains(QStringLiteral("<th>%1</th>").arg(column)));
+}
+
+void TestAddonReport::unitsAndCodes_data()
+{
+    QTest::addColumn<sim::Family>("family");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("row"); // label, value, unit, meaning
+    QTest::newRow("useful life") << sim::Family::ThreeChannel << "bank207"
+                                 << QStringList{"Rated median useful life of luminaire", "100",
+                                                "h", ""};
+    QTest::newRow("light distribution") << sim::Family::ThreeChannel << "bank1"
+                                        << QStringList{"Light distribution type", "1", "",
+                                                       "type I"};
+    QTest::newRow("content format") << sim::Family::ThreeChannel << "bank1"
+                                    << QStringList{"Content Format ID", "3", "",
+                                                   "luminaire data of IEC 62386-251"};
+    QTest::newRow("r3c channels") << sim::Family::ThreeChannel << "settings"
+                                  << QStringList{"Activated channels (mask)", "7", "",
+                                                 "CH01, CH02, CH03"};
+    QTest::newRow("r2c channels") << sim::Family::TwoChannel << "settings"
+                                  << QStringList{"Activated channels (mask)", "5", "",
+                                                 "CH01, CH02"};
+}
+
+// Values with their units, and codes in words beside their numbers.
+void TestAddonReport::unitsAndCodes()
+{
+    QFETCH(sim::Family, family);
+    QFETCH(QString, section);
+    QFETCH(QStringList, row);
+    GearRig rig(family);
+    const QJsonObject report = gearReport(
+        rig, family == sim::Family::TwoChannel ? DriverFamily::TwoChannel
+                                               : DriverFamily::ThreeChannel);
+    bool found = false;
+    for (const ReportLayout::Section &s : ReportLayout::sections(report)) {
+        for (const ReportLayout::Row &r : s.rows) {
+            if (s.id != section || r.label != row[0])
+                continue;
+            found = true;
+            QCOMPARE((QStringList{r.label, r.value, r.unit, r.meaning}), row);
+        }
+    }
+    QVERIFY(found);
+    const QString html = QStringLiteral("<tr><th>%1</th><td>%2</td><td class=\"unit\">%3</td>"
+                                        "<td>%4</td></tr>")
+                             .arg(row[0], row[1], row[2], row[3]);
+    QVERIFY2(ReportHtml::page(report).contains(html), qPrintable(html));
+}
+
+void TestAddonReport::cloAxisFitsTheSteps_data()
+{
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<int>("axisEnd");
+    QTest::newRow("to 70 kh") << QList<int>{0, 10, 20, 30, 40, 50, 60, 70} << 80;
+    QTest::newRow("to 120 kh") << QList<int>{0, 20, 40, 60, 80, 100, 110, 120} << 140;
+    QTest::newRow("to 255 kh") << QList<int>{0, 10, 20, 30, 40, 50, 60, 255} << 300;
+    QTest::newRow("to 9 kh") << QList<int>{0, 1, 2, 3, 4, 5, 6, 9} << 10;
+    // Without a curve the axis spans what a step can hold.
+    QTest::newRow("failed") << QList<int>{0, 10, 20, 30, 40, 50, 60, -1} << 250;
+}
+
+// The constant lumen output chart's time axis ends a round step past the
+// last step, with the curve inside it.
+void TestAddonReport::cloAxisFitsTheSteps()
+{
+    QFETCH(QList<int>, times);
+    QFETCH(int, axisEnd);
+    QJsonObject steps;
+    for (int k = 0; k < times.size(); ++k)
+        steps.insert(QStringLiteral("step%1").arg(k + 1),
+                     QJsonObject{{"time", times[k] < 0 ? QJsonValue() : QJsonValue(times[k])},
+                                 {"level", 80 + k}});
+    const QString svg = ReportHtml::cloChart({{"enabled", true}, {"steps", steps}});
+    QVERIFY(wellFormed(svg));
+    QCOMPARE(lastTimeTick(svg), axisEnd);
+    const bool curve = times.last() >= 0;
+    QCOMPARE(svg.contains(QLatin1String("class=\"curve\"")), curve);
+    if (curve) {
+        // The last point lies inside the plot, not at its edge.
+        static const QRegularExpression lastPoint(R"re(L([\d.]+),[\d.]+"/>)re");
+        const QRegularExpressionMatch m = lastPoint.match(svg);
+        QVERIFY(m.hasMatch());
+        QVERIFY(m.captured(1).toDouble() < 660 - 20);
+    }
+}
+
+// A long note is a paragraph of its own below the heading, line breaks kept;
+// it leaves the heading and the tables their width.
+void TestAddonReport::noteIsAParagraphOfItsOwn()
+{
+    GearRig rig(sim::Family::ThreeChannel);
+    const QString note = longNote(2000);
+    QVERIFY(note.size() >= 2000);
+    const QJsonObject plain =
+        gearReport(rig, DriverFamily::ThreeChannel, {"Stadtwerke Nord", "Depot 4", "J. Berg", ""});
+    const QJsonObject noted = gearReport(rig, DriverFamily::ThreeChannel,
+                                         {"Stadtwerke Nord", "Depot 4", "J. Berg", note});
+
+    for (auto flavour : {ReportHtml::Flavour::Browser, ReportHtml::Flavour::Document}) {
+        const QString page = ReportHtml::page(noted, flavour);
+        const int headingAt = page.indexOf(QLatin1String("<table class=\"heading\""));
+        const int headingEnd = page.indexOf(QLatin1String("</table>"), headingAt);
+        QVERIFY(headingAt > 0 && headingEnd > headingAt);
+        QVERIFY(!page.mid(headingAt, headingEnd - headingAt).contains(QLatin1String("Line 01")));
+        const int noteAt = page.indexOf(QLatin1String("<p class=\"note\">Line 01: "));
+        QVERIFY(noteAt > headingEnd);
+        QVERIFY(noteAt < page.indexOf(QLatin1String("<h2>")));
+        QVERIFY(page.contains(QLatin1String("tested.<br>\nLine 02: ")));
+        QVERIFY(!ReportHtml::page(plain, flavour).contains(QLatin1String("class=\"note\"")));
+    }
+
+    const QStringList plainPages =
+        pdfPages(writeFile(m_dir->filePath("plain.pdf"), ReportPdf::document(plain)));
+    const QStringList pages =
+        pdfPages(writeFile(m_dir->filePath("noted.pdf"), ReportPdf::document(noted)));
+    QVERIFY2(!plainPages.isEmpty(), "pdftotext (poppler-utils) found no text");
+    QVERIFY(pages.size() <= plainPages.size() + 1);
+    // The first tables still start on the first page, below the whole note.
+    QVERIFY(pages.first().contains(QLatin1String("Driver settings")));
+    const int lastLine = pages.first().indexOf(QLatin1String("Line 21:"));
+    QVERIFY(lastLine > 0 && lastLine < pages.first().indexOf(QLatin1String("Driver settings")));
+    // Each line of the note starts a line of its own.
+    const QStringList lines = pages.first().split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("Line 0")))
+            QCOMPARE(line.count(QRegularExpression(QStringLiteral("Line \\d\\d:"))), 1);
+    }
+    QVERIFY(std::count_if(lines.begin(), lines.end(), [](const QString &l) {
+                return l.trimmed().startsWith(QLatin1String("Line "));
+            }) >= 21);
+}
+
+void TestAddonReport::headingsStayWithTheirSections_data()
+{
+    QTest::addColumn<sim::Family>("family");
+    QTest::addColumn<int>("noteLength");
+    for (int length : {0, 300, 700, 1200, 2000}) {
+        QTest::addRow("r3c, note %d", length) << sim::Family::ThreeChannel << length;
+        QTest::addRow("r1c, note %d", length) << sim::Family::SingleChannel << length;
+    }
+}
+
+// In the PDF each section's heading is on the page of its first table, and a
+// section that fits on a page is whole on it: heading, tables and chart.
+void TestAddonReport::headingsStayWithTheirSections()
+{
+    QFETCH(sim::Family, family);
+    QFETCH(int, noteLength);
+    GearRig rig(family);
+    const DriverFamily driver = family == sim::Family::ThreeChannel ? DriverFamily::ThreeChannel
+                                                                   : DriverFamily::SingleChannel;
+    const QJsonObject report =
+        gearReport(rig, driver, {"Stadtwerke Nord", "Depot 4", "J. Berg", longNote(noteLength)});
+    const QStringList pages =
+        pdfPages(writeFile(m_dir->filePath("report.pdf"), ReportPdf::document(report)));
+    QVERIFY2(!pages.isEmpty(), "pdftotext (poppler-utils) found no text");
+
+    for (const ReportLayout::Section &section : ReportLayout::sections(report)) {
+        // What follows the heading on its page.
+        QString rest;
+        for (const QString &page : pages) {
+            const int at = page.indexOf(section.title);
+            if (at >= 0)
+                rest = page.mid(at + section.title.size());
+        }
+        QVERIFY2(!rest.isEmpty(), qPrintable(section.title));
+        QStringList expected{section.rows.first().label, section.rows.last().label};
+        if (!section.steps.columns.isEmpty()) {
+            expected += section.steps.columns;
+            expected.append(section.steps.rows.last().first().label);
+            expected.append(section.id == QLatin1String("clo")
+                                ? QStringLiteral("Operation Time (K Hours)")
+                                : QStringLiteral("Operation Time (HH:MM)"));
+        }
+        for (const QString &text : expected)
+            QVERIFY2(rest.contains(text), qPrintable(section.title + ": " + text));
+    }
+
+    // A heading keeps a line's room from the table above it, as on the page
+    // in a browser (14 pt above a heading, 6 pt below a table).
+    int headings = 0;
+    for (const QVector<PdfWord> &words : pdfWords(m_dir->filePath("report.pdf"))) {
+        for (const ReportLayout::Section &section : ReportLayout::sections(report)) {
+            const QStringList title = section.title.split(QLatin1Char(' '));
+            for (int i = 0; i + title.size() <= words.size(); ++i) {
+                bool match = true;
+                for (int k = 0; k < title.size() && match; ++k)
+                    match = words[i + k].text == title[k] && words[i + k].top == words[i].top;
+                if (!match)
+                    continue;
+                qreal above = -1;
+                for (const PdfWord &w : words) {
+                    if (w.bottom <= words[i].top)
+                        above = qMax(above, w.bottom);
+                }
+                // A heading at the top of a page has only the margin above it.
+                if (above > 0) {
+                    ++headings;
+                    QVERIFY2(words[i].top - above >= 12,
+                             qPrintable(QStringLiteral("%1: %2 pt").arg(section.title)
+                                            .arg(words[i].top - above)));
+                }
+            }
+        }
+    }
+    QVERIFY(headings > 0);
+}
+
+// Control characters a driver holds in its texts show as escapes in every
+// form of the report; the note keeps its line breaks.
+void TestAddonReport::controlBytesShowAsEscapes()
+{
+    GearRig rig(sim::Family::ThreeChannel);
+    QList<int> colour{'A', 0x01, 0x07, 0x1B, 0x7F, 'B', 0x0A, 'C'};
+    while (colour.size() < 24)
+        colour.append(0);
+    rig.setBytes(1, 36, colour);
+    const QJsonObject report = gearReport(rig, DriverFamily::ThreeChannel,
+                                          {"Stadtwerke\x1b[2J", "", "", "first\nsecond\x07"});
+    // The JSON keeps what the driver holds.
+    QCOMPARE(report.value("bank1").toObject().value("luminaireColour").toString(),
+             QStringLiteral("A\x01\x07\x1b\x7f" "B\nC"));
+    const QString shown = QStringLiteral("A\\x01\\x07\\x1b\\x7fB\\x0aC");
+
+    const QString page = ReportHtml::page(report);
+    QVERIFY(page.contains(QStringLiteral("<th>Luminaire colour</th><td>") + shown + "</td>"));
+    QVERIFY(page.contains(QStringLiteral("<td>Stadtwerke\\x1b[2J</td>")));
+    QVERIFY(page.contains(QStringLiteral("first<br>\nsecond\\x07</p>")));
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x09\\x0b-\\x1f\\x7f]"));
+    QVERIFY(!page.contains(control));
+
+    QVERIFY(SettingsReport::text(report).contains(QStringLiteral("luminaireColour: ") + shown
+                                                  + '\n'));
+    QVERIFY(SettingsReport::text(report).contains(
+        QStringLiteral("note: first\\x0asecond\\x07\n")));
+
+    const QString text =
+        pdfText(writeFile(m_dir->filePath("report.pdf"), ReportPdf::document(report)));
+    QVERIFY2(!text.isEmpty(), "pdftotext (poppler-utils) found no text");
+    // The value's cell may wrap it.
+    QVERIFY(QString(text).remove(QRegularExpression(QStringLiteral("\\s"))).contains(shown));
+    QVERIFY(text.contains(QStringLiteral("second\\x07")));
+}
+
+// The save dialog starts with the type of the last report, in the queued
+// prompts and in the real file dialog; a name without an extension takes the
+// type selected.
+void TestAddonReport::reportTypeRemembered()
+{
+    ReportRig rig(sim::Family::ThreeChannel);
+    rig.openWindow();
+    rig.prompts.queuePath(QueuedPrompts::Kind::SaveFile, QString());
+    rig.action()->trigger();
+    rig.save(m_dir->filePath(QStringLiteral("first.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Saved, ReportWaitMs);
+    QTRY_VERIFY(!rig.progress());
+    rig.prompts.queuePath(QueuedPrompts::Kind::SaveFile, QString());
+    rig.action()->trigger();
+    const QList<QueuedPrompts::SaveOffer> offers = rig.prompts.saveOffers();
+    QCOMPARE(offers.size(), 3);
+    QCOMPARE(offers[0].selectedFilter, QStringLiteral("JSON report (*.json)"));
+    QVERIFY(offers[0].dir.endsWith(QLatin1String(".json")));
+    QCOMPARE(offers[2].selectedFilter, QStringLiteral("HTML report (*.html)"));
+    QVERIFY(offers[2].dir.endsWith(QLatin1String(".html")));
+    // A name without an extension is saved as the type selected.
+    rig.save(m_dir->filePath(QStringLiteral("second")));
+    const QString second = m_dir->filePath(QStringLiteral("second.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(second), ReportWaitMs);
+    QTRY_VERIFY(!rig.progress());
+    QVERIFY(fileBytes(second).startsWith("<!DOCTYPE html>"));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("second"))));
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+
+    // Another window on the real dialogs.
+    DialogPrompts real;
+    windowaddonfunctions window(*rig.link, 81, 0, real);
+    window.show();
+    QString filter, name;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        filter = dialog->selectedNameFilter();
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name = edit->text();
+        dialog->reject();
+    });
+    timer.start(50);
+    // A dialog that does not come or go ends the wait instead of hanging it.
+    QTimer patience;
+    patience.setSingleShot(true);
+    connect(&patience, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    patience.start(10000);
+    window.findChild<QAction *>(QStringLiteral("actionSaveReport"))->trigger();
+    timer.stop();
+    QCOMPARE(filter, QStringLiteral("HTML report (*.html)"));
+    QVERIFY2(name.startsWith(QLatin1String("report_NELO-R3C_")) && name.endsWith(".html"),
+             qPrintable(name));
 }
 
 QTEST_MAIN(TestAddonReport)

@@ -153,6 +153,8 @@ private slots:
     void brokenProfileSendsNothing();
     void notRegularFile_data();
     void notRegularFile();
+    void notRegularOutput_data();
+    void notRegularOutput();
     void applyReadBackDiffers();
     void verboseDecodesFrames();
     void globalOptionsAfterCommand();
@@ -920,6 +922,64 @@ void TestCli::notRegularFile()
     QVERIFY2(r.code == 8, qPrintable(QString::number(r.code) + ": " + r.err));
     QCOMPARE(r.err, "nelo-cli: " + path + ": not a regular file\n");
     QCOMPARE(framesLogged(), QByteArray());
+}
+
+void TestCli::notRegularOutput_data()
+{
+    QTest::addColumn<QString>("kind"); // fifo, directory or device (/dev/null itself)
+    QTest::addColumn<QStringList>("args"); // DEV, HEX and OUT stand for the paths
+    QTest::addColumn<QString>("reason");
+
+    const QStringList readAll{"--port", "DEV", "read", "--all"};
+    const QStringList hexInfo{"hex-info", "HEX", "--family", "r3c"};
+    QTest::newRow("read --html, FIFO") << "fifo" << readAll + QStringList{"--html", "OUT"}
+                                       << ": not a regular file";
+    QTest::newRow("read --pdf, device") << "device" << readAll + QStringList{"--pdf", "OUT"}
+                                        << ": not a regular file";
+    QTest::newRow("read --html, directory")
+        << "directory" << readAll + QStringList{"--html", "OUT"} << ": is a directory";
+    QTest::newRow("hex-info --image, FIFO") << "fifo" << hexInfo + QStringList{"--image", "OUT"}
+                                            << ": not a regular file";
+    QTest::newRow("hex-info --info, device") << "device" << hexInfo + QStringList{"--info", "OUT"}
+                                             << ": not a regular file";
+}
+
+// A report or image is written beside its target and renamed over it, which
+// would leave a plain file where a FIFO or a device was; opening a FIFO
+// would wait for a reader. Refused before the driver or the file is read.
+void TestCli::notRegularOutput()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    const QString hex = m_dir->filePath("fw.hex");
+    QVERIFY(writeFile(hex, HexText::file(HexText::pattern(774), 0x08004000,
+                                         HexText::infoArea(774, 10, InfoWord))));
+    QString out = m_dir->filePath("out");
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
+    else if (kind == "directory")
+        QVERIFY(QDir().mkdir(out));
+    else
+        out = QStringLiteral("/dev/null");
+    for (QString &a : args)
+        a = a == "DEV" ? m_logDevice : a == "HEX" ? hex : a == "OUT" ? out : a;
+    framesLogged();
+
+    const Run r = cli(args);
+    QVERIFY2(r.code == 8, qPrintable(QString::number(r.code) + ": " + r.err));
+    QCOMPARE(r.err, "nelo-cli: " + out + reason + "\n");
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(framesLogged(), QByteArray());
+    // Still what it was, and nothing left beside it.
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &status), 0);
+    const auto type = status.st_mode & S_IFMT;
+    QCOMPARE(type, kind == "fifo" ? S_IFIFO : kind == "directory" ? S_IFDIR : S_IFCHR);
+    if (kind != "device")
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries
+                                                     | QDir::System | QDir::Hidden),
+                 (QStringList{"fw.hex", "out"}));
 }
 
 // The gear answers the write of output 1's low current byte with the byte

@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 namespace {
@@ -337,6 +339,19 @@ void TestCommLog::saveWritesLines()
     log->save();
     QCOMPARE(m_prompts->shownTexts(QueuedPrompts::Kind::Notice).size(), 1);
     QVERIFY(!QFile::exists(dir.filePath("missing/log.txt")));
+
+    // A FIFO is refused (a rename would replace it with a plain file), and
+    // stays a FIFO.
+    const QString fifo = dir.filePath("fifo.txt");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    m_prompts->queuePath(QueuedPrompts::Kind::SaveFile, fifo);
+    m_prompts->queueOk();
+    log->save();
+    QCOMPARE(m_prompts->shownTexts(QueuedPrompts::Kind::Notice).value(1),
+             fifo + " is not a regular file: the log is saved only into a regular file.");
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
 }
 
 void TestCommLog::copyTakesSelectionOrAll()

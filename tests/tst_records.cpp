@@ -10,14 +10,17 @@
 #endif
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -25,6 +28,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -137,12 +141,25 @@ private slots:
     void stoppedServerIsAValueAndLeavesNoRecord();
     void passwordFromTheEnvironment_data();
     void passwordFromTheEnvironment();
+    void urlParametersReachTheServer();
+    void tlsRequired_data();
+    void tlsRequired();
 
     void exportFilters_data();
     void exportFilters();
     void csvAndJson();
+    void tallies_data();
+    void tallies();
     void yieldReport();
+    void parseTime_data();
+    void parseTime();
+    void readingWritesNothing_data() { backends(); }
+    void readingWritesNothing();
     void recordsCommand();
+    void exportIntoAPipeThatCloses_data();
+    void exportIntoAPipeThatCloses();
+    void recordsOutputNotARegularFile_data();
+    void recordsOutputNotARegularFile();
 
 private:
     void backends();
@@ -159,6 +176,7 @@ private:
     std::unique_ptr<PgCluster> m_pg;
     QString m_pgWhy;
     bool m_passwordUser = false;
+    std::unique_ptr<PgCluster> m_tlsPg;
 #endif
     // The running test server, started on first use; false (with the reason
     // in *why) when there is none to be had.
@@ -180,6 +198,7 @@ void TestRecords::cleanupTestCase()
 {
 #ifdef Q_OS_UNIX
     m_pg.reset();
+    m_tlsPg.reset();
 #endif
 }
 
@@ -255,16 +274,48 @@ void TestRecords::parseArgument_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("options"); // what libpq is given
 
     QTest::newRow("default file") << "" << true << false << "production.db" << "" << "" << -1 << "";
     QTest::newRow("other file") << "line2/records.db" << true << false << "line2/records.db" << ""
                                 << "" << -1 << "";
     QTest::newRow("server") << "postgresql://ops@db.plant:5433/line" << true << true << ""
-                            << "ops" << "db.plant" << 5433 << "line";
+                            << "ops" << "db.plant" << 5433 << "line" << "connect_timeout=10";
     QTest::newRow("default port") << "postgres://ops@db.plant/line" << true << true << "" << "ops"
-                                  << "db.plant" << -1 << "line";
+                                  << "db.plant" << -1 << "line" << "connect_timeout=10";
     QTest::newRow("socket folder") << "postgresql://ops@%2Fvar%2Frun%2Fpostgresql/line" << true
-                                   << true << "" << "ops" << "/var/run/postgresql" << -1 << "line";
+                                   << true << "" << "ops" << "/var/run/postgresql" << -1 << "line"
+                                   << "connect_timeout=10";
+    // What messages show must read back as the same server.
+    QTest::newRow("slash in the host") << "postgresql://ops@db%2Fplant/line" << true << true << ""
+                                       << "ops" << "db/plant" << -1 << "line"
+                                       << "connect_timeout=10";
+    QTest::newRow("TLS and a name")
+        << "postgresql://ops@db.plant/line?sslmode=verify-full"
+           "&sslrootcert=%2Fetc%2Fnelo%2Fplant%20ca.crt&application_name=line%202"
+        << true << true << "" << "ops" << "db.plant" << -1 << "line"
+        << "connect_timeout=10;sslmode='verify-full';sslrootcert='/etc/nelo/plant ca.crt';"
+           "application_name='line 2'";
+    QTest::newRow("own time-out, quotes kept apart")
+        << "postgresql://ops@db.plant/line?connect_timeout=3&application_name=O'Neil%5C"
+        << true << true << "" << "ops" << "db.plant" << -1 << "line"
+        << "connect_timeout='3';application_name='O\\'Neil\\\\'";
+    QTest::newRow("password parameter") << "postgresql://ops@db.plant/line?password=s3cret"
+                                        << false;
+    QTest::newRow("password parameter, other case")
+        << "postgresql://ops@db.plant/line?sslmode=require&PASSWORD=s3cret" << false;
+    // Qt's driver makes every ';' a space: this would give libpq a password.
+    QTest::newRow("';' in a value")
+        << "postgresql://ops@db.plant/line?application_name=a%3Bpassword%3Ds3cret" << false;
+    QTest::newRow("server setting") << "postgresql://ops@db.plant/line?options=-cs3cret" << false;
+    QTest::newRow("host as a parameter") << "postgresql://ops@db.plant/line?host=s3cret" << false;
+    QTest::newRow("unknown sslmode") << "postgresql://ops@db.plant/line?sslmode=s3cret" << false;
+    QTest::newRow("time-out not a number")
+        << "postgresql://ops@db.plant/line?connect_timeout=s3cret" << false;
+    QTest::newRow("parameter twice")
+        << "postgresql://ops@db.plant/line?sslmode=require&sslmode=disable" << false;
+    QTest::newRow("parameter without a value") << "postgresql://ops@db.plant/line?sslmode"
+                                               << false;
     QTest::newRow("password") << "postgresql://ops:s3cret@db.plant/line" << false;
     QTest::newRow("no user") << "postgresql://db.plant/line" << false;
     QTest::newRow("no database") << "postgresql://ops@db.plant/" << false;
@@ -297,10 +348,13 @@ void TestRecords::parseArgument()
     QCOMPARE(target.port, port);
     QCOMPARE(target.databaseName, database);
     if (postgres) {
+        QFETCH(QString, options);
+        QCOMPARE(connectOptions(target), options);
         // What messages show reads back as the same target.
         DatabaseTarget again;
         QVERIFY(parseDatabaseArgument(target.display(), &again, &error));
         QCOMPARE(again.host, host);
+        QCOMPARE(again.parameters, target.parameters);
     }
 }
 
@@ -752,11 +806,16 @@ void TestRecords::passwordFromTheEnvironment_data()
     QTest::addColumn<QByteArray>("pgpassword");
     QTest::addColumn<QByteArray>("pgpassLine"); // a line of the password file
     QTest::addColumn<bool>("ok");
-    QTest::newRow("PGPASSWORD") << QByteArray("line7pw") << QByteArray() << true;
+    QTest::addColumn<QString>("reason"); // the end of the refusal
+    QTest::newRow("PGPASSWORD") << QByteArray("line7pw") << QByteArray() << true << "";
     QTest::newRow("password file") << QByteArray() << QByteArray("*:*:*:line7:line7pw\n")
-                                   << true;
-    QTest::newRow("wrong PGPASSWORD") << QByteArray("guess42") << QByteArray() << false;
-    QTest::newRow("no password") << QByteArray() << QByteArray() << false;
+                                   << true << "";
+    QTest::newRow("wrong PGPASSWORD") << QByteArray("guess42") << QByteArray() << false
+                                      << "password authentication failed for user \"line7\"";
+    // libpq's words say what is missing; the program's, where it goes.
+    QTest::newRow("no password")
+        << QByteArray() << QByteArray() << false
+        << "no password supplied; give the password in PGPASSWORD or in ~/.pgpass";
 }
 
 void TestRecords::passwordFromTheEnvironment()
@@ -800,10 +859,129 @@ void TestRecords::passwordFromTheEnvironment()
         qint64 runId = 0;
         QVERIFY2(db.beginRun(makeRun("WO-5"), &runId, &error), qPrintable(error));
     } else {
+        QFETCH(QString, reason);
         QVERIFY2(error.startsWith(target.display() + ": cannot open the database: "),
                  qPrintable(error));
+        QVERIFY2(error.endsWith(reason), qPrintable(error));
         QVERIFY(!error.contains("line7pw") && !error.contains("guess42"));
     }
+#endif
+}
+
+namespace {
+
+// One value of a query on the server, through a connection of the test's own
+// (the cluster's superuser over the socket).
+QVariant serverValue(const QString &url, const QString &sql)
+{
+    DatabaseTarget target;
+    QString error;
+    if (!parseDatabaseArgument(url, &target, &error))
+        return QVariant();
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "observer");
+        db.setHostName(target.host);
+        if (target.port > 0)
+            db.setPort(target.port);
+        db.setUserName(target.user);
+        db.setDatabaseName(target.databaseName);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase("observer");
+    return value;
+}
+
+} // namespace
+
+// The URL's parameters are the connection's: the server sees the name (and
+// over the socket, sslmode asks for no TLS).
+void TestRecords::urlParametersReachTheServer()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the PostgreSQL tests start their server on POSIX systems only");
+#else
+    QString why;
+    if (!pgServer(&why))
+        QSKIP(qPrintable(why));
+    QVERIFY2(m_pg->createDatabase("named", &why), qPrintable(why));
+    DatabaseTarget target;
+    QString error;
+    QVERIFY2(parseDatabaseArgument(m_pg->url("named")
+                                       + "?application_name=line%207%20%27south%27"
+                                         "&target_session_attrs=read-write&connect_timeout=5"
+                                         "&sslmode=require",
+                                   &target, &error),
+             qPrintable(error));
+    ProductionDatabase db;
+    QVERIFY2(db.open(target, &error), qPrintable(error));
+    QCOMPARE(serverValue(m_pg->url("named"),
+                         "SELECT count(*) FROM pg_stat_activity "
+                         "WHERE application_name = 'line 7 ''south''' AND datname = 'named'")
+                 .toInt(),
+             1);
+#endif
+}
+
+void TestRecords::tlsRequired_data()
+{
+    QTest::addColumn<QString>("query"); // CERT stands for the server's certificate
+    QTest::addColumn<QString>("refusal"); // empty: the connection is made, with TLS
+
+    QTest::newRow("require") << "sslmode=require" << "";
+    QTest::newRow("verify-full against the plant's CA")
+        << "sslmode=verify-full&sslrootcert=CERT" << "";
+    // The server's pg_hba.conf refuses TCP without TLS.
+    QTest::newRow("disable") << "sslmode=disable" << "no encryption";
+    QTest::newRow("verify-full without the CA")
+        << "sslmode=verify-full&sslrootcert=%2Fnonexistent%2Froot.crt" << "root.crt";
+}
+
+// A plant's server that takes TCP connections only with TLS, as the README
+// sets one up: the URL's sslmode decides, and what opens is encrypted.
+void TestRecords::tlsRequired()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the PostgreSQL tests start their server on POSIX systems only");
+#else
+    QFETCH(QString, query);
+    QFETCH(QString, refusal);
+    if (!QSqlDatabase::isDriverAvailable("QPSQL"))
+        QSKIP("Qt's PostgreSQL driver is not installed (libqt5sql5-psql)");
+    QString why;
+    if (!m_tlsPg) {
+        auto cluster = std::make_unique<PgCluster>();
+        cluster->setTls(true);
+        if (!cluster->start(&why))
+            QSKIP(qPrintable("no PostgreSQL server with TLS: " + why));
+        QVERIFY2(cluster->createDatabase("plant", &why), qPrintable(why));
+        m_tlsPg = std::move(cluster);
+    }
+    query.replace("CERT", QUrl::toPercentEncoding(m_tlsPg->certificateFile()));
+    DatabaseTarget target;
+    QString error;
+    QVERIFY2(parseDatabaseArgument(
+                 m_tlsPg->tcpUrl("plant") + "?application_name=tls%20check&" + query, &target,
+                 &error),
+             qPrintable(error));
+    ProductionDatabase db;
+    const bool opened = db.open(target, &error);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!opened);
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        return;
+    }
+    QVERIFY2(opened, qPrintable(error));
+    qint64 runId = 0;
+    QVERIFY2(db.beginRun(makeRun("WO-TLS"), &runId, &error), qPrintable(error));
+    QCOMPARE(serverValue(m_tlsPg->url("plant"),
+                         "SELECT bool_and(s.ssl) FROM pg_stat_ssl s JOIN pg_stat_activity a "
+                         "USING (pid) WHERE a.application_name = 'tls check'"),
+             QVariant(true));
 #endif
 }
 
@@ -847,49 +1025,75 @@ void TestRecords::exportFilters_data()
 {
     QTest::addColumn<QString>("order");
     QTest::addColumn<QDateTime>("since");
+    QTest::addColumn<QDateTime>("until");
+    QTest::addColumn<QString>("station");
     QTest::addColumn<QStringList>("identifications");
 
     const QDateTime seven = Morning.addSecs(45 * 60); // 07:00 +01:00
-    QTest::newRow("all") << "" << QDateTime()
+    const QDateTime none;
+    QTest::newRow("all") << "" << none << none << ""
                          << QStringList{"100", "101", "102", "", "103", "104", "105", "106",
                                         "102", "107"};
-    QTest::newRow("one order") << "WO-100" << QDateTime()
+    QTest::newRow("one order") << "WO-100" << none << none << ""
                                << QStringList{"100", "101", "102", "", "103"};
-    QTest::newRow("since seven") << "" << seven
+    QTest::newRow("since seven") << "" << seven << none << ""
                                  << QStringList{"", "103", "104", "105", "106", "102", "107"};
     // The same instant written in UTC: records are compared as instants.
-    QTest::newRow("since seven, in UTC") << "" << seven.toUTC()
+    QTest::newRow("since seven, in UTC") << "" << seven.toUTC() << none << ""
                                          << QStringList{"", "103", "104", "105", "106", "102",
                                                         "107"};
-    QTest::newRow("order and since") << "WO-100" << seven << QStringList{"", "103"};
-    QTest::newRow("no such order") << "WO-999" << QDateTime() << QStringList{};
+    QTest::newRow("order and since") << "WO-100" << seven << none << "" << QStringList{"", "103"};
+    // Until leaves out the record at its very instant (07:10).
+    QTest::newRow("until") << "" << none << seven.addSecs(10 * 60) << ""
+                           << QStringList{"100", "101", "102"};
+    QTest::newRow("since and until") << "" << seven << seven.addSecs(75 * 60) << ""
+                                     << QStringList{"", "103", "104"};
+    QTest::newRow("one station") << "" << none << none << "C <south>"
+                                 << QStringList{"105", "106", "102"};
+    QTest::newRow("station and order") << "WO-100" << none << none << "A"
+                                       << QStringList{"100", "101", "103"};
+    QTest::newRow("no such order") << "WO-999" << none << none << "" << QStringList{};
 }
 
 void TestRecords::exportFilters()
 {
     QFETCH(QString, order);
     QFETCH(QDateTime, since);
+    QFETCH(QDateTime, until);
+    QFETCH(QString, station);
     QFETCH(QStringList, identifications);
     DatabaseTarget target;
     QString error;
     QVERIFY(parseDatabaseArgument(m_dir->filePath("fixture.db"), &target, &error));
+    {
+        ProductionDatabase db;
+        QVERIFY2(db.open(target, &error), qPrintable(error));
+        fillFixture(db);
+    }
     ProductionDatabase db;
-    QVERIFY2(db.open(target, &error), qPrintable(error));
-    fillFixture(db);
-
-    RecordExport::Selection selection;
-    QVERIFY2(RecordExport::select(db, {order, since}, &selection, &error), qPrintable(error));
+    QVERIFY2(db.openForReading(target, &error), qPrintable(error));
+    const RecordFilter filter{order, since, until, station};
     QStringList got;
     QSet<qint64> runsUsed;
-    for (const DriverRecord &r : selection.records) {
-        got.append(r.identification);
-        runsUsed.insert(r.runId);
-    }
+    QVERIFY2(db.eachRecord(filter,
+                           [&](const RecordRow &r) {
+                               got.append(r.identification);
+                               runsUsed.insert(r.runId);
+                               return true;
+                           },
+                           &error),
+             qPrintable(error));
     QCOMPARE(got, identifications);
     // Exactly the runs the records belong to come with them.
-    QCOMPARE(selection.runs.size(), runsUsed.size());
-    for (const StoredRun &run : selection.runs)
-        QVERIFY(runsUsed.contains(run.id));
+    QSet<qint64> runsRead;
+    QVERIFY2(db.eachRun(filter,
+                        [&](const StoredRun &run) {
+                            runsRead.insert(run.id);
+                            return true;
+                        },
+                        &error),
+             qPrintable(error));
+    QCOMPARE(runsRead, runsUsed);
 }
 
 void TestRecords::csvAndJson()
@@ -903,26 +1107,33 @@ void TestRecords::csvAndJson()
     RunInfo run = makeRun("WO-\"7\", night");
     QVERIFY(db.beginRun(run, &runId, &error));
     DriverRecord r = makeRecord(runId, "A", Morning, false, "42", "apply");
-    r.message = "refused, \"bus power\"";
+    r.message = "refused, \"bus power\"\n\t\x01";
     QVERIFY(db.addRecord(r, &error));
 
-    RecordExport::Selection selection;
-    QVERIFY(RecordExport::select(db, {}, &selection, &error));
-    const QStringList lines = QString::fromUtf8(RecordExport::csv(selection)).split('\n');
-    QCOMPARE(lines.size(), 3); // header, the record, the empty rest after the last line end
-    QCOMPARE(lines.at(0), RecordExport::csvHeader().join(','));
-    QCOMPARE(lines.at(2), QString());
+    QByteArray written;
+    const RecordExport::Sink sink = [&written](const QByteArray &bytes) {
+        written += bytes;
+        return true;
+    };
+    qint64 count = 0;
+    QVERIFY2(RecordExport::writeCsv(db, {}, sink, &count, &error), qPrintable(error));
+    QCOMPARE(count, 1);
+    QVERIFY(written.endsWith('\n'));
+    const QString csv = QString::fromUtf8(written);
+    const int headerEnd = csv.indexOf('\n');
+    QCOMPARE(csv.left(headerEnd), RecordExport::csvHeader().join(','));
     const QString expected =
         QStringLiteral("2026-03-02T06:15:00+01:00,A,R3C,129,4012345678901,42,2.7,2.7,0x1a2b3c,"
-                       "fail,apply,\"refused, \"\"bus power\"\"\",9.5,no,yes,M. Rossi,"
-                       "\"WO-\"\"7\"\", night\",%1,%2")
+                       "fail,apply,\"refused, \"\"bus power\"\"\n\t\x01\",9.5,no,yes,M. Rossi,"
+                       "\"WO-\"\"7\"\", night\",%1,%2\n")
             .arg(runId)
             .arg(r.recordId);
-    QCOMPARE(lines.at(1), expected);
+    QCOMPARE(csv.mid(headerEnd + 1), expected);
 
+    written.clear();
+    QVERIFY2(RecordExport::writeJson(db, {}, sink, &count, &error), qPrintable(error));
     QJsonParseError parseError;
-    const QJsonObject json =
-        QJsonDocument::fromJson(RecordExport::json(selection), &parseError).object();
+    const QJsonObject json = QJsonDocument::fromJson(written, &parseError).object();
     QCOMPARE(parseError.error, QJsonParseError::NoError);
     const QJsonArray runs = json.value("runs").toArray();
     const QJsonArray records = json.value("records").toArray();
@@ -937,6 +1148,202 @@ void TestRecords::csvAndJson()
     QCOMPARE(rec["result"].toString(), QString("fail"));
     QCOMPARE(rec["durationSeconds"].toDouble(), 9.5);
     QCOMPARE(rec["duplicate"].toBool(), false);
+    QCOMPARE(rec["identityKnown"].toBool(), true);
+
+    // An empty selection is still a whole document.
+    written.clear();
+    QVERIFY(RecordExport::writeJson(db, {"WO-none", {}, {}, {}}, sink, &count, &error));
+    QCOMPARE(count, 0);
+    QCOMPARE(QJsonDocument::fromJson(written, &parseError).object()["records"].toArray().size(), 0);
+    QCOMPARE(parseError.error, QJsonParseError::NoError);
+
+    // A sink that refuses ends the export as a value with no database reason.
+    int pieces = 0;
+    error.clear();
+    QVERIFY(!RecordExport::writeCsv(db, {}, [&pieces](const QByteArray &) { return ++pieces < 2; },
+                                    &count, &error));
+    QCOMPARE(pieces, 2);
+    QVERIFY(error.isEmpty());
+}
+
+namespace {
+
+// A statement straight to the database, beside the program's connection.
+bool rawExec(const DatabaseTarget &target, const QString &sql)
+{
+    const QString name = QStringLiteral("tst_records-exec");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            target.kind == DatabaseTarget::Kind::PostgreSQL ? "QPSQL" : "QSQLITE", name);
+        if (target.kind == DatabaseTarget::Kind::PostgreSQL) {
+            db.setHostName(target.host);
+            db.setPort(target.port);
+            db.setUserName(target.user);
+            db.setDatabaseName(target.databaseName);
+        } else {
+            db.setDatabaseName(target.file);
+        }
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                qWarning() << q.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// A row of the report's station and time tables.
+QString countRow(const QString &key, int drivers, int retests, const QString &firstPass,
+                 const QString &finalPass, int passed, int failed, int stopped)
+{
+    return QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td class=\"n\">%3</td>"
+                          "<td class=\"n\">%4</td><td class=\"n\">%5</td><td class=\"n\">%6</td>"
+                          "<td class=\"n\">%7</td><td class=\"n\">%8</td></tr>")
+        .arg(key)
+        .arg(drivers)
+        .arg(retests)
+        .arg(firstPass, finalPass)
+        .arg(passed)
+        .arg(failed)
+        .arg(stopped);
+}
+
+QString totalRow(int drivers, int retests, const QString &firstPass, const QString &finalPass,
+                 int passed, int failed, int stopped)
+{
+    return countRow("All", drivers, retests, firstPass, finalPass, passed, failed, stopped)
+        .replace("<tr>", "<tr class=\"total\">");
+}
+
+} // namespace
+
+void TestRecords::tallies_data()
+{
+    QTest::addColumn<bool>("postgres");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<int>("bucket");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    const QStringList everyStation = {
+        // 200 failed at A and passed later at B: a retest, counted at A.
+        // 201 passed twice: one driver. Two records without an identity at
+        // B: two drivers. 202 failed twice. 203 was stopped: no driver.
+        countRow("A", 4, 1, "50.0 %", "75.0 %", 3, 3, 0),
+        countRow("B", 2, 0, "0.0 %", "0.0 %", 1, 2, 1),
+        totalRow(6, 1, "33.3 %", "50.0 %", 4, 5, 1),
+        "<b>6</b> drivers: first-pass yield <b>33.3 %</b>, final yield <b>50.0 %</b>, 1 retested.",
+        "1 drivers stopped by the operator (B: 1)",
+    };
+    const struct
+    {
+        const char *name;
+        const char *station;
+        RecordExport::Bucket bucket;
+        QStringList present;
+        QStringList absent;
+    } cases[] = {
+        // One minute before midnight is the day before (and Sunday the week before).
+        {"days", "", RecordExport::Bucket::Day,
+         everyStation
+             + QStringList{countRow("2026-03-01", 2, 1, "50.0 %", "100.0 %", 1, 1, 0),
+                           countRow("2026-03-02", 4, 0, "25.0 %", "25.0 %", 3, 4, 1)},
+         {}},
+        {"weeks", "", RecordExport::Bucket::Week,
+         everyStation
+             + QStringList{countRow("2026-W09", 2, 1, "50.0 %", "100.0 %", 1, 1, 0),
+                           countRow("2026-W10", 4, 0, "25.0 %", "25.0 %", 3, 4, 1)},
+         {"2026-03-01</td>"}},
+        {"hours", "", RecordExport::Bucket::Hour,
+         everyStation
+             + QStringList{countRow("2026-03-01 22:00", 1, 0, "100.0 %", "100.0 %", 1, 0, 0),
+                           countRow("2026-03-01 23:00", 1, 1, "0.0 %", "100.0 %", 0, 1, 0),
+                           countRow("2026-03-02 00:00", 3, 0, "33.3 %", "33.3 %", 3, 2, 0),
+                           countRow("2026-03-02 01:00", 1, 0, "0.0 %", "0.0 %", 0, 2, 1)},
+         {}},
+        // Only B's records: 200's pass there is its first.
+        {"one station", "B", RecordExport::Bucket::Day,
+         {countRow("B", 3, 0, "33.3 %", "33.3 %", 1, 2, 1),
+          countRow("2026-03-02", 3, 0, "33.3 %", "33.3 %", 1, 2, 1),
+          totalRow(3, 0, "33.3 %", "33.3 %", 1, 2, 1)},
+         {"<td>A</td>", "2026-03-01</td>"}},
+    };
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        for (const auto &c : cases) {
+            QTest::addRow("%s: %s", backend, c.name)
+                << (QByteArray(backend) == "postgresql") << c.station << int(c.bucket)
+                << c.present << c.absent;
+        }
+    }
+}
+
+// The report's counts as both databases make them.
+void TestRecords::tallies()
+{
+    QFETCH(QString, station);
+    QFETCH(int, bucket);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    FRESH_TARGET(target);
+    QString error;
+    {
+        ProductionDatabase db;
+        QVERIFY2(db.open(target, &error), qPrintable(error));
+        qint64 runId = 0;
+        QVERIFY(db.beginRun(makeRun("WO-300"), &runId, &error));
+        const auto at = [](int day, int hour, int minute) {
+            return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::OffsetFromUTC, 3600);
+        };
+        const struct
+        {
+            const char *station;
+            QDateTime time;
+            bool passed;
+            const char *id;
+            const char *step;
+        } rows[] = {
+            {"A", at(1, 22, 0), true, "204", ""},
+            {"A", at(1, 23, 59), false, "200", "verify"},
+            {"B", at(2, 0, 0), true, "200", ""},
+            {"A", at(2, 0, 10), true, "201", ""},
+            {"A", at(2, 0, 20), true, "201", ""},
+            {"B", at(2, 0, 30), false, "", "detect"},
+            {"B", at(2, 0, 40), false, "", "detect"},
+            {"A", at(2, 1, 0), false, "202", "apply"},
+            {"A", at(2, 1, 5), false, "202", "verify"},
+            {"B", at(2, 1, 10), false, "203", "verify"},
+        };
+        for (const auto &row : rows) {
+            QVERIFY2(db.addRecord(makeRecord(runId, row.station, row.time, row.passed, row.id,
+                                             row.step),
+                                  &error),
+                     qPrintable(error));
+        }
+    }
+    // A driver the operator stopped.
+    QVERIFY(rawExec(target, "UPDATE records SET result = 'stopped', step = '' "
+                            "WHERE identification = '203'"));
+
+    ProductionDatabase db;
+    QVERIFY2(db.openForReading(target, &error), qPrintable(error));
+    RecordFilter filter;
+    filter.station = station;
+    QString page;
+    qint64 records = 0;
+    QVERIFY2(RecordExport::yieldReport(db, filter, RecordExport::Bucket(bucket), Morning, &page,
+                                       &records, &error),
+             qPrintable(error));
+    QCOMPARE(records, station.isEmpty() ? 10 : 4);
+    for (const QString &text : present)
+        QVERIFY2(page.contains(text), qPrintable(text));
+    for (const QString &text : absent)
+        QVERIFY2(!page.contains(text), qPrintable(text));
+    // The duplicate of 201 is listed where it was recorded.
+    QCOMPARE(page.contains("<td>2026-03-02T00:20:00+01:00</td><td>A</td><td>201</td>"),
+             station.isEmpty());
 }
 
 void TestRecords::yieldReport()
@@ -944,61 +1351,159 @@ void TestRecords::yieldReport()
     DatabaseTarget target;
     QString error;
     QVERIFY(parseDatabaseArgument(m_dir->filePath("fixture.db"), &target, &error));
+    {
+        ProductionDatabase db;
+        QVERIFY2(db.open(target, &error), qPrintable(error));
+        fillFixture(db);
+    }
     ProductionDatabase db;
-    QVERIFY2(db.open(target, &error), qPrintable(error));
-    fillFixture(db);
-    RecordExport::Selection selection;
-    QVERIFY(RecordExport::select(db, {}, &selection, &error));
-    const QString page = RecordExport::yieldReport(selection, Morning);
+    QVERIFY2(db.openForReading(target, &error), qPrintable(error));
+    YieldTallies tallies;
+    QVERIFY2(db.yieldTallies({}, &tallies, &error), qPrintable(error));
+    QString page;
+    qint64 records = 0;
+    QVERIFY2(RecordExport::yieldReport(db, {}, RecordExport::Bucket::Auto, Morning, &page,
+                                       &records, &error),
+             qPrintable(error));
+    QCOMPARE(records, 10);
 
-    const auto row = [](const QString &key, int passed, int failed, const QString &yield) {
-        return QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td class=\"n\">%3</td>"
-                              "<td class=\"n\">%4</td></tr>")
-            .arg(key)
-            .arg(passed)
-            .arg(failed)
-            .arg(yield);
-    };
-    // Per station (a name is escaped), per hour, per work order, and in all.
-    QVERIFY(page.contains(row("A", 3, 2, "60.0 %")));
-    QVERIFY(page.contains(row("B", 1, 1, "50.0 %")));
-    QVERIFY(page.contains(row("C &lt;south&gt;", 1, 2, "33.3 %")));
-    QVERIFY(page.contains(row("2026-03-02 06:00", 2, 1, "66.7 %")));
-    QVERIFY(page.contains(row("2026-03-02 07:00", 1, 1, "50.0 %")));
-    QVERIFY(page.contains(row("2026-03-02 08:00", 2, 3, "40.0 %")));
-    QVERIFY(page.contains(row("WO-100", 3, 2, "60.0 %")));
-    QVERIFY(page.contains(row("WO-200", 2, 3, "40.0 %")));
-    QCOMPARE(page.count(QStringLiteral("<tr class=\"total\"><td>All</td><td class=\"n\">5</td>"
-                                       "<td class=\"n\">5</td><td class=\"n\">50.0 %</td>")),
-             3);
+    // Three hours of records: hourly buckets, a station's name escaped.
+    QVERIFY(page.contains("<h2>Yield per hour</h2>"));
+    // Of 08:00's records 102 passed again: it counts where it was first seen, at B.
+    QVERIFY(page.contains(countRow("2026-03-02 08:00", 4, 0, "25.0 %", "25.0 %", 2, 3, 0)));
+    QVERIFY(page.contains(countRow("C &lt;south&gt;", 2, 0, "0.0 %", "0.0 %", 1, 2, 0)));
+    QVERIFY(page.contains("<tr><td>WO-100</td><td class=\"n\">3</td><td class=\"n\">2</td>"
+                          "<td class=\"n\">60.0 %</td><td class=\"n\">0</td></tr>"));
     QVERIFY(!page.contains("<south>"));
 
-    // Failures by step: one bar per step in the order a driver meets them,
-    // the longest bar for the most failures.
-    const QString chart = RecordExport::failureChart(selection);
+    // Failures by step as a Pareto chart: the most first (ties by name), the
+    // bars' heights in proportion, the cumulative share rising to all.
+    const QString chart = RecordExport::failureChart(tallies);
     QVERIFY(page.contains(chart));
     const QRegularExpression bar(
-        "<rect class=\"bar\" [^>]*width=\"(\\d+)\"[^>]*><title>([^:]+): (\\d+)</title>");
+        "<rect class=\"bar\" [^>]*height=\"([\\d.]+)\"[^>]*><title>([^:]+): (\\d+)</title>");
     QStringList steps;
-    QVector<int> counts, widths;
+    QVector<int> counts;
+    QVector<double> heights;
     for (auto it = bar.globalMatch(chart); it.hasNext();) {
         const auto m = it.next();
-        widths.append(m.captured(1).toInt());
+        heights.append(m.captured(1).toDouble());
         steps.append(m.captured(2));
         counts.append(m.captured(3).toInt());
     }
-    QCOMPARE(steps, QStringList({"detect", "apply", "verify"}));
-    QCOMPARE(counts, QVector<int>({1, 1, 3}));
-    QCOMPARE(widths.at(0), widths.at(1));
-    QCOMPARE(widths.at(2), 3 * widths.at(0));
+    QCOMPARE(steps, QStringList({"verify", "apply", "detect"}));
+    QCOMPARE(counts, QVector<int>({3, 1, 1}));
+    QCOMPARE(heights.at(1), heights.at(2));
+    QVERIFY(qAbs(heights.at(0) - 3 * heights.at(1)) < 0.2);
+    const QRegularExpression cumulative("<circle class=\"cumulative\"[^>]*><title>([^<]+)</title>");
+    QStringList shares;
+    for (auto it = cumulative.globalMatch(chart); it.hasNext();)
+        shares.append(it.next().captured(1));
+    QCOMPARE(shares, QStringList({"60.0 %", "80.0 %", "100.0 %"}));
 
-    // The duplicate identification number is listed with where it passed again.
-    const int duplicates = page.indexOf("<table id=\"duplicates\">");
-    QVERIFY(duplicates > 0);
-    const QString list = page.mid(duplicates, page.indexOf("</table>", duplicates) - duplicates);
-    QCOMPARE(list.count("<tr><td>"), 1);
-    QVERIFY(list.contains("<td>C &lt;south&gt;</td><td>102</td>"));
-    QVERIFY(list.contains("<td>WO-200</td>"));
+    // Yield per station side by side, and the trend.
+    QVERIFY(page.contains(RecordExport::stationChart(tallies)));
+    QVERIFY(page.contains("<title>C &lt;south&gt;: final yield 0.0 %</title>"));
+    QVERIFY(page.contains("<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"trend\""));
+
+    // The duplicate list stops at its first hundred and says how many there are.
+    QVERIFY(page.contains("1 records of an identification number that had passed before."));
+    RawSqlite raw(target.file);
+    QVERIFY(raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+                     "INSERT INTO records (record_id, run_id, station, time, time_utc, family, "
+                     "product_index, gtin, identification, firmware_version, result, step, "
+                     "message, duration_s, duplicate) SELECT 'dup-' || i, run_id, station, time, "
+                     "time_utc, family, product_index, gtin, identification, firmware_version, "
+                     "result, step, message, duration_s, 1 FROM n, records WHERE "
+                     "record_id = (SELECT record_id FROM records WHERE duplicate = 1)"));
+    QVERIFY(RecordExport::yieldReport(db, {}, RecordExport::Bucket::Auto, Morning, &page, &records,
+                                      &error));
+    QVERIFY(page.contains("151 records of an identification number that had passed before; the "
+                          "first 100 are listed."));
+    const int list = page.indexOf("<table id=\"duplicates\">");
+    QCOMPARE(page.mid(list, page.indexOf("</table>", list) - list).count("<tr><td>"), 100);
+}
+
+void TestRecords::parseTime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected"); // invalid: refused
+    QTest::addColumn<bool>("dateOnly");
+
+    const QDate day(2026, 3, 2);
+    QTest::newRow("date") << "2026-03-02" << day.startOfDay() << true;
+    QTest::newRow("local time") << "2026-03-02T06:00" << QDateTime(day, QTime(6, 0)) << false;
+    QTest::newRow("seconds, fraction, UTC")
+        << "2026-03-02T06:00:30.25Z" << QDateTime(day, QTime(6, 0, 30, 250), Qt::UTC) << false;
+    QTest::newRow("offset") << "2026-03-02T06:00+02:00"
+                            << QDateTime(day, QTime(6, 0), Qt::OffsetFromUTC, 7200) << false;
+    QTest::newRow("negative offset, no colon")
+        << "2026-03-02T06:00:00-0530" << QDateTime(day, QTime(6, 0), Qt::OffsetFromUTC, -19800)
+        << false;
+    for (const char *bad :
+         {"2026-03-02T25:00", "2026-03-02junk", "2026-03-02T06:00junk", "2026-02-30",
+          "2026-03-02T06", "2026-03-02T06:00\n", " 2026-03-02", "2026-03-02T06:60",
+          "2026-03-02T06:00+15:00", "2026-03-02T06:00+01:99", "2026-3-2", "yesterday", "",
+          "\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa6-03-02"}) // Arabic-Indic digits
+        QTest::addRow("refused: %s", bad) << QString::fromUtf8(bad) << QDateTime() << false;
+}
+
+void TestRecords::parseTime()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    QFETCH(bool, dateOnly);
+    QDateTime time;
+    bool wasDate = !dateOnly;
+    QCOMPARE(RecordExport::parseTime(text, &time, &wasDate), expected.isValid());
+    if (expected.isValid()) {
+        QCOMPARE(time, expected);
+        QCOMPARE(time.offsetFromUtc(), expected.offsetFromUtc());
+        QCOMPARE(wasDate, dateOnly);
+    }
+}
+
+// A read command changes nothing: a database without the production tables
+// is refused as it is found.
+void TestRecords::readingWritesNothing()
+{
+    QFETCH(bool, postgres);
+    FRESH_TARGET(target);
+    if (!postgres) {
+        QFile empty(target.file);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    CliRig rig;
+    const QString db = postgres ? target.display() : target.file;
+    for (const QStringList &output :
+         {QStringList{}, QStringList{"--json"}, QStringList{"--html", m_dir->filePath("y.html")}}) {
+        const CliRig::Run r = rig.run(QStringList{"records", "--db", db} + output);
+        QCOMPARE(r.code, 8);
+        QVERIFY2(r.err.contains("no production records"), qPrintable(r.err));
+    }
+    QVERIFY(!QFile::exists(m_dir->filePath("y.html")));
+    ProductionDatabase reader;
+    QString error;
+    QVERIFY(!reader.openForReading(target, &error));
+    if (postgres) {
+        const QString name = "tst_records-look";
+        {
+            QSqlDatabase look = QSqlDatabase::addDatabase("QPSQL", name);
+            look.setHostName(target.host);
+            look.setPort(target.port);
+            look.setUserName(target.user);
+            look.setDatabaseName(target.databaseName);
+            QVERIFY(look.open());
+            QSqlQuery q(look);
+            QVERIFY(q.exec("SELECT COUNT(*) FROM information_schema.tables "
+                           "WHERE table_schema = current_schema()")
+                    && q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+        }
+        QSqlDatabase::removeDatabase(name);
+    } else {
+        QCOMPARE(QFileInfo(target.file).size(), 0);
+    }
 }
 
 // `nelo-cli records` in-process, run in the fixture's folder as an
@@ -1032,18 +1537,158 @@ void TestRecords::recordsCommand()
     QCOMPARE(QJsonDocument::fromJson(out).object()["records"].toArray().size(), 5);
     QCOMPARE(cli({"--db", "fixture.db", "--since", "2026-03-02T08:00:00+01:00"}, &out), 0);
     QCOMPARE(out.count('\n'), 1 + 5); // header and five records, CSV on stdout
-    QCOMPARE(cli({"--db", "fixture.db", "--html", "yield.html"}), 0);
+    // A date as --until takes its whole day; a time leaves its instant out.
+    QCOMPARE(cli({"--db", "fixture.db", "--until", "2026-03-02", "--csv", "-"}, &out), 0);
+    QCOMPARE(out.count('\n'), 1 + 10);
+    QCOMPARE(cli({"--db", "fixture.db", "--since", "2026-03-02T08:00+01:00", "--until",
+                  "2026-03-02T08:20+01:00", "--station", "C <south>"},
+                 &out),
+             0);
+    QCOMPARE(out.count('\n'), 1 + 1);
+    QCOMPARE(cli({"--db", "fixture.db", "--html", "yield.html", "--bucket", "day"}), 0);
     QFile html(m_dir->filePath("yield.html"));
     QVERIFY(html.open(QIODevice::ReadOnly));
-    QVERIFY(html.readAll().contains("<svg"));
+    const QByteArray page = html.readAll();
+    QVERIFY(page.contains("<svg"));
+    QVERIFY(page.contains("<h2>Yield per day</h2>"));
+    QCOMPARE(cli({"--db", "fixture.db", "--html", "-"}, &out), 0);
+    QVERIFY(out.contains("<h2>Yield per hour</h2>"));
 
-    // Refusals: a password in the URL, a bad time, two outputs, no database.
+    // Nothing selected: an empty export, and a word on stderr.
+    const CliRig::Run none = rig.run({"records", "--db", "fixture.db", "--order", "NOPE"});
+    QCOMPARE(none.code, 0);
+    QCOMPARE(none.out.count('\n'), 1);
+    QVERIFY2(none.err.contains("no record matched"), qPrintable(none.err));
+
+    // Refusals: a password in the URL, bad times (named), two outputs, a
+    // bucket without the report or of no known size, no database.
     QCOMPARE(cli({"--db", "postgresql://ops:pw@db/line"}), 2);
-    QCOMPARE(cli({"--db", "fixture.db", "--since", "yesterday"}), 2);
+    for (const QStringList &bad :
+         {QStringList{"--since", "yesterday"}, QStringList{"--since", "2026-03-02T25:00"},
+          QStringList{"--since", "2026-03-02junk"}, QStringList{"--until", "2026-03-02junk"},
+          QStringList{"--since", "2026-03-03", "--until", "2026-03-02T12:00"},
+          QStringList{"--bucket", "week"},
+          QStringList{"--html", "y.html", "--bucket", "fortnight"}}) {
+        const CliRig::Run r = rig.run(QStringList{"records", "--db", "fixture.db"} + bad);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(bad.at(0) != "--since" || bad.size() > 2 || r.err.contains(bad.at(1)),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
     QCOMPARE(cli({"--db", "fixture.db", "--json", "--csv", "x.csv"}), 2);
     QCOMPARE(cli({"--db", "missing.db"}), 8);
     QVERIFY(!QFile::exists(m_dir->filePath("missing.db")));
     QCOMPARE(cli({"--db", "fixture.db", "--html", "no/such/folder/yield.html"}), 8);
+#ifdef Q_OS_UNIX
+    // A FIFO is no file to export into: refused before anything is read, and
+    // left as it is.
+    const QByteArray fifo = QFile::encodeName(m_dir->filePath("fifo"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const CliRig::Run intoFifo = rig.run({"records", "--db", "fixture.db", "--csv", "fifo"});
+    QCOMPARE(intoFifo.code, 8);
+    QVERIFY2(intoFifo.err.contains("fifo"), qPrintable(intoFifo.err));
+    QVERIFY(!QFileInfo(m_dir->filePath("fifo")).isFile());
+    QVERIFY(QFileInfo(m_dir->filePath("fifo")).exists());
+#endif
+}
+
+void TestRecords::exportIntoAPipeThatCloses_data()
+{
+    QTest::addColumn<bool>("ignorePipeSignal");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("status");
+    // As `records --csv - | head` ends in a shell: by the pipe signal, or,
+    // where the signal is ignored, with the write failure as a file error.
+    QTest::newRow("csv, the pipe's signal") << false << "--csv -" << 128 + SIGPIPE;
+    QTest::newRow("csv, signal ignored") << true << "--csv -" << 8;
+    QTest::newRow("json, signal ignored") << true << "--json" << 8;
+}
+
+void TestRecords::exportIntoAPipeThatCloses()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("runs the export in a POSIX shell's pipe");
+#else
+    QFETCH(bool, ignorePipeSignal);
+    QFETCH(QString, output);
+    QFETCH(int, status);
+    DatabaseTarget target;
+    QString error;
+    QVERIFY(parseDatabaseArgument(m_dir->filePath("big.db"), &target, &error));
+    {
+        ProductionDatabase db;
+        QVERIFY2(db.open(target, &error), qPrintable(error));
+        qint64 runId = 0;
+        QVERIFY(db.beginRun(makeRun("WO-1"), &runId, &error));
+        RawSqlite raw(target.file);
+        // Far more than a pipe holds: the export is still writing when the reader goes.
+        QVERIFY(raw.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "INSERT INTO records (record_id, run_id, station, time, time_utc, family, "
+            "product_index, gtin, identification, firmware_version, result, step, message, "
+            "duration_s) SELECT 'r' || i, %1, 'A', '2026-03-02T06:00:00+01:00', "
+            "'2026-03-02T05:00:00.000Z', 'R3C', '129', '4012345678901', i, '2.7', 'pass', '', "
+            "'a message to fill the pipe', 9.5 FROM n").arg(runId)));
+    }
+    QProcess shell;
+    shell.setProgram("bash");
+    shell.setArguments(
+        {"-c",
+         QStringLiteral("%1 \"$0\" records --db \"$1\" %2 2>\"$2\" | head -c 1000 >/dev/null; "
+                        "echo ${PIPESTATUS[0]}")
+             .arg(ignorePipeSignal ? "trap '' PIPE;" : "", output),
+         QStringLiteral(NELO_CLI_PATH), target.file, m_dir->filePath("err.txt")});
+    shell.start();
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.readAllStandardOutput().trimmed().toInt(), status);
+    QFile err(m_dir->filePath("err.txt"));
+    QVERIFY(err.open(QIODevice::ReadOnly));
+    const QByteArray message = err.readAll();
+    if (status == 8)
+        QVERIFY2(message.contains("cannot write to stdout"), message.constData());
+#endif
+}
+
+void TestRecords::recordsOutputNotARegularFile_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("kind"); // fifo, or device (/dev/null itself)
+
+    QTest::newRow("--csv, FIFO") << "--csv" << "fifo";
+    QTest::newRow("--html, FIFO") << "--html" << "fifo";
+    QTest::newRow("--csv, device") << "--csv" << "device";
+    QTest::newRow("--html, device") << "--html" << "device";
+}
+
+// The export is written beside its target and renamed over it: a FIFO or a
+// device would be replaced by a plain file. Refused before the database is
+// opened, and the target stays what it was.
+void TestRecords::recordsOutputNotARegularFile()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, kind);
+    const QString database = m_dir->filePath("fixture.db");
+    {
+        DatabaseTarget target;
+        QString error;
+        QVERIFY(parseDatabaseArgument(database, &target, &error));
+        ProductionDatabase db;
+        QVERIFY2(db.open(target, &error), qPrintable(error));
+        fillFixture(db);
+    }
+    QString out = QStringLiteral("/dev/null");
+    if (kind == "fifo") {
+        out = m_dir->filePath("export");
+        QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
+    }
+    CliRig rig;
+    const CliRig::Run r = rig.run({"records", "--db", database, option, out});
+    QCOMPARE(r.code, 8);
+    QCOMPARE(r.err, "nelo-cli records: " + out + ": not a regular file\n");
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &status), 0);
+    const auto type = status.st_mode & S_IFMT;
+    QCOMPARE(type, kind == "fifo" ? S_IFIFO : S_IFCHR);
 }
 
 QTEST_GUILESS_MAIN(TestRecords)

@@ -7,6 +7,7 @@
 #include "cli/produce.h"
 #include "cli/progressreport.h"
 #include "cli/records.h"
+#include "core/common/outputtarget.h"
 #include "core/firmware/blprotocol.h"
 #include "core/firmware/hexfile.h"
 #include "core/link/portcatalogue.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 namespace CliCommands {
 
@@ -142,10 +144,11 @@ int refuseUnlessRegularFile(CliOutput &io, const QString &path, const QString &m
     return ExitCode::Success;
 }
 
+// The whole file or none: a failed write leaves no cut-off image behind.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 }
 
 } // namespace
@@ -167,7 +170,8 @@ QString usage()
         "  hex-info FILE.hex --family F  describe a firmware file\n"
         "  produce --profile P.ini [--firmware F.hex] [--log L.csv] [--port NAME]...\n"
         "          [--count N]           program driver after driver on a production line\n"
-        "  records [--db DB] [--order W] [--since TIME] [--csv FILE | --json | --html FILE]\n"
+        "  records [--db DB] [--order W] [--station S] [--since T] [--until T]\n"
+        "          [--csv FILE | --json | --html FILE [--bucket SIZE]]\n"
         "                                the production records: export, yield report\n"
         "\n"
         "Options (before or after the command):\n"
@@ -329,6 +333,9 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
     const QString pdfPath = p.value("--pdf");
     // Unwritable report files are found out before the minute of reading.
     for (const QString &path : {htmlPath, pdfPath}) {
+        const QString refused = path.isEmpty() ? QString() : OutputTarget::refusal(path);
+        if (!refused.isEmpty())
+            return io.fail(ExitCode::FileError, refused);
         if (!path.isEmpty() && !ReportFile::canWrite(path))
             return io.fail(ExitCode::FileError, path + tr(": cannot write the file"));
     }
@@ -594,6 +601,14 @@ int hexInfo(CliEnvironment &env, const QStringList &args)
         return io.fail(ExitCode::Usage,
                        QStringLiteral("hex-info: --family r3c, r2c or r1c is required"));
     const QString path = p.words.first();
+    // Opening a FIFO for the image would wait for a reader for good.
+    for (const char *option : {"--image", "--info"}) {
+        const QString refused = p.has(QLatin1String(option))
+                                    ? OutputTarget::refusal(p.value(QLatin1String(option)))
+                                    : QString();
+        if (!refused.isEmpty())
+            return io.fail(ExitCode::FileError, refused);
+    }
     const int fileCode =
         refuseUnlessRegularFile(io, path, hexErrorText(HexFile::Error::CannotOpen));
     if (fileCode != ExitCode::Success)

@@ -43,13 +43,14 @@ void CliOutput::writeErr(const QString &text)
     write(m_err, text);
 }
 
-void CliOutput::writeOutBytes(const QByteArray &bytes)
+bool CliOutput::writeOutBytes(const QByteArray &bytes)
 {
     QMutexLocker lock(&m_mutex);
     m_out.flush();
-    m_outDevice->write(bytes);
+    bool written = m_outDevice->write(bytes) == bytes.size();
     if (auto *file = qobject_cast<QFileDevice *>(m_outDevice))
-        file->flush();
+        written = file->flush() && written;
+    return written;
 }
 
 void CliOutput::note(const QString &message, const QString &prefix)

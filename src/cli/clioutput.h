@@ -50,8 +50,9 @@ public:
     CliText err() { return CliText(*this, CliText::Channel::Err); }
     void writeOut(const QString &text);
     void writeErr(const QString &text);
-    // Bytes as they are (a CSV export), on stdout.
-    void writeOutBytes(const QByteArray &bytes);
+    // Bytes as they are (a CSV export), on stdout. False when they could not
+    // all be written (a closed pipe, a full disk).
+    bool writeOutBytes(const QByteArray &bytes);
 
     // "PREFIX: MESSAGE" on stderr.
     void note(const QString &message, const QString &prefix = QStringLiteral("nelo-cli"));

@@ -3,14 +3,15 @@
 #include "cli/cliargs.h"
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
+#include "core/common/outputtarget.h"
 #include "production/recorddatabase.h"
 #include "production/recordexport.h"
 
 #include <QCoreApplication>
-#include <QDate>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <memory>
 
 namespace Records {
 
@@ -21,25 +22,90 @@ QString tr(const char *text)
     return QCoreApplication::translate("Records", text);
 }
 
-// A whole date is its local midnight; otherwise ISO 8601, local time unless
-// the text names its offset.
-QDateTime parseSince(const QString &text)
+// Where an export goes: stdout ("-", or no file given), or a file. A file
+// is written to a temporary file beside it and takes its name only when
+// complete, so a full disk leaves no half file under that name. A target
+// that exists and is not a regular file (a FIFO, a device) is refused
+// before anything is read: it would be replaced, not written.
+class ExportOutput
 {
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    if (time.isValid())
-        return time;
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    return date.isValid() ? date.startOfDay() : QDateTime();
-}
+public:
+    explicit ExportOutput(CliOutput &io) : m_io(io) {}
 
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = path + QStringLiteral(": ") + file.errorString();
-        return false;
+    bool open(const QString &path, QString *error)
+    {
+        if (path.isEmpty() || path == QLatin1String("-"))
+            return true;
+        *error = OutputTarget::refusal(path);
+        if (!error->isEmpty())
+            return false;
+        m_file = std::make_unique<QSaveFile>(path);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            *error = path + QStringLiteral(": ") + m_file->errorString();
+            return false;
+        }
+        return true;
     }
-    return true;
+
+    // Buffered; false once a write failed.
+    bool write(const QByteArray &bytes)
+    {
+        m_buffer += bytes;
+        return m_buffer.size() < BufferSize || flush();
+    }
+
+    // Writes the rest and, for a file, gives it its name.
+    bool finish(QString *error)
+    {
+        if (!flush() || (m_file && !m_file->commit())) {
+            *error = failure();
+            return false;
+        }
+        return true;
+    }
+
+    // Why a write failed.
+    QString failure() const
+    {
+        if (!m_file)
+            return tr("cannot write to stdout (a closed pipe or a full disk)");
+        return m_file->fileName() + QStringLiteral(": ")
+               + (m_file->errorString().isEmpty() ? tr("cannot write") : m_file->errorString());
+    }
+
+private:
+    static constexpr int BufferSize = 1 << 16;
+
+    bool flush()
+    {
+        if (m_failed)
+            return false;
+        if (!m_buffer.isEmpty()) {
+            m_failed = m_file ? m_file->write(m_buffer) != m_buffer.size()
+                              : !m_io.writeOutBytes(m_buffer);
+            m_buffer.clear();
+        }
+        return !m_failed;
+    }
+
+    CliOutput &m_io;
+    std::unique_ptr<QSaveFile> m_file; // discarded unless committed
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+bool readBucket(const QString &text, RecordExport::Bucket *bucket)
+{
+    using RecordExport::Bucket;
+    const QPair<const char *, Bucket> names[] = {
+        {"hour", Bucket::Hour}, {"day", Bucket::Day}, {"week", Bucket::Week}, {"month", Bucket::Month}};
+    for (const auto &name : names) {
+        if (text == QLatin1String(name.first)) {
+            *bucket = name.second;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -48,19 +114,26 @@ QString help()
 {
     return QStringLiteral(
         "Usage: nelo-cli records [--db FILE|postgresql://USER@HOST[:PORT]/DBNAME]\n"
-        "                        [--order WORK-ORDER] [--since TIME]\n"
-        "                        [--csv FILE | --json | --html FILE]\n"
-        "Reads the production records database back.\n"
+        "                        [--order WORK-ORDER] [--station NAME]\n"
+        "                        [--since TIME] [--until TIME]\n"
+        "                        [--csv FILE | --json | --html FILE [--bucket SIZE]]\n"
+        "Reads the production records database back; it changes nothing in it.\n"
         "  --db      the database: an SQLite file (default %1 in the current\n"
         "            directory) or a PostgreSQL database; the password comes from\n"
-        "            PGPASSWORD or ~/.pgpass, never from the URL\n"
+        "            PGPASSWORD or ~/.pgpass, never from the URL; after '?' the URL takes\n"
+        "            connection parameters such as sslmode=verify-full&sslrootcert=FILE\n"
         "  --order   only the records of this work order\n"
+        "  --station only the records of this station\n"
         "  --since   only the records from this time on (ISO 8601: 2026-03-01 or\n"
         "            2026-03-01T06:00, local time unless an offset is given)\n"
-        "  --csv     the records as CSV into FILE (without an output option: CSV on stdout)\n"
+        "  --until   only the records before this time; a date alone takes its whole day\n"
+        "  --csv     the records as CSV into FILE (- or no output option: stdout)\n"
         "  --json    the runs and records as JSON on stdout\n"
-        "  --html    the yield report into FILE: passed, failed and yield per station,\n"
-        "            per hour and per work order, failures by step, duplicates\n"
+        "  --html    the yield report into FILE (- for stdout): drivers, first-pass and\n"
+        "            final yield per station, per time bucket and per work order, a\n"
+        "            trend chart, failures by step as a Pareto chart, duplicates\n"
+        "  --bucket  the report's time buckets: hour, day, week or month (default:\n"
+        "            hours up to two days, days up to two months, weeks beyond)\n"
         "Exit 2 for a usage error, 8 when the database or FILE cannot be read or written.\n")
         .arg(QString::fromLatin1(DefaultDatabaseFile));
 }
@@ -75,7 +148,8 @@ int run(CliEnvironment &env, const QStringList &args)
     CliSyntax syntax;
     syntax.command = QStringLiteral("records");
     syntax.flags = QStringList{"--json"};
-    syntax.valued = QStringList{"--db", "--order", "--since", "--csv", "--html"};
+    syntax.valued = QStringList{"--db",   "--order", "--station", "--since",
+                                "--until", "--csv",  "--html",    "--bucket"};
     syntax.others = CliSyntax::Others::Refuse;
     syntax.help = CliSyntax::Help::InPlace;
     syntax.emptyValueIsMissing = true;
@@ -89,21 +163,41 @@ int run(CliEnvironment &env, const QStringList &args)
         io.out() << help();
         return ExitCode::Success;
     }
-    const QString dbArgument = p.value("--db"), order = p.value("--order"),
-                  since = p.value("--since"), csvFile = p.value("--csv"),
-                  htmlFile = p.value("--html");
+    const QString dbArgument = p.value("--db"), since = p.value("--since"),
+                  until = p.value("--until"), csvFile = p.value("--csv"),
+                  htmlFile = p.value("--html"), bucketText = p.value("--bucket");
     const bool json = p.has("--json");
     const int outputs = p.count("--json") + p.count("--csv") + p.count("--html");
     if (outputs > 1)
         return fail(ExitCode::Usage, tr("give one of --csv, --json and --html"));
+    const QString refused = OutputTarget::refusal(csvFile.isEmpty() ? htmlFile : csvFile);
+    if (!refused.isEmpty())
+        return fail(ExitCode::FileError, refused);
 
     RecordFilter filter;
-    filter.workOrder = order;
-    if (!since.isEmpty()) {
-        filter.since = parseSince(since);
-        if (!filter.since.isValid())
+    filter.workOrder = p.value("--order");
+    filter.station = p.value("--station");
+    if (p.has("--since") && !RecordExport::parseTime(since, &filter.since))
+        return fail(ExitCode::Usage,
+                    tr("--since takes an ISO 8601 date or date and time, not %1").arg(since));
+    bool untilIsDate = false;
+    if (p.has("--until")) {
+        if (!RecordExport::parseTime(until, &filter.until, &untilIsDate))
             return fail(ExitCode::Usage,
-                        tr("--since takes an ISO 8601 date or time, not %1").arg(since));
+                        tr("--until takes an ISO 8601 date or date and time, not %1").arg(until));
+        // A date alone ends with its day.
+        if (untilIsDate)
+            filter.until = filter.until.date().addDays(1).startOfDay();
+    }
+    if (filter.since.isValid() && filter.until.isValid() && filter.until <= filter.since)
+        return fail(ExitCode::Usage, tr("--until must be later than --since"));
+    RecordExport::Bucket bucket = RecordExport::Bucket::Auto;
+    if (p.has("--bucket")) {
+        if (htmlFile.isEmpty())
+            return fail(ExitCode::Usage, tr("--bucket goes with --html"));
+        if (!readBucket(bucketText, &bucket))
+            return fail(ExitCode::Usage,
+                        tr("--bucket takes hour, day, week or month, not %1").arg(bucketText));
     }
 
     DatabaseTarget target;
@@ -113,33 +207,36 @@ int run(CliEnvironment &env, const QStringList &args)
     if (target.kind == DatabaseTarget::Kind::SQLite && !QFileInfo(target.file).isFile())
         return fail(ExitCode::FileError, tr("%1: no such database file").arg(target.file));
 
+    ExportOutput output(io);
+    if (!output.open(htmlFile.isEmpty() ? csvFile : htmlFile, &error))
+        return fail(ExitCode::FileError, error);
     ProductionDatabase db;
-    RecordExport::Selection selection;
-    if (!db.open(target, &error) || !RecordExport::select(db, filter, &selection, &error))
+    if (!db.openForReading(target, &error))
         return fail(ExitCode::FileError, error);
 
-    if (json) {
-        io.out() << QString::fromUtf8(RecordExport::json(selection));
-        return ExitCode::Success;
-    }
+    qint64 records = 0;
+    const RecordExport::Sink sink = [&output](const QByteArray &bytes) {
+        return output.write(bytes);
+    };
+    bool ok = false;
     if (!htmlFile.isEmpty()) {
-        const QString page =
-            RecordExport::yieldReport(selection, env.now());
-        if (!writeFile(htmlFile, page.toUtf8(), &error))
-            return fail(ExitCode::FileError, error);
-        io.err() << tr("nelo-cli records: the yield report of %1 records is in %2")
-                        .arg(selection.records.size())
-                        .arg(htmlFile)
-                 << '\n';
-        return ExitCode::Success;
+        QString page;
+        ok = RecordExport::yieldReport(db, filter, bucket, env.now(), &page, &records, &error)
+             && output.write(page.toUtf8());
+    } else if (json) {
+        ok = RecordExport::writeJson(db, filter, sink, &records, &error);
+    } else {
+        ok = RecordExport::writeCsv(db, filter, sink, &records, &error);
     }
-    const QByteArray csv = RecordExport::csv(selection);
-    if (csvFile.isEmpty()) {
-        io.writeOutBytes(csv);
-        return ExitCode::Success;
-    }
-    if (!writeFile(csvFile, csv, &error))
+    // A database failure names itself; otherwise the output failed.
+    if (!ok)
+        return fail(ExitCode::FileError, error.isEmpty() ? output.failure() : error);
+    if (!output.finish(&error))
         return fail(ExitCode::FileError, error);
+    if (records == 0)
+        io.note(tr("no record matched"), prefix);
+    else if (!htmlFile.isEmpty() && htmlFile != QLatin1String("-"))
+        io.note(tr("the yield report of %1 records is in %2").arg(records).arg(htmlFile), prefix);
     return ExitCode::Success;
 }
 

@@ -15,6 +15,7 @@
 #include <QTextImageFormat>
 #include <QTextObjectInterface>
 #include <QTextTable>
+#include <QVector>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -128,33 +129,110 @@ void placeCharts(QTextDocument *doc, const QJsonObject &report)
     }
 }
 
-// A table that would run over a page's end starts on the next page, with the
-// heading before it, unless it is longer than a page anyway.
-void keepTablesWhole(QTextDocument *doc)
+// The parts of the page's top frame in order: each block (a heading, a
+// paragraph, a chart) and each table, with where the layout put it.
+struct Piece
+{
+    QTextBlock block; // a block of the top frame, else invalid
+    QTextTable *table = nullptr;
+    QRectF box;
+    bool heading() const { return block.isValid() && block.blockFormat().headingLevel() == 2; }
+};
+
+QVector<Piece> pieces(QTextDocument *doc)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    QVector<Piece> out;
+    for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it) {
+        Piece piece;
+        if (QTextFrame *frame = it.currentFrame()) {
+            piece.table = qobject_cast<QTextTable *>(frame);
+            if (!piece.table)
+                continue;
+            piece.box = layout->frameBoundingRect(frame);
+        } else {
+            piece.block = it.currentBlock();
+            // The empty blocks Qt keeps between tables take no room.
+            if (piece.block.length() <= 1 && !piece.heading())
+                continue;
+            piece.box = layout->blockBoundingRect(piece.block);
+        }
+        out.append(piece);
+    }
+    return out;
+}
+
+// Spacing in points as the page's style sheet gives it for a browser: Qt's
+// rich text reads the style's lengths as device pixels, which on a 300 dpi
+// PDF would leave a heading touching the table above it.
+void spaceHeadingsAndTables(QTextDocument *doc, qreal dotsPerPoint)
+{
+    for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
+            QTextTableFormat format = table->format();
+            format.setBottomMargin(6 * dotsPerPoint);
+            table->setFormat(format);
+        } else if (!it.currentFrame() && it.currentBlock().blockFormat().headingLevel() == 2) {
+            QTextBlockFormat format = it.currentBlock().blockFormat();
+            format.setTopMargin(14 * dotsPerPoint);
+            format.setBottomMargin(4 * dotsPerPoint);
+            QTextCursor(it.currentBlock()).setBlockFormat(format);
+        }
+    }
+}
+
+bool crossesPage(qreal top, qreal bottom, qreal pageHeight)
+{
+    return int(top / pageHeight) != int((bottom - 1) / pageHeight);
+}
+
+// A section starts on a new page when it would run over a page's end and
+// fits on one: its heading, its tables and its chart together. A section
+// longer than a page keeps its heading with its first table, or, when that
+// table is longer than a page too, with the table's first row. A table later
+// in a section that would be cut goes to the next page by itself.
+void keepSectionsTogether(QTextDocument *doc)
 {
     const qreal pageHeight = doc->pageSize().height();
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
-    const QList<QTextFrame *> frames = doc->rootFrame()->childFrames();
-    for (QTextFrame *frame : frames) {
-        auto *table = qobject_cast<QTextTable *>(frame);
-        if (!table)
-            continue;
-        // The heading of the table's section goes with it; a table right
-        // after another one goes alone.
-        QTextBlock before = doc->findBlock(table->firstPosition()).previous();
-        while (before.isValid() && QTextCursor(before).currentTable() == table)
-            before = before.previous();
-        const bool heading = before.isValid() && !QTextCursor(before).currentTable();
-        const QRectF box = layout->frameBoundingRect(table);
-        const qreal top = heading ? layout->blockBoundingRect(before).top() : box.top();
-        if (box.bottom() - top >= pageHeight
-            || int(top / pageHeight) == int((box.bottom() - 1) / pageHeight))
-            continue;
-        if (!heading)
-            before = doc->findBlock(table->firstPosition());
-        QTextBlockFormat format = before.blockFormat();
-        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        QTextCursor(before).setBlockFormat(format);
+    // Each break moves what follows it, so the pieces are measured again
+    // after each one.
+    for (int at = 0;; ++at) {
+        const QVector<Piece> all = pieces(doc);
+        if (at >= all.size())
+            return;
+        const Piece &piece = all.at(at);
+        if (piece.heading()) {
+            int end = at + 1;
+            while (end < all.size() && !all.at(end).heading())
+                ++end;
+            const qreal top = piece.box.top();
+            const qreal whole = all.at(end - 1).box.bottom();
+            int first = at + 1;
+            while (first < end && !all.at(first).table)
+                ++first;
+            qreal keep = whole;
+            if (whole - top >= pageHeight) {
+                keep = first < end ? all.at(first).box.bottom() : piece.box.bottom();
+                if (keep - top >= pageHeight && first < end) {
+                    const QTextTableCell cell = all.at(first).table->cellAt(0, 0);
+                    // Block rectangles count from the top of the document.
+                    keep = layout->blockBoundingRect(cell.firstCursorPosition().block()).bottom();
+                }
+            }
+            if (keep - top < pageHeight && crossesPage(top, keep, pageHeight)) {
+                QTextBlockFormat format = piece.block.blockFormat();
+                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                QTextCursor(piece.block).setBlockFormat(format);
+            }
+        } else if (piece.table && at > 0 && !all.at(at - 1).heading()) {
+            if (piece.box.height() < pageHeight
+                && crossesPage(piece.box.top(), piece.box.bottom(), pageHeight)) {
+                QTextTableFormat format = piece.table->format();
+                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                piece.table->setFormat(format);
+            }
+        }
     }
 }
 
@@ -186,7 +264,8 @@ QByteArray document(const QJsonObject &report)
         doc.setHtml(ReportHtml::page(report, ReportHtml::Flavour::Document));
         doc.setPageSize(QSizeF(paper.width(), paper.height() - footHeight));
         placeCharts(&doc, report);
-        keepTablesWhole(&doc);
+        spaceHeadingsAndTables(&doc, writer.resolution() / 72.0);
+        keepSectionsTogether(&doc);
 
         QPainter painter(&writer);
         const qreal pageHeight = doc.pageSize().height();

@@ -1,5 +1,6 @@
 #include "productionlog.h"
 
+#include "core/common/outputtarget.h"
 #include "recorddatabase.h"
 
 #include <QFileInfo>
@@ -64,22 +65,6 @@ QStringList ProductionLog::fields(const ProductionRow &row)
             row.workOrder};
 }
 
-namespace {
-
-// The refusals open() and check() share; empty when there is none.
-QString notALog(const QString &path, const QFileInfo &info)
-{
-    if (info.exists() && info.isDir())
-        return path + QStringLiteral(": is a directory");
-    // Opening a FIFO waits for a reader for good, and a device is no record
-    // that stays: only a regular file, or a new one, takes the rows.
-    if (info.exists() && !info.isFile())
-        return path + QStringLiteral(": not a regular file");
-    return QString();
-}
-
-} // namespace
-
 QString ProductionLog::path() const
 {
     return QFileInfo(m_file.fileName()).absoluteFilePath();
@@ -88,7 +73,7 @@ QString ProductionLog::path() const
 bool ProductionLog::check(const QString &path, QString *error)
 {
     const QFileInfo info(path);
-    *error = notALog(path, info);
+    *error = OutputTarget::refusal(path);
     if (!error->isEmpty())
         return false;
     const QString cannot = path + QStringLiteral(": cannot open the log for writing: ");
@@ -111,10 +96,13 @@ bool ProductionLog::check(const QString &path, QString *error)
 bool ProductionLog::open(const QString &path, QString *error)
 {
     QMutexLocker lock(&m_mutex);
-    const QFileInfo info(path);
-    *error = notALog(path, info);
-    if (!error->isEmpty())
+    // Opening a FIFO waits for a reader for good, and a device is no record
+    // that stays: only a regular file, or a new one, takes the rows.
+    const QString refused = OutputTarget::refusal(path);
+    if (!refused.isEmpty()) {
+        *error = refused;
         return false;
+    }
     m_file.setFileName(path);
     // Unbuffered: what write() took is in the file, and nothing is left in a
     // buffer to come out later, after a failure.

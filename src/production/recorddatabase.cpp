@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,6 +110,114 @@ QStringList schemaStep(int version, bool postgres)
     }
 }
 
+bool execWith(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+// The libpq parameters a --db URL may carry: those of the connection itself.
+// The password is not one of them (PGPASSWORD or ~/.pgpass), nor the ones
+// the URL's own parts give (host, port, user, dbname), nor server settings.
+// Each with the values it takes (empty: any text; "#": a whole number).
+QMap<QString, QStringList> urlParameterRules()
+{
+    const QStringList number{QStringLiteral("#")};
+    const QStringList any;
+    return {
+        {QStringLiteral("application_name"), any},
+        {QStringLiteral("channel_binding"), {"disable", "prefer", "require"}},
+        {QStringLiteral("connect_timeout"), number},
+        {QStringLiteral("gssencmode"), {"disable", "prefer", "require"}},
+        {QStringLiteral("keepalives"), {"0", "1"}},
+        {QStringLiteral("keepalives_count"), number},
+        {QStringLiteral("keepalives_idle"), number},
+        {QStringLiteral("keepalives_interval"), number},
+        {QStringLiteral("krbsrvname"), any},
+        {QStringLiteral("requirepeer"), any},
+        {QStringLiteral("ssl_max_protocol_version"), {"TLSv1", "TLSv1.1", "TLSv1.2", "TLSv1.3"}},
+        {QStringLiteral("ssl_min_protocol_version"), {"TLSv1", "TLSv1.1", "TLSv1.2", "TLSv1.3"}},
+        {QStringLiteral("sslcert"), any},
+        {QStringLiteral("sslcrl"), any},
+        {QStringLiteral("sslcrldir"), any},
+        {QStringLiteral("sslkey"), any},
+        {QStringLiteral("sslmode"),
+         {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}},
+        {QStringLiteral("sslrootcert"), any},
+        {QStringLiteral("sslsni"), {"0", "1"}},
+        {QStringLiteral("target_session_attrs"),
+         {"any", "read-write", "read-only", "primary", "standby", "prefer-standby"}},
+        {QStringLiteral("tcp_user_timeout"), number},
+    };
+}
+
+// The query of a PostgreSQL URL, KEY=VALUE&..., percent-encoded. Messages
+// name a key but never repeat a value.
+bool parseUrlParameters(const QString &query, QList<QPair<QString, QString>> *parameters,
+                        QString *error)
+{
+    if (query.isEmpty())
+        return true;
+    const QMap<QString, QStringList> rules = urlParameterRules();
+    for (const QString &pair : query.split(QLatin1Char('&'))) {
+        const int equals = pair.indexOf(QLatin1Char('='));
+        const QString key = QUrl::fromPercentEncoding(pair.left(equals).toUtf8());
+        const QString value =
+            equals < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8());
+        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
+            *error = tr("the database URL must not hold a password; "
+                        "give it in PGPASSWORD or ~/.pgpass");
+            return false;
+        }
+        // A key is shown only when it is plain: it might be anything typed.
+        bool plain = !key.isEmpty() && key.size() <= 40;
+        for (QChar c : key)
+            plain = plain && (c.isLower() || c.isDigit() || c == QLatin1Char('_'));
+        if (!rules.contains(key)) {
+            *error = plain ? tr("the database URL's parameter %1 is not one of %2")
+                                 .arg(key, rules.keys().join(QStringLiteral(", ")))
+                           : tr("the database URL's parameters are KEY=VALUE, the keys "
+                                "one of %1")
+                                 .arg(rules.keys().join(QStringLiteral(", ")));
+            return false;
+        }
+        for (const auto &seen : *parameters) {
+            if (seen.first == key) {
+                *error = tr("the database URL's parameter %1 is given twice").arg(key);
+                return false;
+            }
+        }
+        bool text = !value.isEmpty();
+        for (QChar c : value)
+            text = text && c.isPrint() && c != QLatin1Char(';');
+        const QStringList allowed = rules.value(key);
+        bool ok = text;
+        if (ok && allowed == QStringList{QStringLiteral("#")}) {
+            for (QChar c : value)
+                ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            ok = ok && value.size() <= 9;
+        } else if (ok && !allowed.isEmpty()) {
+            ok = allowed.contains(value);
+        }
+        if (!ok) {
+            *error = allowed.isEmpty()
+                         ? tr("the database URL's parameter %1 needs a value without ';' "
+                              "or control characters")
+                               .arg(key)
+                     : allowed == QStringList{QStringLiteral("#")}
+                         ? tr("the database URL's parameter %1 takes a whole number").arg(key)
+                         : tr("the database URL's parameter %1 takes one of %2")
+                               .arg(key, allowed.join(QStringLiteral(", ")));
+            return false;
+        }
+        parameters->append({key, value});
+    }
+    return true;
+}
+
 QAtomicInt connectionCounter;
 
 // How long a station waits for another's commit to the same SQLite file.
@@ -120,12 +229,18 @@ QString DatabaseTarget::display() const
 {
     if (kind == Kind::SQLite)
         return file;
-    QString hostText = host;
-    if (hostText.startsWith(QLatin1Char('/')))
-        hostText = QString::fromLatin1(QUrl::toPercentEncoding(hostText));
-    return QStringLiteral("postgresql://%1@%2%3/%4")
-        .arg(user, hostText, port > 0 ? QStringLiteral(":%1").arg(port) : QString(),
-             databaseName);
+    // Percent-encoded, so that the text reads back as this target: a socket
+    // folder's slashes, or a '?', '@' or ':' in a name, would change it.
+    const auto encoded = [](const QString &text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    };
+    QStringList query;
+    for (const auto &parameter : parameters)
+        query.append(parameter.first + QLatin1Char('=') + encoded(parameter.second));
+    return QStringLiteral("postgresql://%1@%2%3/%4%5")
+        .arg(encoded(user), encoded(host), port > 0 ? QStringLiteral(":%1").arg(port) : QString(),
+             encoded(databaseName),
+             query.isEmpty() ? QString() : QLatin1Char('?') + query.join(QLatin1Char('&')));
 }
 
 bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QString *error)
@@ -148,7 +263,11 @@ bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QStr
     }
     const int slash = rest.indexOf(QLatin1Char('/'));
     const QString authority = slash < 0 ? rest : rest.left(slash);
-    const QString path = slash < 0 ? QString() : rest.mid(slash + 1);
+    QString path = slash < 0 ? QString() : rest.mid(slash + 1);
+    const int question = path.indexOf(QLatin1Char('?'));
+    const QString query = question < 0 ? QString() : path.mid(question + 1);
+    if (question >= 0)
+        path.truncate(question);
     const int at = authority.lastIndexOf(QLatin1Char('@'));
     const QString userInfo = at < 0 ? QString() : authority.left(at);
     // The message never repeats the argument: it may hold the password.
@@ -180,7 +299,31 @@ bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QStr
         *error = form;
         return false;
     }
-    return true;
+    return parseUrlParameters(query, &target->parameters, error);
+}
+
+QStringList databaseUrlParameters()
+{
+    return urlParameterRules().keys();
+}
+
+QString connectOptions(const DatabaseTarget &target)
+{
+    // libpq's own quoting; Qt's driver turns every ';' into a space, so
+    // values with one were refused.
+    QStringList options;
+    bool timeout = false;
+    for (const auto &parameter : target.parameters) {
+        QString value = parameter.second;
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        value.replace(QLatin1Char('\''), QLatin1String("\\'"));
+        options.append(parameter.first + QStringLiteral("='") + value + QLatin1Char('\''));
+        timeout = timeout || parameter.first == QLatin1String("connect_timeout");
+    }
+    // A server that is gone fails the start within seconds, not minutes.
+    if (!timeout)
+        options.prepend(QStringLiteral("connect_timeout=10"));
+    return options.join(QLatin1Char(';'));
 }
 
 ProductionDatabase::ProductionDatabase()
@@ -224,7 +367,7 @@ bool ProductionDatabase::broken(QString *error) const
     return true;
 }
 
-bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
+bool ProductionDatabase::connectTo(const DatabaseTarget &target, QString *error)
 {
     close();
     m_target = target;
@@ -245,7 +388,7 @@ bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
         db.setUserName(target.user);
         db.setDatabaseName(target.databaseName);
         // No password here: libpq takes it from PGPASSWORD or ~/.pgpass.
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(connectOptions(target));
     } else {
         db.setDatabaseName(target.file);
         // Stations of one PC share the file; a writer waits for another's
@@ -253,11 +396,23 @@ bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyMs));
     }
     if (!db.open()) {
-        const QString reason = sqlReason(db.lastError());
+        QString reason = sqlReason(db.lastError());
+        // libpq's words say that one is missing, not where it goes.
+        if (postgres && reason.contains(QLatin1String("no password supplied")))
+            reason += tr("; give the password in PGPASSWORD or in ~/.pgpass");
         db = QSqlDatabase();
         close();
         return fail(tr("cannot open the database"), reason, error);
     }
+    return true;
+}
+
+bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
+{
+    if (!connectTo(target, error))
+        return false;
+    const bool postgres = target.kind == DatabaseTarget::Kind::PostgreSQL;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!postgres) {
         QSqlQuery query(db);
         // WAL with full sync: a commit is on disk when it returns, and a
@@ -302,6 +457,7 @@ bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
         close();
         return false;
     }
+    m_readVersion = SchemaVersion;
     return true;
 }
 
@@ -356,8 +512,70 @@ bool ProductionDatabase::createOrUpgrade(QString *error)
         if (!query.exec())
             return failed(tr("cannot create or upgrade the schema"));
     }
+    // The yield report's tallies, each read from an index in its order
+    // instead of sorting the records: per run (the work orders), per
+    // station and local hour, and per identification number with what a
+    // driver's first record needs (drivers and retests). An older database
+    // gets them here; reading works without them.
+    // (PostgreSQL tells of an index already there with a notice on stderr.)
+    if (postgres && !query.exec(QStringLiteral("SET LOCAL client_min_messages = warning")))
+        return failed(tr("cannot create or upgrade the schema"));
+    for (const char *index :
+         {"CREATE INDEX IF NOT EXISTS records_run ON records (run_id, result)",
+          "CREATE INDEX IF NOT EXISTS records_tally ON records "
+          "(station, (substr(time, 1, 13)), result, identity_known, identification)",
+          "CREATE INDEX IF NOT EXISTS records_driver ON records "
+          "(identification, identity_known, result, time_utc, time, station)"}) {
+        if (!query.exec(QLatin1String(index)))
+            return failed(tr("cannot create or upgrade the schema"));
+    }
     if (!query.exec(QStringLiteral("COMMIT")))
         return failed(tr("cannot create or upgrade the schema"));
+    return true;
+}
+
+bool ProductionDatabase::openForReading(const DatabaseTarget &target, QString *error)
+{
+    if (!connectTo(target, error))
+        return false;
+    const bool postgres = target.kind == DatabaseTarget::Kind::PostgreSQL;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    const QString tables =
+        postgres ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                  "WHERE table_schema = current_schema() AND table_name IN "
+                                  "('schema_version', 'runs', 'records')")
+                 : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                                  "AND name IN ('schema_version', 'runs', 'records')");
+    if (!query.exec(tables) || !query.next()) {
+        const QString reason = sqlReason(query.lastError());
+        query = QSqlQuery();
+        close();
+        return fail(tr("cannot read the records"), reason, error);
+    }
+    if (query.value(0).toInt() != 3) {
+        query = QSqlQuery();
+        close();
+        return fail(tr("cannot read the records"),
+                    tr("it holds no production records (no tables of this program)"), error);
+    }
+    if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next()) {
+        const QString reason = query.lastError().isValid() ? sqlReason(query.lastError())
+                                                           : tr("no schema version");
+        query = QSqlQuery();
+        close();
+        return fail(tr("cannot read the schema"), reason, error);
+    }
+    m_readVersion = query.value(0).toInt();
+    if (m_readVersion < 1 || m_readVersion > SchemaVersion) {
+        const int version = m_readVersion;
+        query = QSqlQuery();
+        close();
+        return fail(tr("cannot use the database"),
+                    tr("its schema version %1 is not one this program reads (1 to %2)")
+                        .arg(version)
+                        .arg(SchemaVersion),
+                    error);
+    }
     return true;
 }
 
@@ -524,18 +742,10 @@ bool ProductionDatabase::records(const RecordFilter &filter, QVector<DriverRecor
         "SELECT r.record_id, r.run_id, r.station, r.time, r.family, r.product_index, r.gtin, "
         "r.identification, r.firmware_version, r.firmware_file_version, r.identity_known, "
         "r.result, r.step, r.message, r.duration_s, r.duplicate "
-        "FROM records r JOIN runs u ON u.id = r.run_id WHERE 1 = 1");
-    if (!filter.workOrder.isEmpty())
-        sql += QStringLiteral(" AND u.work_order = ?");
-    if (filter.since.isValid())
-        sql += QStringLiteral(" AND r.time_utc >= ?");
-    sql += QStringLiteral(" ORDER BY r.time_utc, r.id");
-    query.prepare(sql);
-    if (!filter.workOrder.isEmpty())
-        query.addBindValue(filter.workOrder);
-    if (filter.since.isValid())
-        query.addBindValue(utcText(filter.since));
-    if (!query.exec())
+        "FROM records r");
+    QVariantList values;
+    sql += where(filter, &values) + QStringLiteral(" ORDER BY r.time_utc, r.id");
+    if (!execWith(query, sql, values))
         return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
     while (query.next()) {
         DriverRecord r;
@@ -593,6 +803,378 @@ bool ProductionDatabase::runs(const QVector<qint64> &ids, QVector<StoredRun> *ru
              QJsonDocument::fromJson(query.value(12).toString().toUtf8()).array())
             run.info.stations.append(name.toString());
         runs->append(run);
+    }
+    return true;
+}
+
+void YieldCount::add(const YieldCount &other)
+{
+    passed += other.passed;
+    failed += other.failed;
+    stopped += other.stopped;
+    drivers += other.drivers;
+    firstPass += other.firstPass;
+    finalPass += other.finalPass;
+    retests += other.retests;
+}
+
+QString ProductionDatabase::where(const RecordFilter &filter, QVariantList *values) const
+{
+    QString sql = QStringLiteral(" WHERE 1 = 1");
+    if (!filter.workOrder.isEmpty()) {
+        sql += QStringLiteral(" AND r.run_id IN (SELECT id FROM runs WHERE work_order = ?)");
+        values->append(filter.workOrder);
+    }
+    if (filter.since.isValid()) {
+        sql += QStringLiteral(" AND r.time_utc >= ?");
+        values->append(utcText(filter.since));
+    }
+    if (filter.until.isValid()) {
+        sql += QStringLiteral(" AND r.time_utc < ?");
+        values->append(utcText(filter.until));
+    }
+    if (!filter.station.isEmpty()) {
+        sql += QStringLiteral(" AND r.station = ?");
+        values->append(filter.station);
+    }
+    return sql;
+}
+
+bool ProductionDatabase::beginReading(QString *error)
+{
+    const bool postgres = m_target.kind == DatabaseTarget::Kind::PostgreSQL;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    // A deferred transaction in SQLite takes no write lock, and one that
+    // only reads writes nothing.
+    if (!query.exec(postgres ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                             : QStringLiteral("BEGIN")))
+        return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
+    return true;
+}
+
+void ProductionDatabase::endReading()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.exec(QStringLiteral("COMMIT"));
+}
+
+bool ProductionDatabase::eachRecord(const RecordFilter &filter,
+                                    const std::function<bool(const RecordRow &)> &each,
+                                    QString *error, bool *stopped)
+{
+    if (stopped)
+        *stopped = false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    // A database of the first schema has neither column yet.
+    const QString fileVersion = m_readVersion >= 2 ? QStringLiteral("r.firmware_file_version")
+                                                   : QStringLiteral("''");
+    const QString identityKnown =
+        m_readVersion >= 2 ? QStringLiteral("r.identity_known")
+                           : QStringLiteral("CASE WHEN r.identification <> '' THEN 1 ELSE 0 END");
+    QVariantList values;
+    const QString sql =
+        QStringLiteral(
+            "SELECT r.record_id, r.run_id, r.station, r.time, r.family, r.product_index, r.gtin, "
+            "r.identification, r.firmware_version, %1, %2, r.result, r.step, r.message, "
+            "r.duration_s, r.duplicate, u.operator, u.work_order, u.firmware_checksum "
+            "FROM records r JOIN runs u ON u.id = r.run_id")
+            .arg(fileVersion, identityKnown)
+        + where(filter, &values) + QStringLiteral(" ORDER BY r.time_utc, r.id");
+    if (!execWith(query, sql, values))
+        return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
+    RecordRow r;
+    while (query.next()) {
+        r.recordId = query.value(0).toString();
+        r.runId = query.value(1).toLongLong();
+        r.station = query.value(2).toString();
+        r.time = query.value(3).toString();
+        r.family = query.value(4).toString();
+        r.productIndex = query.value(5).toString();
+        r.gtin = query.value(6).toString();
+        r.identification = query.value(7).toString();
+        r.firmwareVersion = query.value(8).toString();
+        r.firmwareFileVersion = query.value(9).toString();
+        r.identityKnown = query.value(10).toInt() != 0;
+        r.result = query.value(11).toString();
+        r.step = query.value(12).toString();
+        r.message = query.value(13).toString();
+        r.seconds = query.value(14).toDouble();
+        r.duplicate = query.value(15).toInt() != 0;
+        r.operatorName = query.value(16).toString();
+        r.workOrder = query.value(17).toString();
+        r.firmwareChecksum = query.value(18).toString();
+        if (!each(r)) {
+            if (stopped)
+                *stopped = true;
+            return true;
+        }
+    }
+    if (query.lastError().isValid())
+        return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
+    return true;
+}
+
+bool ProductionDatabase::eachRun(const RecordFilter &filter,
+                                 const std::function<bool(const StoredRun &)> &each,
+                                 QString *error, bool *stopped)
+{
+    if (stopped)
+        *stopped = false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    QVariantList values;
+    const QString sql =
+        QStringLiteral(
+            "SELECT id, started, ended, host, program_version, operator, work_order, "
+            "profile_file, profile_sha256, firmware_file, firmware_sha256, firmware_checksum, "
+            "stations FROM runs WHERE id IN (SELECT r.run_id FROM records r")
+        + where(filter, &values) + QStringLiteral(") ORDER BY id");
+    if (!execWith(query, sql, values))
+        return fail(tr("cannot read the runs"), sqlReason(query.lastError()), error);
+    while (query.next()) {
+        StoredRun run;
+        run.id = query.value(0).toLongLong();
+        run.info.start = fromText(query.value(1));
+        run.end = fromText(query.value(2));
+        run.info.host = query.value(3).toString();
+        run.info.programVersion = query.value(4).toString();
+        run.info.operatorName = query.value(5).toString();
+        run.info.workOrder = query.value(6).toString();
+        run.info.profileFile = query.value(7).toString();
+        run.info.profileSha256 = query.value(8).toString();
+        run.info.firmwareFile = query.value(9).toString();
+        run.info.firmwareSha256 = query.value(10).toString();
+        run.info.firmwareChecksum = query.value(11).toString();
+        for (const QJsonValue &name :
+             QJsonDocument::fromJson(query.value(12).toString().toUtf8()).array())
+            run.info.stations.append(name.toString());
+        if (!each(run)) {
+            if (stopped)
+                *stopped = true;
+            return true;
+        }
+    }
+    if (query.lastError().isValid())
+        return fail(tr("cannot read the runs"), sqlReason(query.lastError()), error);
+    return true;
+}
+
+bool ProductionDatabase::span(const RecordFilter &filter, RecordSpan *span, QString *error)
+{
+    *span = RecordSpan();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QVariantList values;
+    const QString clause = where(filter, &values);
+    // The first and the last apart: each alone is a look into the time index,
+    // together they are a scan of every record.
+    for (const char *end : {"MIN", "MAX"}) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql =
+            QStringLiteral("SELECT %1(r.time_utc) FROM records r").arg(QLatin1String(end)) + clause;
+        if (!execWith(query, sql, values) || !query.next())
+            return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
+        (qstrcmp(end, "MIN") == 0 ? span->first : span->last) = fromText(query.value(0)).toUTC();
+    }
+    return true;
+}
+
+bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *tallies,
+                                      QString *error)
+{
+    *tallies = YieldTallies();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const auto failed = [&](const QSqlQuery &query) {
+        return fail(tr("cannot count the records"), sqlReason(query.lastError()), error);
+    };
+    QVariantList values;
+    const QString clause = where(filter, &values);
+    const QString filtered = QStringLiteral(" FROM records r") + clause;
+    // The local hour "yyyy-MM-ddTHH" of a record's own time text.
+    const QString slot = QStringLiteral("substr(r.time, 1, 13)");
+    const QString known = m_readVersion >= 2
+                              ? QStringLiteral("r.identity_known <> 0 AND r.identification <> ''")
+                              : QStringLiteral("r.identification <> ''");
+    // The records of a pass or a failure with a number recorded more than
+    // once. (The numbers are found in the narrow index of numbers alone; one
+    // with a single record of a pass or a failure among them comes off and
+    // back unchanged.)
+    const QString several =
+        QStringLiteral(" AND %1 AND r.result <> 'stopped' AND r.identification IN (SELECT "
+                       "r.identification FROM records r%2 GROUP BY r.identification "
+                       "HAVING COUNT(*) > 1)")
+            .arg(known, clause);
+    const QVariantList twice = values + values;
+    QMap<QPair<QString, QString>, YieldCount> cells;
+    const auto add = [](YieldCount &c, const QString &result, qint64 n) {
+        if (result == QLatin1String("pass"))
+            c.passed += n;
+        else if (result == QLatin1String("stopped"))
+            c.stopped += n;
+        else
+            c.failed += n;
+    };
+
+    // Records by station, hour and result. Each record of a pass or a
+    // failure is first counted as a driver of its own: so it is for a number
+    // recorded once and for a record without a known identity.
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT r.station, %1, r.result, COUNT(*)").arg(slot)
+                            + filtered
+                            + QStringLiteral(" GROUP BY r.station, %1, r.result").arg(slot);
+        if (!execWith(query, sql, values))
+            return failed(query);
+        while (query.next()) {
+            YieldCount &c = cells[{query.value(0).toString(), query.value(1).toString()}];
+            const QString result = query.value(2).toString();
+            const qint64 n = query.value(3).toLongLong();
+            add(c, result, n);
+            if (result != QLatin1String("stopped")) {
+                c.drivers += n;
+                if (result == QLatin1String("pass"))
+                    c.firstPass += n, c.finalPass += n;
+            }
+        }
+        if (query.lastError().isValid())
+            return failed(query);
+    }
+    // A number recorded several times is one driver: its records come off
+    // where they were counted...
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT r.station, %1, r.result, COUNT(*)").arg(slot)
+                            + filtered + several
+                            + QStringLiteral(" GROUP BY r.station, %1, r.result").arg(slot);
+        if (!execWith(query, sql, twice))
+            return failed(query);
+        while (query.next()) {
+            YieldCount &c = cells[{query.value(0).toString(), query.value(1).toString()}];
+            const qint64 n = query.value(3).toLongLong();
+            c.drivers -= n;
+            if (query.value(2).toString() == QLatin1String("pass"))
+                c.firstPass -= n, c.finalPass -= n;
+        }
+        if (query.lastError().isValid())
+            return failed(query);
+    }
+    // ...and the driver counts once, at the station and hour of its first
+    // record. That record (by time, then by result and place) is the least
+    // of "time_utc result local-hour station", fixed widths up to the
+    // station: the UTC time is 24 characters, the result 4, the hour 13.
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql =
+            QStringLiteral(
+                "SELECT substr(d.first, 42), substr(d.first, 29, 13), COUNT(*), "
+                "SUM(CASE WHEN substr(d.first, 25, 4) = 'pass' THEN 1 ELSE 0 END), "
+                "SUM(CASE WHEN d.passes > 0 THEN 1 ELSE 0 END), "
+                "SUM(CASE WHEN substr(d.first, 25, 4) <> 'pass' AND d.passes > 0 "
+                "THEN 1 ELSE 0 END) "
+                "FROM (SELECT MIN(r.time_utc || substr(r.result || '    ', 1, 4) || "
+                "substr(r.time || '             ', 1, 13) || r.station) AS first, "
+                "SUM(CASE WHEN r.result = 'pass' THEN 1 ELSE 0 END) AS passes")
+            + filtered + several
+            + QStringLiteral(" GROUP BY r.identification) d "
+                             "GROUP BY substr(d.first, 42), substr(d.first, 29, 13)");
+        if (!execWith(query, sql, twice))
+            return failed(query);
+        while (query.next()) {
+            YieldCount &c = cells[{query.value(0).toString(), query.value(1).toString()}];
+            c.drivers += query.value(2).toLongLong();
+            c.firstPass += query.value(3).toLongLong();
+            c.finalPass += query.value(4).toLongLong();
+            c.retests += query.value(5).toLongLong();
+        }
+        if (query.lastError().isValid())
+            return failed(query);
+    }
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        tallies->cells.append({it.key().first, it.key().second, it.value()});
+
+    // Records per work order: counted per run, named by the runs' table.
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql =
+            QStringLiteral("SELECT u.work_order, t.result, SUM(t.n) FROM (SELECT r.run_id, "
+                           "r.result, COUNT(*) AS n")
+            + filtered
+            + QStringLiteral(" GROUP BY r.run_id, r.result) t JOIN runs u ON u.id = t.run_id "
+                             "GROUP BY u.work_order, t.result ORDER BY u.work_order");
+        if (!execWith(query, sql, values))
+            return failed(query);
+        QMap<QString, YieldCount> orders;
+        while (query.next()) {
+            YieldCount &c = orders[query.value(0).toString()];
+            const QString result = query.value(1).toString();
+            const qint64 n = query.value(2).toLongLong();
+            if (result == QLatin1String("pass"))
+                c.passed += n;
+            else if (result == QLatin1String("stopped"))
+                c.stopped += n;
+            else
+                c.failed += n;
+        }
+        if (query.lastError().isValid())
+            return failed(query);
+        for (auto it = orders.cbegin(); it != orders.cend(); ++it)
+            tallies->workOrders.append({it.key(), it.value()});
+    }
+
+    // Failures by step.
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT r.step, COUNT(*)") + filtered
+                            + QStringLiteral(" AND r.result = 'fail' GROUP BY r.step");
+        if (!execWith(query, sql, values))
+            return failed(query);
+        while (query.next())
+            tallies->failuresByStep.append({query.value(0).toString(), query.value(1).toLongLong()});
+        if (query.lastError().isValid())
+            return failed(query);
+    }
+
+    // Duplicates: how many, and the first of them.
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql =
+            QStringLiteral("SELECT COUNT(*)") + filtered + QStringLiteral(" AND r.duplicate <> 0");
+        if (!execWith(query, sql, values) || !query.next())
+            return failed(query);
+        tallies->duplicates = query.value(0).toLongLong();
+    }
+    if (tallies->duplicates > 0) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        QVariantList again;
+        const QString sql =
+            QStringLiteral("SELECT r.time, r.station, r.identification, r.gtin, u.work_order, "
+                           "r.result FROM records r JOIN runs u ON u.id = r.run_id")
+            + where(filter, &again)
+            + QStringLiteral(" AND r.duplicate <> 0 ORDER BY r.time_utc, r.id LIMIT %1")
+                  .arg(YieldTallies::DuplicateRows);
+        if (!execWith(query, sql, again))
+            return failed(query);
+        while (query.next()) {
+            RecordRow r;
+            r.time = query.value(0).toString();
+            r.station = query.value(1).toString();
+            r.identification = query.value(2).toString();
+            r.gtin = query.value(3).toString();
+            r.workOrder = query.value(4).toString();
+            r.result = query.value(5).toString();
+            r.duplicate = true;
+            tallies->firstDuplicates.append(r);
+        }
+        if (query.lastError().isValid())
+            return failed(query);
     }
     return true;
 }

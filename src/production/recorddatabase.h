@@ -20,9 +20,14 @@
 // caller stops the run and names the driver left without a record.
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
+
+#include <functional>
 
 // Where the records go, as the --db argument names it.
 struct DatabaseTarget
@@ -34,6 +39,9 @@ struct DatabaseTarget
     QString host;         // host name, or a directory holding the server's socket
     int port = -1;        // -1: the server's default
     QString databaseName;
+    // PostgreSQL: libpq connection parameters from the URL's query
+    // (sslmode=require, application_name=...), in the URL's order.
+    QList<QPair<QString, QString>> parameters;
 
     // A text for messages: the file, or the URL (which never holds a password).
     QString display() const;
@@ -43,12 +51,21 @@ struct DatabaseTarget
 extern const char *const DefaultDatabaseFile;
 
 // Reads a --db argument: empty for the default file, "postgresql://USER@HOST
-// [:PORT]/DBNAME" (also "postgres://"; a HOST that starts with "/", written
-// %2F..., is the directory of the server's socket) for PostgreSQL, anything
-// else an SQLite file. A URL that carries a password is refused: the password
-// comes from PGPASSWORD or ~/.pgpass, never from the command line. False with
-// the reason in *error.
+// [:PORT]/DBNAME[?KEY=VALUE&...]" (also "postgres://"; a HOST that starts
+// with "/", written %2F..., is the directory of the server's socket) for
+// PostgreSQL, anything else an SQLite file. The query takes libpq's
+// parameters of the connection itself (TLS, time-outs, keepalives, the
+// application's name, the session kind; see databaseUrlParameters). A URL
+// that carries a password, in its user part or as a parameter, is refused:
+// the password comes from PGPASSWORD or ~/.pgpass, never from the command
+// line. False with the reason in *error, which never repeats a value.
 bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QString *error);
+
+// The libpq parameters a --db URL may give.
+QStringList databaseUrlParameters();
+// Qt's PostgreSQL connect options for a target: its parameters quoted for
+// libpq, and a connect time-out of 10 s unless the URL gives one.
+QString connectOptions(const DatabaseTarget &target);
 
 // What one production run was made with: the run row.
 struct RunInfo
@@ -111,6 +128,78 @@ struct RecordFilter
 {
     QString workOrder;  // empty: every order
     QDateTime since;    // invalid: from the first
+    QDateTime until;    // invalid: to the last; a record at this instant is left out
+    QString station;    // empty: every station
+};
+
+// One record as the export reads it: the stored texts as they are, with its
+// run's operator, work order and firmware checksum.
+struct RecordRow
+{
+    QString recordId;
+    qint64 runId = 0;
+    QString station;
+    QString time;             // ISO 8601 with the offset it was taken in
+    QString family;
+    QString productIndex;
+    QString gtin;
+    QString identification;
+    QString firmwareVersion;
+    QString firmwareFileVersion;
+    bool identityKnown = false;
+    QString result;           // "pass", "fail" or "stopped"
+    QString step;
+    QString message;
+    double seconds = 0;
+    bool duplicate = false;
+    QString operatorName;
+    QString workOrder;
+    QString firmwareChecksum;
+};
+
+// What the yield report counts, in one group. Records of a driver stopped
+// at the operator's request count neither as passed nor as failed, and no
+// driver is counted for them.
+struct YieldCount
+{
+    qint64 passed = 0;    // records
+    qint64 failed = 0;
+    qint64 stopped = 0;
+    qint64 drivers = 0;   // by identification number; a record without a known identity is one
+    qint64 firstPass = 0; // drivers whose first record passed
+    qint64 finalPass = 0; // drivers with a passing record
+    qint64 retests = 0;   // drivers that failed first and passed later
+
+    void add(const YieldCount &other);
+};
+
+// The first and last record a filter selects, and how many there are.
+struct RecordSpan
+{
+    qint64 records = 0; // counted with the tallies, not by span()
+    QDateTime first; // UTC; invalid without records
+    QDateTime last;
+};
+
+// The yield report's tallies, as the database counts them. A driver counts
+// at the station and in the time slot of its first record.
+struct YieldTallies
+{
+    // One count per station and hour, "yyyy-MM-ddTHH" in the time of day the
+    // station recorded in (days, weeks and months are sums of hours).
+    struct Cell
+    {
+        QString station;
+        QString slot;
+        YieldCount count;
+    };
+    QVector<Cell> cells;
+    QVector<QPair<QString, YieldCount>> workOrders; // records only, by order name
+    QVector<QPair<QString, qint64>> failuresByStep;
+    qint64 duplicates = 0;
+    QVector<RecordRow> firstDuplicates; // the first DuplicateRows, oldest first
+
+    static constexpr int DuplicateRows = 100;
 };
 
 class ProductionDatabase
@@ -125,6 +214,9 @@ public:
     ProductionDatabase(const ProductionDatabase &) = delete;
     ProductionDatabase &operator=(const ProductionDatabase &) = delete;
 
+    // Connects for reading only: nothing is created, upgraded or written. A
+    // database without the production tables is refused.
+    bool openForReading(const DatabaseTarget &target, QString *error);
     // Connects and creates or upgrades the schema. An SQLite file is made
     // when missing and set to WAL mode with full sync.
     bool open(const DatabaseTarget &target, QString *error);
@@ -152,13 +244,35 @@ public:
     bool records(const RecordFilter &filter, QVector<DriverRecord> *records, QString *error);
     bool runs(const QVector<qint64> &ids, QVector<StoredRun> *runs, QString *error);
 
+    // The export's reads, forward only: each row is handed on as it comes
+    // and none is kept, so a year of records takes no more memory than a
+    // shift's. `each` returns false to stop (its reason is its own);
+    // `stopped` then tells that it did.
+    // The records the filter selects, oldest first.
+    bool eachRecord(const RecordFilter &filter, const std::function<bool(const RecordRow &)> &each,
+                    QString *error, bool *stopped = nullptr);
+    // The runs the selected records belong to, by id.
+    bool eachRun(const RecordFilter &filter, const std::function<bool(const StoredRun &)> &each,
+                 QString *error, bool *stopped = nullptr);
+    // Within one read snapshot: the runs and records of an export agree.
+    bool beginReading(QString *error);
+    void endReading();
+
+    // The yield report's reads: the first and last of the selected records,
+    // and their counts as the database makes them (GROUP BY).
+    bool span(const RecordFilter &filter, RecordSpan *span, QString *error);
+    bool yieldTallies(const RecordFilter &filter, YieldTallies *tallies, QString *error);
+
     // A fresh record id.
     static QString newRecordId();
     // The SHA-256 of a file's bytes, hex; empty with the reason in *error.
     static QString fileSha256(const QString &path, QString *error);
 
 private:
+    bool connectTo(const DatabaseTarget &target, QString *error);
     bool createOrUpgrade(QString *error);
+    // The WHERE clause of a filter on `records r` and its values in order.
+    QString where(const RecordFilter &filter, QVariantList *values) const;
     bool fail(const QString &what, const QString &reason, QString *error);
     bool broken(QString *error) const;
 
@@ -166,4 +280,5 @@ private:
     DatabaseTarget m_target;
     bool m_broken = false;
     QString m_brokenReason;
+    int m_readVersion = 0; // the schema version found by openForReading
 };

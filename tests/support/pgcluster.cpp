@@ -7,7 +7,10 @@
 #include <QThread>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,8 +50,85 @@ QString PgCluster::socketDirectory() const
 
 QString PgCluster::url(const QString &database) const
 {
-    return QStringLiteral("postgresql://%1@%2/%3")
-        .arg(user(), QString::fromLatin1(QUrl::toPercentEncoding(socketDirectory())), database);
+    // The socket's file name carries the port too.
+    return QStringLiteral("postgresql://%1@%2%3/%4")
+        .arg(user(), QString::fromLatin1(QUrl::toPercentEncoding(socketDirectory())),
+             m_port ? QStringLiteral(":%1").arg(m_port) : QString(), database);
+}
+
+QString PgCluster::tcpUrl(const QString &database) const
+{
+    return QStringLiteral("postgresql://%1@localhost:%2/%3").arg(user()).arg(m_port).arg(database);
+}
+
+QString PgCluster::certificateFile() const
+{
+    return m_dir ? m_dir->path() + QStringLiteral("/server.crt") : QString();
+}
+
+bool PgCluster::makeCertificate(QString *why)
+{
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.setWorkingDirectory(m_dir->path());
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-nodes"),
+                   QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost"),
+                   QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                   QStringLiteral("-out"), QStringLiteral("server.crt")});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit
+        || openssl.exitCode() != 0) {
+        *why = QStringLiteral("openssl could not make a certificate: ")
+               + QString::fromLocal8Bit(openssl.readAll()).trimmed() + openssl.errorString();
+        return false;
+    }
+    // The server takes a key that only its own user can read.
+    const QString key = m_dir->path() + QStringLiteral("/server.key");
+    if (::chmod(QFile::encodeName(key).constData(), 0600) != 0) {
+        *why = QStringLiteral("cannot protect the key");
+        return false;
+    }
+    if (::geteuid() == 0) {
+        const passwd *pw = ::getpwnam(ServerUser);
+        if (!pw || !chownTree(m_dir->path(), pw->pw_uid, pw->pw_gid)) {
+            *why = QStringLiteral("cannot hand the key to the user nobody");
+            return false;
+        }
+    }
+    // Before the "trust" lines initdb wrote: no TCP connection without TLS.
+    QFile hba(m_dir->path() + QStringLiteral("/data/pg_hba.conf"));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        *why = hba.errorString();
+        return false;
+    }
+    const QByteArray rest = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = hba.errorString();
+        return false;
+    }
+    hba.write("hostnossl all all all reject\n" + rest);
+    hba.close();
+    // A free port, as the system hands one out.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound =
+        probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    if (probe >= 0)
+        ::close(probe);
+    if (!bound) {
+        *why = QStringLiteral("no free TCP port");
+        return false;
+    }
+    m_port = ntohs(address.sin_port);
+    return true;
 }
 
 bool PgCluster::runTool(const QString &tool, const QStringList &args, QString *why,
@@ -123,8 +203,15 @@ bool PgCluster::start(QString *why)
                      why))
             return false;
         m_initialised = true;
+        if (m_tls && !makeCertificate(why))
+            return false;
     }
     QString options = QStringLiteral("-k %1 -c listen_addresses=''").arg(m_dir->path());
+    if (m_tls)
+        options = QStringLiteral("-k %1 -c listen_addresses=127.0.0.1 -p %2 -c ssl=on "
+                                 "-c ssl_cert_file=%1/server.crt -c ssl_key_file=%1/server.key")
+                      .arg(m_dir->path())
+                      .arg(m_port);
     if (!m_durable)
         options += QStringLiteral(" -c fsync=off");
     if (!runTool(QStringLiteral("pg_ctl"),
@@ -155,6 +242,8 @@ bool PgCluster::stop()
 bool PgCluster::createDatabase(const QString &name, QString *why, const QString &owner)
 {
     QStringList args = {QStringLiteral("-h"), m_dir->path(), QStringLiteral("-U"), user()};
+    if (m_port)
+        args += {QStringLiteral("-p"), QString::number(m_port)};
     if (!owner.isEmpty())
         args += {QStringLiteral("-O"), owner};
     return runTool(QStringLiteral("createdb"), args + QStringList{name}, why);

@@ -24,6 +24,13 @@ public:
     // Before start(): sync every commit to disk as a plant's server does
     // (the default leaves that out, for speed: the tests throw the data away).
     void setDurable(bool durable) { m_durable = durable; }
+    // Before start(): listen on 127.0.0.1 too, at a free port, with TLS (a
+    // certificate for "localhost", made by openssl, that is its own CA), and
+    // refuse every connection over TCP without TLS, as a plant's server that
+    // requires TLS does ("hostnossl ... reject" in pg_hba.conf).
+    void setTls(bool tls) { m_tls = tls; }
+    // The server's certificate, for sslrootcert (TLS only).
+    QString certificateFile() const;
 
     // Makes a database (owned by `owner`, the superuser when empty); false
     // with the reason in *why.
@@ -31,13 +38,16 @@ public:
     // A login role that must give its password over the socket (the cluster's
     // superuser needs none).
     bool addPasswordUser(const QString &name, const QString &password, QString *why);
-    // The --db argument for one of its databases.
+    // The --db argument for one of its databases, over the socket; with TLS
+    // over TCP to "localhost" as well.
     QString url(const QString &database) const;
+    QString tcpUrl(const QString &database) const;
     QString socketDirectory() const;
     // The cluster's superuser, with which url() logs in.
     static QString user() { return QStringLiteral("nelo"); }
 
 private:
+    bool makeCertificate(QString *why);
     bool runTool(const QString &tool, const QStringList &args, QString *why,
                  int timeoutMs = 60000);
 
@@ -46,4 +56,6 @@ private:
     bool m_initialised = false;
     bool m_running = false;
     bool m_durable = false;
+    bool m_tls = false;
+    quint16 m_port = 0;
 };

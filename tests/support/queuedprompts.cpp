@@ -62,9 +62,10 @@ QString QueuedPrompts::openFile(QWidget *, const QString &caption, const QString
     return path(Kind::OpenFile, caption, filter);
 }
 
-QString QueuedPrompts::saveFile(QWidget *, const QString &caption, const QString &,
-                                const QString &filter)
+QString QueuedPrompts::saveFile(QWidget *, const QString &caption, const QString &dir,
+                                const QString &filter, QString *selectedFilter)
 {
+    m_saveOffers.append({dir, selectedFilter ? *selectedFilter : QString()});
     return path(Kind::SaveFile, caption, filter);
 }
 

@@ -31,6 +31,14 @@ public:
     void queueReportFieldsCancel();
     // The fields each report-fields dialog was shown with, in order.
     QList<ReportFields> offeredFields() const { return m_offered; }
+    // What each save dialog started with: the suggested name and the selected
+    // type (empty when the caller gave none). A queued answer keeps the type.
+    struct SaveOffer
+    {
+        QString dir;
+        QString selectedFilter;
+    };
+    QList<SaveOffer> saveOffers() const { return m_saveOffers; }
 
     QList<Shown> shown() const { return m_shown; }
     // The texts of the prompts of one kind that were shown, in order.
@@ -44,8 +52,8 @@ public:
                   bool) override;
     QString openFile(QWidget *, const QString &caption, const QString &,
                      const QString &filter) override;
-    QString saveFile(QWidget *, const QString &caption, const QString &,
-                     const QString &filter) override;
+    QString saveFile(QWidget *, const QString &caption, const QString &dir,
+                     const QString &filter, QString *selectedFilter = nullptr) override;
     QString existingDirectory(QWidget *, const QString &caption, const QString &dir) override;
     bool reportFields(QWidget *, ReportFields *fields) override;
 
@@ -65,5 +73,6 @@ private:
     Answer m_last{Kind::Notice, false, {}, {}};
     QList<Shown> m_shown;
     QList<ReportFields> m_offered;
+    QList<SaveOffer> m_saveOffers;
     QStringList m_unexpected;
 };

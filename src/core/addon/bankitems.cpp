@@ -319,7 +319,8 @@ QVector<BankItem> build()
         // Bank 207: luminaire maintenance, all writable.
         writable(flag("ratedMedianUsefulLife", 207, 4,
                       T("Read rated median userful of luminaire failed."),
-                      T("Read rated median useful of luminaire successfully.")),
+                      T("Read rated median useful of luminaire successfully."), F::Plain,
+                      "h"),
                  {nullptr, T("Write rated median useful of luminaire failed."),
                   T("Write rated median useful of luminaire successfully.")},
                  E::LowByte,

@@ -1,5 +1,6 @@
 #include "core/report/reportfile.h"
 
+#include "core/common/outputtarget.h"
 #include "core/report/reporthtml.h"
 
 #include <QFileInfo>
@@ -29,6 +30,9 @@ QByteArray render(const QJsonObject &report, Format format)
 
 bool write(const QString &path, const QByteArray &bytes)
 {
+    // The rename would put the report where a FIFO or a device node was.
+    if (!OutputTarget::refusal(path).isEmpty())
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -46,7 +50,7 @@ namespace ReportFile {
 
 bool canWrite(const QString &path)
 {
-    if (path.isEmpty() || QFileInfo(path).isDir())
+    if (path.isEmpty() || !OutputTarget::refusal(path).isEmpty())
         return false;
     QSaveFile probe(path);
     if (!probe.open(QIODevice::WriteOnly))

@@ -161,18 +161,32 @@ const QString NoCurve = QStringLiteral("no curve: a value of the profile failed"
 
 QString cloChart(const QJsonObject &clo)
 {
-    // The page's ranges, 0 to 255 thousand hours and 50 to 150 %, with
-    // round marks.
-    Chart c{QStringLiteral("clo-chart"), 0, 255, 50, 150,
-            marks({0, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250}),
-            marks({50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150}),
-            QStringLiteral("Operation Time (K Hours)"), QStringLiteral("Output Level (%)")};
     const QJsonObject steps = clo.value("steps").toObject();
     QList<int> hours, percents;
     QVector<QPointF> points;
     if (stepNumbers(steps, QStringLiteral("time"), &hours)
         && stepNumbers(steps, QStringLiteral("level"), &percents))
         points = ProfileSeries::cloPoints(hours, percents);
+    // The time axis runs a round step past the last time, so that the curve
+    // fills the chart; without a curve it spans what a step can hold (0 to
+    // 255 thousand hours). Levels from 50 to 150 %, as on the window.
+    int last = 0;
+    for (const QPointF &p : points)
+        last = qMax(last, int(p.x()));
+    const int span = points.isEmpty() ? 250 : last;
+    int tick = 1;
+    for (int step : {1, 2, 5, 10, 20, 25, 50}) {
+        tick = step;
+        if (span / step < 10)
+            break;
+    }
+    const int end = points.isEmpty() ? 255 : (span / tick + 1) * tick;
+    QList<int> xMarks;
+    for (int at = 0; at <= end; at += tick)
+        xMarks.append(at);
+    Chart c{QStringLiteral("clo-chart"), 0, qreal(end), 50, 150, marks(xMarks),
+            marks({50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150}),
+            QStringLiteral("Operation Time (K Hours)"), QStringLiteral("Output Level (%)")};
     return svg(c, points, NoCurve);
 }
 
@@ -289,6 +303,9 @@ const char *const BrowserStyle =
     "table.heading th { width: 22%; } table.heading td { width: 28%; }\n"
     "table.steps { width: auto; } table.steps th, table.steps td { min-width: 22mm; }\n"
     "td.failed, p.failed { color: #b00; font-weight: bold; }\n"
+    "p.notelabel { margin: 8pt 0 2pt 0; }\n"
+    "p.note { margin: 0 0 8pt 0; padding: 3pt 5pt; border: 0.5pt solid #aab;\n"
+    "         overflow-wrap: anywhere; }\n"
     ".chart { break-inside: avoid; page-break-inside: avoid; margin: 4pt 0 10pt 0; }\n"
     ".chart svg { width: 100%; height: auto; }\n"
     ".profile { break-inside: avoid; page-break-inside: avoid; }\n"
@@ -342,6 +359,15 @@ QString page(const QJsonObject &report, Flavour flavour)
         out += QStringLiteral("</tr>\n");
     }
     out += QStringLiteral("</table>\n");
+    // The note as the technician wrote it, line by line, as wide as the page.
+    const QString note = ReportLayout::note(report);
+    if (!note.trimmed().isEmpty()) {
+        out += QStringLiteral("<p class=\"notelabel\"><b>")
+            + esc(QCoreApplication::translate("ReportHtml", "Note")) + QStringLiteral("</b></p>\n");
+        out += QStringLiteral("<p class=\"note\">")
+            + esc(note).replace(QLatin1Char('\n'), QLatin1String("<br>\n"))
+            + QStringLiteral("</p>\n");
+    }
     const int failed = report.value("failedCount").toInt();
     if (failed > 0)
         out += QStringLiteral("<p class=\"failed\">")

@@ -1,6 +1,9 @@
 #include "core/report/reportlayout.h"
 
 #include "core/addon/bankitems.h"
+#include "core/addon/stdbank.h"
+#include "core/common/familytable.h"
+#include "core/report/settingsreport.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -148,6 +151,12 @@ QString itemMeaning(const BankItem &item, const QJsonObject &bank)
     }
     if (QString::fromLatin1(item.unit) == QLatin1String("s"))
         return hoursText(v);
+    if (item.bank == 1 && v.isDouble()) {
+        if (key == QLatin1String("lightDistributionType"))
+            return lightDistributionText(v.toInt());
+        if (key == QLatin1String("contentFormatId"))
+            return contentFormatText(v.toInt());
+    }
     // The failure conditions of the diagnostics banks are flags; their
     // counters are plain numbers.
     static const QRegularExpression condition(
@@ -176,15 +185,18 @@ QString yesNo(const QJsonValue &v)
     return v.isBool() ? (v.toBool() ? tr("yes") : tr("no")) : QString();
 }
 
-QVector<Row> settingsRows(const QJsonObject &s)
+QVector<Row> settingsRows(const QJsonObject &s, const QString &family)
 {
     // A family shows only the settings its window has.
     QVector<Row> rows;
     const auto labelled = [&s](const char *key) {
         return row(settingLabel(QLatin1String(key)), s.value(QLatin1String(key)));
     };
-    if (s.contains("channelMask"))
-        rows.append(labelled("channelMask"));
+    if (s.contains("channelMask")) {
+        const QJsonValue mask = s.value("channelMask");
+        rows.append(row(settingLabel(QStringLiteral("channelMask")), mask, QString(),
+                        mask.isDouble() ? channelMaskText(family, mask.toInt()) : QString()));
+    }
     if (s.contains("addressMode"))
         rows.append(labelled("addressMode"));
     rows.append(labelled("busPower"));
@@ -307,7 +319,9 @@ Section stdSection(const QJsonObject &std)
     s.rows.append(row(tr("Mode"), std.value("mode")));
     s.rows.append(row(tr("Midnight Shfit"), std.value("midnightShift"), tr("min")));
     s.steps = stepTable(std.value("steps").toObject(),
-                        {{tr("Start time"), QStringLiteral("hh:mm")},
+                        {{stdTimeColumn(SettingsReport::stdModeIndex(
+                              std.value("mode").toString())),
+                          QStringLiteral("hh:mm")},
                          {tr("Output level"), QStringLiteral("%")},
                          {tr("Fade time"), QStringLiteral("s")}},
                         {QStringLiteral("time"), QStringLiteral("level"), QStringLiteral("fade")});
@@ -322,6 +336,8 @@ QString shown(const QJsonValue &v)
         return Failed;
     if (v.isBool())
         return v.toBool() ? tr("yes") : tr("no");
+    if (v.isString())
+        return visible(v.toString());
     if (v.isDouble()) {
         const double d = v.toDouble();
         if (d == std::floor(d) && std::fabs(d) < 1e15)
@@ -403,6 +419,74 @@ QString statusText(int status)
     return set.isEmpty() ? tr("none set") : set.join(QStringLiteral(", "));
 }
 
+QString lightDistributionText(int code)
+{
+    // The street lighting distribution types I to V; 255 is DALI's MASK.
+    static const char *const types[] = {T("not specified"), T("type I"), T("type II"),
+                                        T("type III"),      T("type IV"), T("type V")};
+    if (code >= 0 && code < int(sizeof types / sizeof types[0]))
+        return tr(types[code]);
+    return code == 255 ? tr("unknown (MASK)") : tr("reserved");
+}
+
+QString contentFormatText(int code)
+{
+    if (code == 3)
+        return tr("luminaire data of IEC 62386-251");
+    return code == 0xFFFF ? tr("unknown (MASK)") : tr("not a known format");
+}
+
+QString channelMaskText(const QString &family, int mask)
+{
+    // Bit n is driver output n + 1; a family names its outputs as its
+    // window's channels.
+    QList<ChannelOutput> channels;
+    for (const FamilyInfo &f : allFamilies()) {
+        if (family == QLatin1String(f.name))
+            channels = f.channels;
+    }
+    QStringList set;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (!(mask >> bit & 1))
+            continue;
+        QString name = tr("output %1").arg(bit + 1);
+        for (const ChannelOutput &c : channels) {
+            if (c.output == bit + 1)
+                name = QString::fromLatin1(c.name);
+        }
+        set.append(name);
+    }
+    return set.isEmpty() ? tr("none") : set.join(QStringLiteral(", "));
+}
+
+QString stdTimeColumn(int modeIndex)
+{
+    if (modeIndex < 0 || modeIndex >= StdBank::Modes)
+        return tr("Time");
+    return modeIndex == StdBank::MidnightCentricIndex ? tr("Start time") : tr("Duration");
+}
+
+QString visible(const QString &text, bool keepLineBreaks)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (keepLineBreaks && c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
+            continue;
+        if ((keepLineBreaks && c == '\n') || (c >= 0x20 && c < 0x7F) || c > 0x9F)
+            out.append(text.at(i));
+        else
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString note(const QJsonObject &report)
+{
+    return visible(report.value("handover").toObject().value("note").toString(), true);
+}
+
 QVector<Row> heading(const QJsonObject &report)
 {
     const QJsonObject bank0 = report.value("bank0").toObject();
@@ -419,7 +503,6 @@ QVector<Row> heading(const QJsonObject &report)
     rows.append(row(tr("Customer"), QJsonValue(handover.value("customer").toString())));
     rows.append(row(tr("Site"), QJsonValue(handover.value("site").toString())));
     rows.append(row(tr("Technician"), QJsonValue(handover.value("technician").toString())));
-    rows.append(row(tr("Note"), QJsonValue(handover.value("note").toString())));
     rows.append(row(tr("Failed reads"), report.value("failedCount")));
     return rows;
 }
@@ -431,7 +514,8 @@ QVector<Section> sections(const QJsonObject &report)
         if (report.value(QLatin1String(id)).isObject())
             out.append({QString::fromLatin1(id), title, rows, {}});
     };
-    add("settings", tr("Driver settings"), settingsRows(report.value("settings").toObject()));
+    add("settings", tr("Driver settings"),
+        settingsRows(report.value("settings").toObject(), report.value("family").toString()));
     add("daliConfiguration", tr("DALI configuration and status"),
         daliRows(report.value("daliConfiguration").toObject()));
     add("bank0", tr("Bank 0: driver information"), bankRows(0, report.value("bank0").toObject()));

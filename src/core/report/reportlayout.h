@@ -37,15 +37,23 @@ struct Section
 };
 
 // The heading block: family, firmware version, GTIN, identification number,
-// port, date and time, program version, the handover fields and the number
-// of failed reads.
+// port, date and time, program version, customer, site, technician and the
+// number of failed reads.
 QVector<Row> heading(const QJsonObject &report);
+// The handover note, shown below the heading as a paragraph of its own: its
+// line breaks kept (as "\n"), any other control character made visible.
+QString note(const QJsonObject &report);
 // The report's parts in the order of the windows' tabs.
 QVector<Section> sections(const QJsonObject &report);
 
 // How a value is shown: whole numbers without decimals, yes or no for a
-// flag, "failed" for null.
+// flag, "failed" for null, text with its control characters made visible.
 QString shown(const QJsonValue &value);
+// Text with each control character (0x00 to 0x1F, 0x7F to 0x9F) written as
+// an escape such as "\x1b", so that a person sees what the driver holds
+// rather than what a terminal or a viewer makes of it. With keepLineBreaks a
+// line feed (or carriage return and line feed) stays a line break.
+QString visible(const QString &text, bool keepLineBreaks = false);
 // The ISO 8601 time of a report as "yyyy-MM-dd hh:mm:ss (UTC+hh:mm)", the
 // driver's local time with its offset.
 QString localTime(const QString &iso);
@@ -63,5 +71,16 @@ QString fadeRateText(int code);
 QString extendedFadeTimeText(int byte);
 // The names of the status bits that are set, "none" when none is.
 QString statusText(int status);
+// The luminaire data codes of bank 1 (IEC 62386-251).
+QString lightDistributionText(int code);
+QString contentFormatText(int code);
+// The channels of a family (by its name, "NELO-R3C") whose outputs are set
+// in a channel mask, "none" when none is.
+QString channelMaskText(const QString &family, int mask);
+// What the step times of a smart timer dim mode are (the index of the
+// window's selector, -1 when the mode is not known): clock times at which a
+// step starts in midnight centric mode, durations that follow each other
+// from 00:00 in the other modes.
+QString stdTimeColumn(int modeIndex);
 
 } // namespace ReportLayout

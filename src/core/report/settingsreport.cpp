@@ -12,6 +12,7 @@
 #include "core/driver/driverops.h"
 #include "core/link/bankaccess.h"
 #include "core/link/uartdrv.h"
+#include "core/report/reportlayout.h"
 
 #include <QLocale>
 
@@ -583,7 +584,7 @@ QString text(const QJsonObject &object, int indent)
         else if (v.isDouble())
             shown = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
         else
-            shown = v.toString();
+            shown = ReportLayout::visible(v.toString());
         out += pad + it.key() + ": " + shown + '\n';
     }
     return out;

@@ -5,12 +5,16 @@
 #include "ui/addon/addonfunctions.h"
 
 #include "core/common/familytable.h"
+#include "core/common/outputtarget.h"
 #include "ui/common/prompts.h"
 #include "core/link/uartdrv.h"
+#include "core/report/reportfile.h"
 #include "pdf/reportpdf.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QToolBar>
@@ -19,15 +23,15 @@ using W = windowaddonfunctions;
 
 namespace {
 
-// The last handover fields are kept in the program's own settings, so that
-// the next report of the same job starts from them.
+// The last customer, site and technician are kept in the program's own
+// settings, so that the next report of the same job starts from them; a note
+// belongs to one driver and starts empty.
 ReportFields lastReportFields()
 {
     QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
     return {settings.value(QStringLiteral("report/customer")).toString(),
             settings.value(QStringLiteral("report/site")).toString(),
-            settings.value(QStringLiteral("report/technician")).toString(),
-            settings.value(QStringLiteral("report/note")).toString()};
+            settings.value(QStringLiteral("report/technician")).toString(), QString()};
 }
 
 void rememberReportFields(const ReportFields &fields)
@@ -36,7 +40,48 @@ void rememberReportFields(const ReportFields &fields)
     settings.setValue(QStringLiteral("report/customer"), fields.customer);
     settings.setValue(QStringLiteral("report/site"), fields.site);
     settings.setValue(QStringLiteral("report/technician"), fields.technician);
-    settings.setValue(QStringLiteral("report/note"), fields.note);
+    // Earlier versions kept the note as well.
+    settings.remove(QStringLiteral("report/note"));
+}
+
+// The report types of the file dialog, in its order, with their suffixes.
+struct ReportType
+{
+    ReportFile::Format format;
+    const char *suffix;
+    const char *filter;
+};
+
+const ReportType ReportTypes[] = {
+    {ReportFile::Format::Json, "json", QT_TRANSLATE_NOOP("windowaddonfunctions",
+                                                         "JSON report (*.json)")},
+    {ReportFile::Format::Html, "html", QT_TRANSLATE_NOOP("windowaddonfunctions",
+                                                         "HTML report (*.html)")},
+    {ReportFile::Format::Pdf, "pdf", QT_TRANSLATE_NOOP("windowaddonfunctions",
+                                                       "PDF report (*.pdf)")},
+};
+
+// The type of the last saved report (JSON before the first).
+const ReportType &lastReportType()
+{
+    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    const QString suffix = settings.value(QStringLiteral("report/type")).toString();
+    for (const ReportType &type : ReportTypes) {
+        if (suffix == QLatin1String(type.suffix))
+            return type;
+    }
+    return ReportTypes[0];
+}
+
+void rememberReportType(const QString &path)
+{
+    const ReportFile::Format format = ReportFile::formatOf(path);
+    for (const ReportType &type : ReportTypes) {
+        if (type.format == format) {
+            QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+            settings.setValue(QStringLiteral("report/type"), QString::fromLatin1(type.suffix));
+        }
+    }
 }
 
 } // namespace
@@ -65,19 +110,44 @@ void windowaddonfunctions::growForToolBar()
 void W::slot_SaveReport()
 {
     const FamilyInfo *family = familyOfGuiType(GUIType);
+    // The dialog starts with the type of the last report.
+    const ReportType &type = lastReportType();
     const QString suggested =
-        QStringLiteral("report_%1_%2.json")
+        QStringLiteral("report_%1_%2.%3")
             .arg(QString::fromLatin1(family ? family->name : "driver"),
-                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
-    const QString path = m_prompts.saveFile(
-        this, tr("Save report"), suggested,
-        tr("JSON report (*.json);;HTML report (*.html);;PDF report (*.pdf)"));
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")),
+                 QString::fromLatin1(type.suffix));
+    QStringList filters;
+    for (const ReportType &t : ReportTypes)
+        filters.append(tr(t.filter));
+    QString selected = tr(type.filter);
+    QString path = m_prompts.saveFile(this, tr("Save report"), suggested,
+                                      filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty())
         return;
+    // A name without an extension is saved as the type left selected in the
+    // dialog, not as JSON behind an HTML or PDF filter.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        for (const ReportType &t : ReportTypes) {
+            if (selected == tr(t.filter))
+                path += QLatin1Char('.') + QLatin1String(t.suffix);
+        }
+    }
+    // Found out before the minute of reading: the report is written beside
+    // the target and renamed over it, which would replace a FIFO or a device.
+    if (!OutputTarget::refusal(path).isEmpty()) {
+        m_prompts.notice(this, Prompts::NoticeKind::Warning, tr("Save report"),
+                         tr("%1 is not a regular file: the report is saved only into a "
+                            "regular file.")
+                             .arg(QDir::toNativeSeparators(path)));
+        showStatus(tr("Save report failed."));
+        return;
+    }
     ReportFields fields = lastReportFields();
     if (!m_prompts.reportFields(this, &fields))
         return;
     rememberReportFields(fields);
+    rememberReportType(path);
     if (!family) {
         showStatus(tr("Save report failed."));
         return;

@@ -1,6 +1,7 @@
 #include "ui/commlog/commlogwindow.h"
 #include "ui_commlogwindow.h"
 
+#include "core/common/outputtarget.h"
 #include "ui/common/prompts.h"
 #include "core/link/framedecoder.h"
 #include "core/link/uartdrv.h"
@@ -233,6 +234,15 @@ void CommLogWindow::save()
                                              QDir::currentPath(), tr("Text files (*.txt)"));
     if (path.isEmpty())
         return;
+    // The file is written beside the target and renamed over it: a FIFO or a
+    // device of that name would be replaced by a plain file.
+    if (!OutputTarget::refusal(path).isEmpty()) {
+        m_prompts->notice(this, Prompts::NoticeKind::Warning, tr("Save communication log"),
+                          tr("%1 is not a regular file: the log is saved only into a "
+                             "regular file.")
+                              .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     QSaveFile file(path);
     QByteArray bytes = text().toUtf8();
     if (!bytes.isEmpty())

@@ -41,9 +41,9 @@ QString DialogPrompts::openFile(QWidget *parent, const QString &caption, const Q
 }
 
 QString DialogPrompts::saveFile(QWidget *parent, const QString &caption, const QString &dir,
-                                const QString &filter)
+                                const QString &filter, QString *selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
 
 QString DialogPrompts::existingDirectory(QWidget *parent, const QString &caption,

@@ -14,7 +14,7 @@ public:
     QString openFile(QWidget *parent, const QString &caption, const QString &dir,
                      const QString &filter) override;
     QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
-                     const QString &filter) override;
+                     const QString &filter, QString *selectedFilter = nullptr) override;
     QString existingDirectory(QWidget *parent, const QString &caption,
                               const QString &dir) override;
     bool reportFields(QWidget *parent, ReportFields *fields) override;

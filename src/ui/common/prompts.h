@@ -31,8 +31,10 @@ public:
     // File and directory dialogs: the chosen path, empty when cancelled.
     virtual QString openFile(QWidget *parent, const QString &caption, const QString &dir,
                              const QString &filter) = 0;
+    // *selectedFilter, when given, is the type the dialog starts with and
+    // comes back as the type the operator left selected.
     virtual QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
-                             const QString &filter) = 0;
+                             const QString &filter, QString *selectedFilter = nullptr) = 0;
     virtual QString existingDirectory(QWidget *parent, const QString &caption,
                                       const QString &dir) = 0;
     // The report's customer, site, technician and note, shown with *fields
