@@ -171,6 +171,7 @@ QString usage()
         "  --verbose     the link's log and the detection steps on stderr, and each\n"
         "                port passed over and why\n"
         "  --help        this text; COMMAND --help describes a command\n"
+        "  --version     the program's version\n"
         "\n"
         "Exit status:\n")
            + ExitCode::helpList() + QStringLiteral("Messages go to stderr, results to stdout.\n");
@@ -268,8 +269,13 @@ int ports(CliEnvironment &env, const QStringList &args)
         return printHelp(io, QStringLiteral("ports"));
     if (!p.words.isEmpty())
         return io.fail(ExitCode::Usage, QStringLiteral("ports: takes no arguments"));
-    for (const PortInfo &port : env.systemPorts->ports())
-        io.out() << port.name << " - " << port.description << '\n';
+    // A port the system describes with nothing (a built-in UART) is its name.
+    for (const PortInfo &port : env.systemPorts->ports()) {
+        if (port.description.trimmed().isEmpty())
+            io.out() << port.name << '\n';
+        else
+            io.out() << port.name << " - " << port.description << '\n';
+    }
     return ExitCode::Success;
 }
 
@@ -362,8 +368,13 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
                                      identity.value("port").toString());
             }
         };
+        // The steps after a lost tool fail at once; the bar stays where the
+        // reading stopped.
         if (terminal)
-            watch.step = [&](int done, int total) { progress.show(100 * done / total); };
+            watch.step = [&](int done, int total) {
+                if (!cli.toolLost())
+                    progress.show(100 * done / total);
+            };
         result = SettingsReport::readAll(
             cli.link(), family, cli.portName(), &allRead,
             p.has("--addressed-reads") ? SettingsReport::BankReads::Addressed
