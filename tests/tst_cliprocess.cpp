@@ -61,6 +61,8 @@ private slots:
     void logWriteFailureStops();
     void programHelpWithoutDisplay_data();
     void programHelpWithoutDisplay();
+    void programWithoutDisplay_data();
+    void programWithoutDisplay();
 
 private:
     // Starts nelo-simpty; the device path, or empty on failure.
@@ -168,7 +170,9 @@ void TestCliProcess::exitStatus_data()
         << "^nelo-cli: No driver answers.\n$";
     QTest::newRow("unknown command")
         << "" << QStringList{"frobnicate"} << 2 << "^$"
-        << "^nelo-cli: unknown command frobnicate\n\nUsage: nelo-cli ";
+        << "^nelo-cli: unknown command frobnicate\nsee `nelo-cli COMMAND --help`\n$";
+    QTest::newRow("--version") << "" << QStringList{"--version"} << 0
+                               << "^nelo-cli \\d+\\.\\d+\\.\\d+\n$" << "^$";
     QTest::newRow("--help") << "" << QStringList{"--help"} << 0 << "^Usage: nelo-cli .*\n$"
                             << "^$";
 }
@@ -464,6 +468,38 @@ void TestCliProcess::programHelpWithoutDisplay()
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(err));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(QRegularExpression(pattern).match(out).hasMatch(), qPrintable(out));
+}
+
+void TestCliProcess::programWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("display"); // empty: none set
+    QTest::newRow("no display set") << "";
+    QTest::newRow("a display that is not there") << ":97";
+}
+
+// The window program started where no window can open says so and points
+// to nelo-cli, with the usage status, instead of aborting with Qt's advice
+// to reinstall.
+void TestCliProcess::programWithoutDisplay()
+{
+    QFETCH(QString, display);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(NELO_PATH), {"--port", m_dir->filePath("ttyNothing")});
+    QVERIFY(p.waitForFinished(20000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 2, qPrintable(QString::number(p.exitCode()) + ": " + err));
+    QVERIFY2(err.contains("nelo: there is no graphical session to open its windows in.\n")
+                 && err.contains("nelo-cli runs the same\nexchanges without one"),
+             qPrintable(err));
+    QVERIFY2(!err.contains("Reinstalling"), qPrintable(err));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliProcess)

@@ -97,13 +97,40 @@ UARTSerial::~UARTSerial()
 bool UARTSerial::SendFrame(const QByteArray &frame)
 {
     Transport &port = *m_seams.transport;
-    if (!port.isOpen())
+    if (!port.isOpen()) {
+        noteToolGone();
         return false;
+    }
     port.waitWritten();
     port.discardInput();
     const bool written = port.write(frame);
     noteSent(frame);
+    if (!written)
+        noteToolGone();
     return written;
+}
+
+bool UARTSerial::noteToolGone()
+{
+    const Transport &port = *m_seams.transport;
+    LinkFrame::Kind kind = LinkFrame::Lost;
+    {
+        QMutexLocker lock(&m_recordMutex);
+        if (!m_toolGone) {
+            // Only an error is a loss: a port closed without one never held
+            // the tool, or the scan closed it.
+            if (!port.hasError())
+                return false;
+            m_toolGone = true;
+        } else if (m_goneNoted) {
+            return true;
+        } else {
+            kind = LinkFrame::NotSent;
+        }
+        m_goneNoted = true;
+    }
+    record(kind, QByteArray(), QByteArray(), portEntry().trimmed());
+    return true;
 }
 
 void UARTSerial::noteSent(const QByteArray &frame)
@@ -118,12 +145,13 @@ void UARTSerial::noteSent(const QByteArray &frame)
 }
 
 void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes,
-                        const QByteArray &previous)
+                        const QByteArray &previous, const QString &port)
 {
     LinkFrame f;
     f.wallMs = QDateTime::currentMSecsSinceEpoch();
     f.kind = kind;
     f.bytes = bytes;
+    f.port = port;
     {
         QMutexLocker lock(&m_recordMutex);
         f.operation = m_operation;
@@ -148,6 +176,8 @@ void UARTSerial::setOperation(const QString &text)
 {
     QMutexLocker lock(&m_recordMutex);
     m_operation = text;
+    // A new operation: if it finds the tool gone, it says so once.
+    m_goneNoted = false;
 }
 
 QString UARTSerial::operation() const
@@ -181,6 +211,9 @@ QByteArray UARTSerial::WaitForAck(int waittime)
         reply.append(port.readAvailable());
     }
     record(reply.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, reply);
+    // The tool may have gone while its reply was awaited.
+    if (reply.isEmpty())
+        noteToolGone();
     return reply;
 }
 
@@ -256,8 +289,10 @@ int UARTSerial::finishReply(const QByteArray &reply)
 
 int UARTSerial::ReadMemBank(int index, int location)
 {
-    if (!ConnectedState)
+    if (!ConnectedState) {
+        noteToolGone();
         return ReadFailed;
+    }
     QMutexLocker lock(&m_lock);
     Clock &clock = *m_seams.clock;
     SettleLine();
@@ -280,8 +315,10 @@ int UARTSerial::ReadMemBank(int index, int location)
 
 int UARTSerial::WriteMemBank(int index, int location, int data)
 {
-    if (!ConnectedState)
+    if (!ConnectedState) {
+        noteToolGone();
         return ReadFailed;
+    }
     QMutexLocker lock(&m_lock);
     Clock &clock = *m_seams.clock;
     const QByteArray frames[] = {
@@ -412,6 +449,10 @@ void UARTSerial::ScanALLPorts()
             {
                 QMutexLocker entryLock(&m_entryMutex);
                 m_portEntry = entry;
+            }
+            {
+                QMutexLocker recordLock(&m_recordMutex);
+                m_toolGone = false;
             }
             ConnectedState = true;
             return;

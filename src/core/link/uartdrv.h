@@ -129,6 +129,11 @@ public:
     QByteArray ReadTimedReply(int maxCount, char stopByte);
     // Records a frame written straight to the port, not through SendFrame.
     void noteSent(const QByteArray &frame);
+    // When the tool's port has gone (an error closed it, or it was never
+    // reopened after that): records the loss, with the port, the first
+    // time, and after that one line for each operation that sends nothing.
+    // True when the tool is gone.
+    bool noteToolGone();
 
     // What the program is doing, as a window or a command names it; every
     // frame record carries it. Safe from any thread.
@@ -182,7 +187,7 @@ private:
     // Keeps the record in the history and emits SigFrame when anyone
     // listens; `previous` is the frame sent before a Sent one.
     void record(LinkFrame::Kind kind, const QByteArray &bytes,
-                const QByteArray &previous = QByteArray());
+                const QByteArray &previous = QByteArray(), const QString &port = QString());
 
     LinkSeams m_seams;
     QRecursiveMutex m_lock;
@@ -199,4 +204,7 @@ private:
     QByteArray m_lastSent;
     qint64 m_lastSeq = 0;
     FrameHistory m_history;
+    // The tool was found gone; the current operation has said so.
+    bool m_toolGone = false;
+    bool m_goneNoted = false;
 };
