@@ -63,11 +63,14 @@ private slots:
     void programHelpWithoutDisplay();
     void programWithoutDisplay_data();
     void programWithoutDisplay();
+    void qtNotesOnlyWhenVerbose_data();
+    void qtNotesOnlyWhenVerbose();
 
 private:
     // Starts nelo-simpty; the device path, or empty on failure.
     QString startSimulator(const QStringList &args);
-    Run cli(const QStringList &args, int timeoutMs = 60000);
+    Run cli(const QStringList &args, int timeoutMs = 60000,
+            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
     // Starts nelo-cli produce in the test directory.
     void startProduce(const QStringList &args);
     // Reads produce's stdout until it ends, calling `react` with each line.
@@ -110,9 +113,10 @@ QString TestCliProcess::startSimulator(const QStringList &args)
     return SimProcess::start(sim, QStringLiteral(NELO_SIMPTY_PATH), args);
 }
 
-Run TestCliProcess::cli(const QStringList &args, int timeoutMs)
+Run TestCliProcess::cli(const QStringList &args, int timeoutMs, const QProcessEnvironment &env)
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(NELO_CLI_PATH), args);
     Run r;
     if (!p.waitForStarted(5000) || !p.waitForFinished(timeoutMs)) {
@@ -474,7 +478,7 @@ void TestCliProcess::programWithoutDisplay_data()
 {
     QTest::addColumn<QString>("display"); // empty: none set
     QTest::newRow("no display set") << "";
-    QTest::newRow("a display that is not there") << ":97";
+    QTest::newRow("a display that is not there") << ":5917";
 }
 
 // The window program started where no window can open says so and points
@@ -500,6 +504,34 @@ void TestCliProcess::programWithoutDisplay()
              qPrintable(err));
     QVERIFY2(!err.contains("Reinstalling"), qPrintable(err));
     QVERIFY(p.readAllStandardOutput().isEmpty());
+}
+
+void TestCliProcess::qtNotesOnlyWhenVerbose_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("plain") << false;
+    QTest::newRow("--verbose") << true;
+}
+
+// Qt's own notes (here: no runtime folder set, as in a cron job or over
+// su) reach stderr only under --verbose; the command's message always does.
+void TestCliProcess::qtNotesOnlyWhenVerbose()
+{
+    QFETCH(bool, verbose);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    const QString port = m_dir->filePath("ttyNothing");
+    QStringList args{"--port", port, "read", "--all", "--pdf", m_dir->filePath("r.pdf")};
+    if (verbose)
+        args.prepend("--verbose");
+    const Run r = cli(args, 60000, env);
+    QVERIFY2(r.code == 3, qPrintable(QString::number(r.code) + ": " + r.err));
+    QVERIFY2(r.err.endsWith("nelo-cli: cannot find the DALI interface tool: " + port
+                            + ": no such port\n"),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains("XDG_RUNTIME_DIR") == verbose, qPrintable(r.err));
+    if (!verbose)
+        QCOMPARE(r.err.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCliProcess)
