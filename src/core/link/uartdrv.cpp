@@ -48,6 +48,7 @@ void ThreadScanPortChange::run()
             QMutexLocker lock(&m_listMutex);
             UARTListName = list;
         }
+        m_listed = true;
         if (list != UARTBackupListName) {
             UARTBackupListName = list;
             emit ChangeState();
@@ -385,6 +386,14 @@ bool UARTSerial::watcherRunning() const
 QStringList UARTSerial::watchedPorts() const
 {
     return m_watcher ? m_watcher->currentList() : QStringList();
+}
+
+bool UARTSerial::waitForPortList(int maxMs)
+{
+    constexpr int StepMs = 20;
+    for (int waited = 0; waited < maxMs && m_watcher && !m_watcher->hasListed(); waited += StepMs)
+        m_seams.watchClock->sleep(StepMs);
+    return m_watcher && m_watcher->hasListed();
 }
 
 void UARTSerial::CheckPortConnectedState()

@@ -30,6 +30,8 @@ public:
 
     // The entries of the latest poll, as one consistent copy.
     QStringList currentList() const;
+    // True once the first poll has listed the ports (the list may be empty).
+    bool hasListed() const { return m_listed; }
 
     // Port entry of a listed port: the listing text "name - description" up
     // to the separator, i.e. the port name followed by one blank.
@@ -49,6 +51,7 @@ private:
     mutable QMutex m_listMutex;
     QStringList UARTListName;       // guarded by m_listMutex
     QStringList UARTBackupListName; // watcher thread only
+    std::atomic<bool> m_listed{false};
 };
 
 // The seams the link works through; each real by default.
@@ -160,6 +163,9 @@ public:
     bool watcherRunning() const;
     // The watcher's latest list (empty when no watcher runs).
     QStringList watchedPorts() const;
+    // Waits on the watcher's clock, at most `maxMs`, until the running
+    // watcher has listed the ports once; false when it has not.
+    bool waitForPortList(int maxMs);
     // Each port the last scan tried, in order, with what it found there.
     QList<PortProbe> lastScan() const;
 
