@@ -87,6 +87,7 @@ private slots:
     void namedSerialPortForms();
     void scanWithoutPorts();
     void toolLossInTheRecord();
+    void toolLossNoticedByTheWatcher();
     void scanFindsToolOnSecondPort();
     void scanOpensHyphenatedPortWhole_data();
     void scanOpensHyphenatedPortWhole();
@@ -769,6 +770,31 @@ void TestLink::toolLossInTheRecord()
     QVERIFY(rig.link->SendFrame(ToolFrame::presenceQuery()));
     QCOMPARE(lostLines().size(), 3);
     rig.link->StopScanSerialDetect();
+}
+
+// A device unplugged between operations leaves its port open without an
+// error until something is sent: the watcher's notice is the loss, and the
+// next operation says nothing was sent.
+void TestLink::toolLossNoticedByTheWatcher()
+{
+    LinkRig rig;
+    rig.addPort("ttyUSB0", std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5}))));
+    QVERIFY(startWatcher(rig, 1));
+    rig.link->ScanALLPorts();
+    QVERIFY(rig.link->ConnectedState);
+    rig.link->setOperation("Read all information");
+    QCOMPARE(rig.link->ReadMemBank(2, 4), 5);
+
+    rig.ports->unplug("ttyUSB0");
+    QTRY_VERIFY(!rig.link->ConnectedState);
+    rig.link->setOperation("Read OTP");
+    QCOMPARE(rig.link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
+    rig.link->StopScanSerialDetect();
+    const QStringList lost = rig.link->history().lines().filter("the DALI interface tool");
+    const QString tool = "the DALI interface tool on ttyUSB0 was lost (unplugged?)";
+    QCOMPARE(lost.size(), 2);
+    QVERIFY2(lost[0].endsWith("  " + tool + "  [Read all information]"), qPrintable(lost[0]));
+    QVERIFY2(lost[1].endsWith("  nothing sent: " + tool + "  [Read OTP]"), qPrintable(lost[1]));
 }
 
 void TestLink::scanFindsToolOnSecondPort()

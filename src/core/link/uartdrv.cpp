@@ -402,7 +402,18 @@ void UARTSerial::CheckPortConnectedState()
     const QString entry = portEntry();
     if (!entry.isEmpty() && list.contains(entry) && m_seams.transport->isOpen())
         return;
-    ConnectedState = false;
+    // The tool's port left the system's list (a device unplugged before any
+    // exchange noticed, or a dropped network tool): the record says so now.
+    if (ConnectedState.exchange(false) && !entry.isEmpty()) {
+        {
+            QMutexLocker lock(&m_recordMutex);
+            if (m_toolGone)
+                return;
+            m_toolGone = true;
+            m_goneNoted = true;
+        }
+        record(LinkFrame::Lost, QByteArray(), QByteArray(), entry.trimmed());
+    }
 }
 
 void UARTSerial::ScanALLPorts()
