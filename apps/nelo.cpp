@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 QString text(const char *source)
@@ -39,7 +42,10 @@ int printOnly(int argc, char **argv)
                         "$USER,\n"
                         "then log in again). nelo-cli runs the same exchanges from a "
                         "terminal.\n\n"
-                        "  --port NAME try this port first: a serial port or a network tool\n"
+                        "  --port NAME try this port first: a serial port (ttyUSB0, COM3, a "
+                        "device path\n"
+                        "              or a link such as /dev/serial/by-id/...) or a network "
+                        "tool\n"
                         "              tcp://HOST:PORT behind a serial device server\n"
                         "  --help      this text\n"
                         "  --version   the program's version\n");
@@ -49,6 +55,47 @@ int printOnly(int argc, char **argv)
     return -1;
 }
 
+// Said instead of Qt's advice to reinstall when no window can be opened
+// (over ssh, from a service, in a container); the usage status.
+[[noreturn]] void noGraphicalSession()
+{
+    const QByteArray message =
+        text("nelo: there is no graphical session to open its windows in.\n"
+             "nelo needs one (a desktop, or DISPLAY or WAYLAND_DISPLAY set); nelo-cli "
+             "runs the same\nexchanges without one (nelo-cli --help).\n")
+            .toLocal8Bit();
+    std::fputs(message.constData(), stderr);
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+// On X11 and Wayland systems a window needs one of the two displays, unless
+// another platform is asked for (offscreen, vnc...).
+bool displayMissing()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && !defined(Q_OS_ANDROID)
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb"))
+        && !platform.startsWith(QLatin1String("wayland")))
+        return false;
+    return qEnvironmentVariableIsEmpty("DISPLAY")
+           && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+
+// A display that is named but cannot be reached ends Qt's start with a
+// fatal message about its platform plugin.
+QtMessageHandler g_qtDefaultHandler = nullptr;
+
+void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin")))
+        noGraphicalSession();
+    g_qtDefaultHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -56,6 +103,9 @@ int main(int argc, char **argv)
     const int printed = printOnly(argc, argv);
     if (printed >= 0)
         return printed;
+    if (displayMissing())
+        noGraphicalSession();
+    g_qtDefaultHandler = qInstallMessageHandler(onQtMessage);
     // --port NAME (or --port=NAME), as often as wanted: the start-up scan
     // tries these ports first, in the order given.
     QStringList named;

@@ -25,15 +25,32 @@
 
 namespace {
 
+bool hasArgument(int argc, char **argv, const char *argument)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], argument) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Only the PDF report needs Qt Gui (fonts and the PDF writer). It draws on
 // the offscreen platform, so nelo-cli still needs no display.
 bool wantsPdf(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pdf") == 0)
-            return true;
-    }
-    return false;
+    return hasArgument(argc, argv, "--pdf");
+}
+
+// Qt's own notes (a runtime folder it had to make up, a font it replaced)
+// change nothing in a result, and on an operator's terminal or in a
+// script's log they read as failures; --verbose shows them. Errors pass.
+QtMessageHandler g_qtDefaultHandler = nullptr;
+
+void quietQtNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    g_qtDefaultHandler(type, context, message);
 }
 
 // Set by SIGINT and SIGTERM once a production run has begun; the stations
@@ -86,6 +103,8 @@ int main(int argc, char **argv)
     // through a record.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    if (!hasArgument(argc, argv, "--verbose"))
+        g_qtDefaultHandler = qInstallMessageHandler(quietQtNotes);
     std::unique_ptr<QCoreApplication> app;
     if (wantsPdf(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

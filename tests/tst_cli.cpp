@@ -138,6 +138,7 @@ private slots:
     void readAllReports();
     void readAllTextIdentityFirst();
     void readAllOnATerminal();
+    void readAllBarStopsWhereToolLost();
     void applyThenRead_data();
     void applyThenRead();
     void hexInfo_data();
@@ -149,6 +150,8 @@ private slots:
     void flashCutInBlock();
     void errors_data();
     void errors();
+    void usageErrorsInOneLine_data();
+    void usageErrorsInOneLine();
     void brokenProfileSendsNothing_data();
     void brokenProfileSendsNothing();
     void notRegularFile_data();
@@ -245,17 +248,22 @@ QJsonObject TestCli::readJson(const QString &device)
     return doc.object();
 }
 
-// The ports of the system's list, one "NAME - DESCRIPTION" a line.
+// The ports of the system's list, one "NAME - DESCRIPTION" a line, the
+// name alone when the system has no description.
 void TestCli::ports()
 {
     QVERIFY(!addTool({"--family", "r1c"}).isEmpty());
+    m_rig->addPort("ttyS0", simulatedTool({"--family", "none"}), "");
+    m_rig->addPort("ttyS1", simulatedTool({"--family", "none"}), " ");
     const Run r = cli({"ports"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("ttyLOG - Simulated port\nttySIM0 - Simulated port\n"));
+    QCOMPARE(r.out, QStringLiteral("ttyLOG - Simulated port\nttySIM0 - Simulated port\n"
+                                   "ttyS0\nttyS1\n"));
     QVERIFY(r.err.isEmpty());
     const Run extra = cli({"ports", "ttyLOG"});
     QCOMPARE(extra.code, 2);
-    QCOMPARE(extra.err, QStringLiteral("nelo-cli: ports: takes no arguments\n"));
+    QCOMPARE(extra.err, QStringLiteral("nelo-cli: ports: takes no arguments\n"
+                                       "see `nelo-cli ports --help`\n"));
 }
 
 void TestCli::detect_data()
@@ -433,6 +441,38 @@ void TestCli::readAllOnATerminal()
     QJsonParseError parsed;
     QJsonDocument::fromJson(r.out.mid(jsonStart + 1).toUtf8(), &parsed);
     QCOMPARE(parsed.error, QJsonParseError::NoError);
+}
+
+// The tool lost a fifth of the way through read --all on a terminal: the
+// bar stays where the reading stopped, and the tool-lost message follows.
+void TestCli::readAllBarStopsWhereToolLost()
+{
+    m_rig->outIsTerminal = true;
+    // The whole read's count of --verbose lines (frames and link messages).
+    const QString whole = addTool({"--family", "r1c"});
+    std::atomic<int> lines{0};
+    m_rig->onErr = [&](const QString &) { ++lines; };
+    QCOMPARE(cli({"--verbose", "--port", whole, "read", "--all"}).code, 0);
+    const int total = lines;
+    QVERIFY(total > 100);
+
+    const QString device = addTool({"--family", "r1c"});
+    lines = 0;
+    m_rig->onErr = [&](const QString &) {
+        if (++lines == total / 5)
+            m_rig->unplug(device);
+    };
+    const Run r = cli({"--verbose", "--port", device, "read", "--all"});
+    QVERIFY2(r.code == 3, qPrintable(QString::number(r.code) + ": " + r.err.right(300)));
+    QVERIFY2(r.err.endsWith("nelo-cli: the DALI interface tool on " + device
+                            + " was lost (unplugged?)\n"),
+             qPrintable(r.err.right(300)));
+    const QRegularExpressionMatch last =
+        QRegularExpression("\r\\[[# ]{40}\\] (\\d+) %\n$").match(r.out);
+    QVERIFY2(last.hasMatch(), qPrintable(r.out.right(200)));
+    const int percent = last.captured(1).toInt();
+    QVERIFY2(percent >= 5 && percent <= 50, qPrintable(last.captured(0)));
+    QVERIFY2(!r.out.contains("] 100 %"), qPrintable(r.out.right(200)));
 }
 
 void TestCli::applyThenRead_data()
@@ -771,6 +811,49 @@ void TestCli::errors()
     const Run r = cli(args);
     QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
     QVERIFY(!r.err.isEmpty());
+}
+
+void TestCli::usageErrorsInOneLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out"); // a pattern for the whole of stdout
+    QTest::addColumn<QString>("err");
+    const QString anyCommand = "see `nelo-cli COMMAND --help`\n";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "^nelo-cli \\d+\\.\\d+\\.\\d+\n$"
+                               << "";
+    QTest::newRow("mistyped command") << QStringList{"raed"} << 2 << "^$"
+                                      << "nelo-cli: unknown command raed\n" + anyCommand;
+    QTest::newRow("mistyped option before the command")
+        << QStringList{"--prot", "ttyS0", "read"} << 2 << "^$"
+        << "nelo-cli: unknown option or missing value: --prot\n" + anyCommand;
+    QTest::newRow("--port given twice") << QStringList{"--port", "a", "--port", "b", "read"} << 2
+                                        << "^$"
+                                        << "nelo-cli: --port is given twice\n" + anyCommand;
+    QTest::newRow("value missing after the command")
+        << QStringList{"detect", "--port"} << 2 << "^$"
+        << "nelo-cli: detect: --port needs a value\nsee `nelo-cli detect --help`\n";
+    QTest::newRow("value missing after an unknown command")
+        << QStringList{"raed", "--port"} << 2 << "^$"
+        << "nelo-cli: raed: --port needs a value\n" + anyCommand;
+    QTest::newRow("the command's own refusal")
+        << QStringList{"read", "--colour"} << 2 << "^$"
+        << "nelo-cli: read: unknown option --colour\nsee `nelo-cli read --help`\n";
+}
+
+// --version, and usage errors in one line with where to read on, never the
+// whole help; nothing reaches the bus.
+void TestCli::usageErrorsInOneLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run r = cli(args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out));
+    QCOMPARE(r.err, err);
+    QVERIFY(framesLogged().isEmpty());
 }
 
 void TestCli::brokenProfileSendsNothing_data()

@@ -61,11 +61,16 @@ private slots:
     void logWriteFailureStops();
     void programHelpWithoutDisplay_data();
     void programHelpWithoutDisplay();
+    void programWithoutDisplay_data();
+    void programWithoutDisplay();
+    void qtNotesOnlyWhenVerbose_data();
+    void qtNotesOnlyWhenVerbose();
 
 private:
     // Starts nelo-simpty; the device path, or empty on failure.
     QString startSimulator(const QStringList &args);
-    Run cli(const QStringList &args, int timeoutMs = 60000);
+    Run cli(const QStringList &args, int timeoutMs = 60000,
+            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
     // Starts nelo-cli produce in the test directory.
     void startProduce(const QStringList &args);
     // Reads produce's stdout until it ends, calling `react` with each line.
@@ -108,9 +113,10 @@ QString TestCliProcess::startSimulator(const QStringList &args)
     return SimProcess::start(sim, QStringLiteral(NELO_SIMPTY_PATH), args);
 }
 
-Run TestCliProcess::cli(const QStringList &args, int timeoutMs)
+Run TestCliProcess::cli(const QStringList &args, int timeoutMs, const QProcessEnvironment &env)
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(NELO_CLI_PATH), args);
     Run r;
     if (!p.waitForStarted(5000) || !p.waitForFinished(timeoutMs)) {
@@ -168,7 +174,9 @@ void TestCliProcess::exitStatus_data()
         << "^nelo-cli: No driver answers.\n$";
     QTest::newRow("unknown command")
         << "" << QStringList{"frobnicate"} << 2 << "^$"
-        << "^nelo-cli: unknown command frobnicate\n\nUsage: nelo-cli ";
+        << "^nelo-cli: unknown command frobnicate\nsee `nelo-cli COMMAND --help`\n$";
+    QTest::newRow("--version") << "" << QStringList{"--version"} << 0
+                               << "^nelo-cli \\d+\\.\\d+\\.\\d+\n$" << "^$";
     QTest::newRow("--help") << "" << QStringList{"--help"} << 0 << "^Usage: nelo-cli .*\n$"
                             << "^$";
 }
@@ -464,6 +472,66 @@ void TestCliProcess::programHelpWithoutDisplay()
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(err));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(QRegularExpression(pattern).match(out).hasMatch(), qPrintable(out));
+}
+
+void TestCliProcess::programWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("display"); // empty: none set
+    QTest::newRow("no display set") << "";
+    QTest::newRow("a display that is not there") << ":5917";
+}
+
+// The window program started where no window can open says so and points
+// to nelo-cli, with the usage status, instead of aborting with Qt's advice
+// to reinstall.
+void TestCliProcess::programWithoutDisplay()
+{
+    QFETCH(QString, display);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(NELO_PATH), {"--port", m_dir->filePath("ttyNothing")});
+    QVERIFY(p.waitForFinished(20000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 2, qPrintable(QString::number(p.exitCode()) + ": " + err));
+    QVERIFY2(err.contains("nelo: there is no graphical session to open its windows in.\n")
+                 && err.contains("nelo-cli runs the same\nexchanges without one"),
+             qPrintable(err));
+    QVERIFY2(!err.contains("Reinstalling"), qPrintable(err));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+}
+
+void TestCliProcess::qtNotesOnlyWhenVerbose_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("plain") << false;
+    QTest::newRow("--verbose") << true;
+}
+
+// Qt's own notes (here: no runtime folder set, as in a cron job or over
+// su) reach stderr only under --verbose; the command's message always does.
+void TestCliProcess::qtNotesOnlyWhenVerbose()
+{
+    QFETCH(bool, verbose);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    const QString port = m_dir->filePath("ttyNothing");
+    QStringList args{"--port", port, "read", "--all", "--pdf", m_dir->filePath("r.pdf")};
+    if (verbose)
+        args.prepend("--verbose");
+    const Run r = cli(args, 60000, env);
+    QVERIFY2(r.code == 3, qPrintable(QString::number(r.code) + ": " + r.err));
+    QVERIFY2(r.err.endsWith("nelo-cli: cannot find the DALI interface tool: " + port
+                            + ": no such port\n"),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains("XDG_RUNTIME_DIR") == verbose, qPrintable(r.err));
+    if (!verbose)
+        QCOMPARE(r.err.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCliProcess)

@@ -45,6 +45,15 @@ LinkFrame sentFrame(int n)
     return f;
 }
 
+// The first line of a saved log: version, port, the time of saving.
+QRegularExpression savedHeader(const QString &port)
+{
+    return QRegularExpression(
+        QStringLiteral("^nelo \\d+\\.\\d+\\.\\d+ communication log, port %1, saved "
+                       "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d([+-]\\d\\d:\\d\\d|Z)$")
+            .arg(QRegularExpression::escape(port)));
+}
+
 void feed(CommLogWindow *log, int first, int count)
 {
     for (int n = first; n < first + count; ++n)
@@ -163,6 +172,8 @@ private slots:
     void mainWindowOpensTheOneLog();
     void addonWindowOpensTheOneLog();
     void opensWithFramesKeptSinceStart();
+    void opensAtTheLeft();
+    void toolLostAfterMainWindowOpened();
     void takesOverFromHistoryDuringExchange();
     void saveThroughRealFileDialog_data();
     void saveThroughRealFileDialog();
@@ -327,9 +338,29 @@ void TestCommLog::saveWritesLines()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString saved = QString::fromUtf8(file.readAll());
-    QCOMPARE(saved, log->lines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    const QString header = saved.section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(savedHeader("none").match(header).hasMatch(), qPrintable(header));
+    QCOMPARE(saved.mid(header.size() + 1),
+             log->lines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QCOMPARE(log->lines().size(), 5);
     QVERIFY(saved.contains(QStringLiteral("A3 04 01  DTR0 = 4  [frame 4]")));
+
+    // A name without an extension gets .txt; the operator is asked before
+    // that name's file is replaced.
+    m_prompts->queuePath(QueuedPrompts::Kind::SaveFile, dir.filePath("log"));
+    m_prompts->queueAnswer(false);
+    log->save();
+    QCOMPARE(m_prompts->shownTexts(QueuedPrompts::Kind::Question),
+             QStringList{"log.txt already exists.\nDo you want to replace it?"});
+    QVERIFY(!QFile::exists(dir.filePath("log")));
+    feed(log, 5, 1);
+    m_prompts->queuePath(QueuedPrompts::Kind::SaveFile, dir.filePath("log"));
+    m_prompts->queueAnswer(true);
+    log->save();
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly | QIODevice::Text));
+    QVERIFY(QString::fromUtf8(again.readAll()).endsWith(QStringLiteral("[frame 5]\n")));
+    QVERIFY(!QFile::exists(dir.filePath("log")));
 
     // Cancelled: nothing written. Unwritable: the operator is told.
     m_prompts->queuePath(QueuedPrompts::Kind::SaveFile, QString());
@@ -425,6 +456,69 @@ void TestCommLog::addonWindowOpensTheOneLog()
     QVERIFY(!log->parentWidget());
 }
 
+// Lines wider than the window: it opens, and stays while lines come, at
+// the left, with the time column in view.
+void TestCommLog::opensAtTheLeft()
+{
+    GearRig rig;
+    rig.link->setOperation(QStringLiteral("Read all information ").repeated(8));
+    QCOMPARE(rig.link->ReadMemBank(2, 4), 129);
+    CommLogWindow *log = CommLogWindow::open(*rig.link, *m_prompts, nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(log));
+    auto *view = log->findChild<QPlainTextEdit *>(QStringLiteral("plainTextLog"));
+    QScrollBar *across = view->horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    QCOMPARE(across->value(), 0);
+
+    QCOMPARE(rig.link->ReadMemBank(2, 3), 0);
+    QTRY_COMPARE(log->lines().size(), 12);
+    QCoreApplication::processEvents();
+    QCOMPARE(across->value(), 0);
+    QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+}
+
+// The tool pulled while the main window is open: the read that finds it
+// gone leaves a line with the port in the log, and each later operation
+// one saying nothing was sent.
+void TestCommLog::toolLostAfterMainWindowOpened()
+{
+    GearRig rig;
+    rig.link->StartScanSerialDetect();
+    QTRY_VERIFY(!rig.link->watchedPorts().isEmpty());
+    rig.link->ScanALLPorts();
+    QVERIFY(rig.link->ConnectedState);
+    MainWindow81 win(*rig.link, false, 0, *m_prompts);
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    CommLogWindow *log = CommLogWindow::open(*rig.link, *m_prompts, &win);
+    auto *status = win.findChild<QLabel *>(QStringLiteral("labelStatus"));
+
+    rig.transport->unplug(QStringLiteral("ttyUSB0"));
+    const QString tool = QStringLiteral("the DALI interface tool on ttyUSB0 was lost (unplugged?)");
+    const struct
+    {
+        const char *button;
+        const char *failed;
+        QString meaning;
+        const char *operation;
+    } steps[] = {
+        {"btnOTPRead", "Read OTP failed.", tool, "Read OTP"},
+        {"btnAddressModeRead", "Read address mode failed.", "nothing sent: " + tool,
+         "Read address mode"},
+    };
+    for (const auto &step : steps) {
+        QTest::mouseClick(win.findChild<QPushButton *>(QLatin1String(step.button)),
+                          Qt::LeftButton);
+        QTRY_COMPARE(status->text(), QLatin1String(step.failed));
+        QTRY_VERIFY(log->lines().last().contains(QStringLiteral("  [%1]").arg(step.operation)));
+        QVERIFY2(log->lines().last().contains(
+                     lineShape("--", "", step.meaning, QLatin1String(step.operation))),
+                 qPrintable(log->lines().last()));
+        QCOMPARE(log->lines().filter(step.meaning).size(), 1);
+    }
+    rig.link->StopScanSerialDetect();
+}
+
 void TestCommLog::opensWithFramesKeptSinceStart()
 {
     GearRig rig;
@@ -496,16 +590,23 @@ void TestCommLog::saveThroughRealFileDialog_data()
 {
     QTest::addColumn<bool>("besideAddon");
     QTest::addColumn<bool>("accept");
-    QTest::newRow("saved") << false << true;
-    QTest::newRow("dialog closed") << false << false;
-    QTest::newRow("saved beside the add-on window") << true << true;
+    QTest::addColumn<QString>("typed"); // the name typed into the dialog
+    QTest::newRow("saved, .txt added") << false << true << "saved log";
+    QTest::newRow("dialog closed") << false << false << "";
+    QTest::newRow("saved beside the add-on window") << true << true << "saved log.txt";
 }
 
 void TestCommLog::saveThroughRealFileDialog()
 {
     QFETCH(bool, besideAddon);
     QFETCH(bool, accept);
+    QFETCH(QString, typed);
     GearRig rig;
+    // Found by the scan, as at the program's start: the saved log names the port.
+    rig.link->StartScanSerialDetect();
+    QTRY_VERIFY(!rig.link->watchedPorts().isEmpty());
+    rig.link->ScanALLPorts();
+    QVERIFY(rig.link->ConnectedState);
     DialogPrompts prompts;
     rig.link->setOperation(QStringLiteral("Detect driver"));
     QCOMPARE(rig.link->ReadMemBank(2, 4), 129);
@@ -517,6 +618,7 @@ void TestCommLog::saveThroughRealFileDialog()
 
     QPointer<CommLogWindow> log;
     bool dialogSeen = false;
+    QString offered;
     const auto saveInLog = [&](QWidget *from) {
         from->findChild<QAction *>(QStringLiteral("actionLog"))->trigger();
         log = CommLogWindow::instance();
@@ -528,12 +630,17 @@ void TestCommLog::saveThroughRealFileDialog()
             QVERIFY(!log->parentWidget());
             QCOMPARE(dialog->parentWidget(), static_cast<QWidget *>(log.data()));
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Save communication log"));
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            // A name is offered, in the working folder.
+            if (offered.isEmpty()) {
+                offered = name->text();
+                QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir::current().canonicalPath());
+            }
             if (accept) {
                 // As the operator does: the folder, then the name typed in.
                 dialog->setDirectory(dir.path());
-                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                QVERIFY(name);
-                name->setText(QFileInfo(path).fileName());
+                name->setText(typed);
                 static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept runs
             } else {
                 dialog->reject();
@@ -554,14 +661,20 @@ void TestCommLog::saveThroughRealFileDialog()
         saveInLog(&win);
     }
     QVERIFY(dialogSeen);
+    QVERIFY2(QRegularExpression(QStringLiteral("^nelo-log-\\d{8}-\\d{6}\\.txt$")).match(offered).hasMatch(),
+             qPrintable(offered));
     QVERIFY(log && !log->parentWidget());
     QCOMPARE(QFile::exists(path), accept);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), accept ? QStringList{"saved log.txt"}
+                                                             : QStringList());
     if (!accept)
         return;
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString saved = QString::fromUtf8(file.readAll());
-    QCOMPARE(saved, log->text() + QLatin1Char('\n'));
+    const QString header = saved.section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(savedHeader("ttyUSB0").match(header).hasMatch(), qPrintable(header));
+    QCOMPARE(saved.mid(header.size() + 1), log->text() + QLatin1Char('\n'));
     // The frames from before the log opened are in it.
     QCOMPARE(saved.count(QStringLiteral("[Detect driver]")), 6);
 }

@@ -15,6 +15,7 @@
 #include "core/firmware/blprotocol.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -82,7 +83,11 @@ private slots:
     void linkRecordsFramesAndReplies();
     void recordsMissingAndLateReplies();
 
+    void namedSerialPortForms_data();
+    void namedSerialPortForms();
     void scanWithoutPorts();
+    void toolLossInTheRecord();
+    void toolLossNoticedByTheWatcher();
     void scanFindsToolOnSecondPort();
     void scanOpensHyphenatedPortWhole_data();
     void scanOpensHyphenatedPortWhole();
@@ -639,6 +644,56 @@ void TestLink::fastWritesAcrossBanks()
     }
 }
 
+void TestLink::namedSerialPortForms_data()
+{
+    QTest::addColumn<QStringList>("named"); // @ stands for the folder of the device nodes
+    QTest::addColumn<QStringList>("expected");
+    const QString byId = "@/by-id/usb-FTDI_FT232R_A1B2C3-if00-port0";
+    QTest::newRow("system's name") << QStringList{"ttyUSB0"} << QStringList{"ttyUSB0", "ttyS0"};
+    QTest::newRow("device path") << QStringList{"@/ttyUSB0"} << QStringList{"@/ttyUSB0", "ttyS0"};
+    QTest::newRow("link by id") << QStringList{byId} << QStringList{byId, "ttyS0"};
+    QTest::newRow("pseudo-terminal in no system list")
+        << QStringList{"@/pts7"} << QStringList{"@/pts7", "ttyS0", "ttyUSB0"};
+    QTest::newRow("three names of one device count once")
+        << QStringList{byId, "@/ttyUSB0", "ttyUSB0", "@/pts7", "@/by-id/../pts7"}
+        << QStringList{byId, "@/pts7", "ttyS0"};
+    QTest::newRow("absent device, dangling link, folder")
+        << QStringList{"@/ttyACM0", "@/by-id/unplugged", "@", "ttyACM0"}
+        << QStringList{"ttyS0", "ttyUSB0"};
+}
+
+// A named serial port is tried first in whatever form it is named, while its
+// device is there; a device is tried once.
+void TestLink::namedSerialPortForms()
+{
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    // Plain files stand for the device nodes; the catalogue only follows paths.
+    for (const char *node : {"ttyS0", "ttyUSB0", "pts7"}) {
+        QFile f(dev.filePath(node));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dev.path()).mkdir("by-id"));
+    QVERIFY(QFile::link("../ttyUSB0",
+                        dev.filePath("by-id/usb-FTDI_FT232R_A1B2C3-if00-port0")));
+    QVERIFY(QFile::link("../ttyACM9", dev.filePath("by-id/unplugged")));
+    auto system = std::make_shared<sim::ListPortCatalogue>();
+    system->plug({"ttyS0", "built-in", dev.filePath("ttyS0")});
+    system->plug({"ttyUSB0", "USB serial", dev.filePath("ttyUSB0")});
+    for (QString &name : named)
+        name.replace('@', dev.path());
+    for (QString &name : expected)
+        name.replace('@', dev.path());
+
+    ToolPortCatalogue catalogue(system, named, {});
+    QStringList names;
+    for (const PortInfo &p : catalogue.ports())
+        names.append(p.name);
+    QCOMPARE(names, expected);
+}
+
 void TestLink::scanWithoutPorts()
 {
     // The watcher raises nothing while no port exists.
@@ -656,6 +711,90 @@ void TestLink::scanWithoutPorts()
     const auto log = runScan(rig);
     QCOMPARE(texts(log), QStringList({"Start scan all connected ports.", "Can not find the tool."}));
     QVERIFY(!rig.link->ConnectedState);
+}
+
+// A tool that goes away: the record says so once, with its port, and each
+// later operation that sends nothing says why, once; a port that never held
+// the tool is no loss, and a tool found again ends it.
+void TestLink::toolLossInTheRecord()
+{
+    LinkRig rig;
+    rig.link->setOperation("Read before any scan");
+    QCOMPARE(rig.link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
+    QVERIFY(!rig.link->SendFrame(ToolFrame::presenceQuery()));
+    QCOMPARE(rig.link->history().frames.size(), 0);
+
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5})));
+    peer->vanishAfterWrites(3); // the tool check, then two frames of the read
+    rig.addPort("ttyUSB0", peer);
+    QVERIFY(startWatcher(rig, 1));
+    rig.link->ScanALLPorts();
+    QVERIFY(rig.link->ConnectedState);
+    const auto lostLines = [&rig] {
+        return rig.link->history().lines().filter("the DALI interface tool");
+    };
+    const QString tool = "the DALI interface tool on ttyUSB0 was lost (unplugged?)";
+
+    rig.link->setOperation("Read OTP");
+    QCOMPARE(rig.link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
+    QCOMPARE(rig.link->ReadMemBank(2, 5), UARTSerial::ReadFailed);
+    QStringList lost = lostLines();
+    QCOMPARE(lost.size(), 1);
+    QVERIFY2(lost[0].endsWith("  " + tool + "  [Read OTP]"), qPrintable(lost[0]));
+    QCOMPARE(rig.link->history().lines().last(), lost[0]);
+
+    // The same operation again, and another once the watcher has noticed.
+    for (const char *operation : {"Read OTP", "Read current"}) {
+        rig.link->setOperation(operation);
+        QCOMPARE(rig.link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
+        QCOMPARE(rig.link->WriteMemBank(2, 4, 1), UARTSerial::ReadFailed);
+        rig.link->CheckPortConnectedState();
+    }
+    QVERIFY(!rig.link->ConnectedState);
+    lost = lostLines();
+    QCOMPARE(lost.size(), 3);
+    QVERIFY2(lost[1].endsWith("  nothing sent: " + tool + "  [Read OTP]"), qPrintable(lost[1]));
+    QVERIFY2(lost[2].endsWith("  nothing sent: " + tool + "  [Read current]"),
+             qPrintable(lost[2]));
+    QCOMPARE(peer->writes().size(), 3);
+
+    // Plugged in again and found: its exchanges are plain frames once more.
+    rig.ports->unplug("ttyUSB0");
+    rig.addPort("ttyUSB1", std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5}))));
+    QTRY_COMPARE(rig.link->watchedPorts(), QStringList{"ttyUSB1 "});
+    rig.link->ScanALLPorts();
+    QVERIFY(rig.link->ConnectedState);
+    rig.link->setOperation("Read OTP");
+    QCOMPARE(rig.link->ReadMemBank(2, 4), 5);
+    rig.link->setOperation("Read current");
+    QVERIFY(rig.link->SendFrame(ToolFrame::presenceQuery()));
+    QCOMPARE(lostLines().size(), 3);
+    rig.link->StopScanSerialDetect();
+}
+
+// A device unplugged between operations leaves its port open without an
+// error until something is sent: the watcher's notice is the loss, and the
+// next operation says nothing was sent.
+void TestLink::toolLossNoticedByTheWatcher()
+{
+    LinkRig rig;
+    rig.addPort("ttyUSB0", std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5}))));
+    QVERIFY(startWatcher(rig, 1));
+    rig.link->ScanALLPorts();
+    QVERIFY(rig.link->ConnectedState);
+    rig.link->setOperation("Read all information");
+    QCOMPARE(rig.link->ReadMemBank(2, 4), 5);
+
+    rig.ports->unplug("ttyUSB0");
+    QTRY_VERIFY(!rig.link->ConnectedState);
+    rig.link->setOperation("Read OTP");
+    QCOMPARE(rig.link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
+    rig.link->StopScanSerialDetect();
+    const QStringList lost = rig.link->history().lines().filter("the DALI interface tool");
+    const QString tool = "the DALI interface tool on ttyUSB0 was lost (unplugged?)";
+    QCOMPARE(lost.size(), 2);
+    QVERIFY2(lost[0].endsWith("  " + tool + "  [Read all information]"), qPrintable(lost[0]));
+    QVERIFY2(lost[1].endsWith("  nothing sent: " + tool + "  [Read OTP]"), qPrintable(lost[1]));
 }
 
 void TestLink::scanFindsToolOnSecondPort()

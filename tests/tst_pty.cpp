@@ -8,6 +8,7 @@
 #include "support/simprocess.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -56,6 +57,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void detectReadWrite();
+    void namedLinkToTheDevice();
     void immediateRepliesKeepPortOpen();
     void closedPeerIsUnplug();
     void driversPluggedOnATimer();
@@ -123,6 +125,28 @@ void TestPty::detectReadWrite()
     QCOMPARE(link.WriteMemBank(4, 11, 101), 101);
     QCOMPARE(link.ReadMemBank(4, 11), 101);
     link.StopScanSerialDetect();
+}
+
+// A tool named by a link to its device, as plants name theirs under
+// /dev/serial/by-id: the program's own scan (no test catalogue) tries it
+// first and keeps it under the name given.
+void TestPty::namedLinkToTheDevice()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("usb-FTDI_FT232R_USB_UART_A10KZ4T3-if00-port0");
+    QVERIFY(QFile::link(m_sim.device, link));
+    UARTSerial tool(LinkSeams::real({link}));
+    QStringList log;
+    connect(&tool, &UARTSerial::SigLogMSG, [&](const QString &l) { log << l; });
+    tool.StartScanSerialDetect();
+    QTRY_VERIFY(!tool.watchedPorts().isEmpty());
+    QCOMPARE(tool.watchedPorts().first().trimmed(), link);
+    tool.ScanALLPorts();
+    QVERIFY2(tool.ConnectedState, qPrintable(log.join('\n')));
+    QCOMPARE(log.last(), "Port: " + link + " has been detected successfully");
+    QCOMPARE(tool.ReadMemBank(2, 3) * 256 + tool.ReadMemBank(2, 4), 129);
+    tool.StopScanSerialDetect();
 }
 
 // A tool that answers within a millisecond drains the terminal before the I/O

@@ -129,6 +129,27 @@ void detectAndWait(ScanDriverType &dialog)
     QCoreApplication::processEvents();
 }
 
+// The system's ports, listed the first time only after `ms` of wall time, as
+// a loaded machine enumerates them.
+class SlowFirstList : public PortCatalogue
+{
+public:
+    SlowFirstList(std::shared_ptr<PortCatalogue> base, int ms) : m_base(std::move(base)), m_ms(ms)
+    {
+    }
+    QList<PortInfo> ports() const override
+    {
+        if (m_first.exchange(false))
+            QThread::msleep(m_ms);
+        return m_base->ports();
+    }
+
+private:
+    std::shared_ptr<PortCatalogue> m_base;
+    int m_ms;
+    mutable std::atomic<bool> m_first{true};
+};
+
 // The whole start-up: a silent port, then the simulated tool with one driver.
 struct StartupRig
 {
@@ -139,7 +160,9 @@ struct StartupRig
     QList<int> endStatuses;
     std::unique_ptr<MainWin> win;
 
-    StartupRig(sim::Family family, bool updateMode, Prompts &prompts)
+    // firstListMs: the system takes that long (wall time) for its first
+    // list, and the clock does not wait for it.
+    StartupRig(sim::Family family, bool updateMode, Prompts &prompts, int firstListMs = 0)
         : device(std::make_shared<sim::SimDevice>(family))
     {
         device->setUpdateMode(updateMode);
@@ -147,9 +170,13 @@ struct StartupRig
         transport->addPort(QStringLiteral("ttyUSB0"), device);
         ports->plug({QStringLiteral("ttyS0"), QStringLiteral("Serial port")});
         ports->plug({QStringLiteral("ttyUSB0"), QStringLiteral("Simulated DALI interface tool")});
-        win = std::make_unique<MainWin>(LinkRig::simulatedSeams(clock, transport, ports), prompts,
+        LinkSeams seams = LinkRig::simulatedSeams(clock, transport, ports);
+        if (firstListMs > 0)
+            seams.catalogue = std::make_shared<SlowFirstList>(ports, firstListMs);
+        win = std::make_unique<MainWin>(seams, prompts,
                                         [this](int status) { endStatuses.append(status); });
-        clock->portsListed = [this] { return win->toolSerial()->watchedPorts().size() == 2; };
+        if (firstListMs == 0)
+            clock->portsListed = [this] { return win->toolSerial()->watchedPorts().size() == 2; };
     }
 
     ScanDriverType &dialog() const { return *win->scanWindow(); }
@@ -193,6 +220,7 @@ private slots:
     void logStamp();
 
     void startupScanThenDetect();
+    void startupScanWaitsForTheFirstList();
     void showMain_data();
     void showMain();
     void closingEndsTheRun_data();
@@ -466,6 +494,21 @@ void TestStartup::startupScanThenDetect()
     QVERIFY(!rig.win->mainApp());
     QVERIFY(rig.win->toolSerial()->watcherRunning());
     QVERIFY(rig.endStatuses.isEmpty());
+}
+
+// The system's first list of its ports comes late: the start-up's one scan
+// waits for it instead of finding no port.
+void TestStartup::startupScanWaitsForTheFirstList()
+{
+    StartupRig rig(sim::Family::ThreeChannel, false, *m_prompts, 150);
+    QStringList afterScan;
+    rig.scanDriver([&] { afterScan = logTexts(rig.dialog()); });
+    QCOMPARE(afterScan, QStringList({"Start scan all connected ports.",
+                                     "Start detect port: ttyS0 ",
+                                     "Port: ttyS0 response time out.",
+                                     "Start detect port: ttyUSB0 ",
+                                     "Port: ttyUSB0 has been detected successfully"}));
+    QVERIFY(rig.win->toolSerial()->ConnectedState);
 }
 
 void TestStartup::showMain_data()

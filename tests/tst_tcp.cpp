@@ -214,7 +214,9 @@ void TestTcp::linkOverLoopback()
 }
 
 // The device server going away is a pulled tool: the exchange fails, the
-// transport reports the error, and the port watcher drops the connected flag.
+// transport reports the error, the port watcher drops the connected flag,
+// and the link's record says the tool was lost, and for each operation after
+// it that nothing was sent.
 void TestTcp::droppedConnectionIsPulledTool()
 {
     SimTcp sim;
@@ -227,12 +229,27 @@ void TestTcp::droppedConnectionIsPulledTool()
     QCOMPARE(link.ReadMemBank(2, 4), 134);
 
     sim.stop();
+    link.setOperation("Read product index");
     QCOMPARE(link.ReadMemBank(2, 4), UARTSerial::ReadFailed);
     QVERIFY(link.Port().hasError());
     QVERIFY(!link.Port().isOpen());
     QTRY_VERIFY(!link.watchedPorts().contains(sim.name + ' '));
     QTRY_VERIFY(!link.ConnectedState);
+    link.setOperation("Read OTP");
+    QCOMPARE(link.ReadMemBank(2, 4), UARTSerial::ReadFailed);
     link.StopScanSerialDetect();
+
+    const QStringList lines = link.history().lines();
+    const QStringList lost = lines.filter("was lost");
+    const QString tool = "the DALI interface tool on " + sim.name + " was lost (unplugged?)";
+    QCOMPARE(lost.size(), 2);
+    // The direction column as for an empty reply window, no bytes.
+    const QString gap = " --" + QString(12, ' ');
+    QVERIFY2(lost[0].endsWith(gap + tool + "  [Read product index]"),
+             qPrintable(lost[0]));
+    QVERIFY2(lost[1].endsWith(gap + "nothing sent: " + tool + "  [Read OTP]"),
+             qPrintable(lost[1]));
+    QCOMPARE(lines.last(), lost[1]);
 }
 
 // A device server serves one client: a second program is turned away while

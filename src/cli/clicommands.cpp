@@ -278,8 +278,13 @@ int ports(CliEnvironment &env, const QStringList &args)
         return printHelp(io, QStringLiteral("ports"));
     if (!p.words.isEmpty())
         return io.fail(ExitCode::Usage, QStringLiteral("ports: takes no arguments"));
-    for (const PortInfo &port : env.systemPorts->ports())
-        io.out() << port.name << " - " << port.description << '\n';
+    // A port the system describes with nothing (a built-in UART) is its name.
+    for (const PortInfo &port : env.systemPorts->ports()) {
+        if (port.description.trimmed().isEmpty())
+            io.out() << port.name << '\n';
+        else
+            io.out() << port.name << " - " << port.description << '\n';
+    }
     return ExitCode::Success;
 }
 
@@ -375,8 +380,13 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
                                      identity.value("port").toString());
             }
         };
+        // The steps after a lost tool fail at once; the bar stays where the
+        // reading stopped.
         if (terminal)
-            watch.step = [&](int done, int total) { progress.show(100 * done / total); };
+            watch.step = [&](int done, int total) {
+                if (!cli.toolLost())
+                    progress.show(100 * done / total);
+            };
         result = SettingsReport::readAll(
             cli.link(), family, cli.portName(), &allRead,
             p.has("--addressed-reads") ? SettingsReport::BankReads::Addressed

@@ -11,8 +11,11 @@
 int runCli(const QStringList &args, CliEnvironment &env)
 {
     CliOutput &io = env.output;
-    const auto usageError = [&io](const QString &message) {
-        io.err() << "nelo-cli: " << message << "\n\n" << CliCommands::usage();
+    // A mistyped word gets one line and where to read more, not the whole
+    // help: on a terminal the help would push the refusal out of sight.
+    const auto usageError = [&io](const QString &message,
+                                  const QString &command = QStringLiteral("COMMAND")) {
+        io.err() << "nelo-cli: " << message << "\nsee `nelo-cli " << command << " --help`\n";
         return ExitCode::Usage;
     };
 
@@ -58,28 +61,35 @@ int runCli(const QStringList &args, CliEnvironment &env)
     trailing.others = CliSyntax::Others::Keep;
     trailing.help = CliSyntax::Help::None;
     if (!CliArgs::read(rest, trailing, &global, &error))
-        return usageError(error);
+        return usageError(error, CliCommands::commandHelp(command).isEmpty()
+                                     ? QStringLiteral("COMMAND")
+                                     : command);
 
     CliCommands::Global options;
     options.port = global.value(QStringLiteral("--port"));
     options.verbose = global.has(QStringLiteral("--verbose"));
     const QStringList &commandArgs = global.words;
+    int status = -1;
     if (command == QLatin1String("ports"))
-        return CliCommands::ports(env, commandArgs);
-    if (command == QLatin1String("detect"))
-        return CliCommands::detect(env, options, commandArgs);
-    if (command == QLatin1String("read"))
-        return CliCommands::read(env, options, commandArgs);
-    if (command == QLatin1String("apply"))
-        return CliCommands::apply(env, options, commandArgs);
-    if (command == QLatin1String("flash"))
-        return CliCommands::flash(env, options, commandArgs);
-    if (command == QLatin1String("hex-info"))
-        return CliCommands::hexInfo(env, commandArgs);
-    if (command == QLatin1String("produce"))
-        return Produce::run(env, options, commandArgs);
-    if (command == QLatin1String("records"))
-        return Records::run(env, commandArgs);
-    io.err() << "nelo-cli: unknown command " << command << "\n\n" << CliCommands::usage();
-    return ExitCode::Usage;
+        status = CliCommands::ports(env, commandArgs);
+    else if (command == QLatin1String("detect"))
+        status = CliCommands::detect(env, options, commandArgs);
+    else if (command == QLatin1String("read"))
+        status = CliCommands::read(env, options, commandArgs);
+    else if (command == QLatin1String("apply"))
+        status = CliCommands::apply(env, options, commandArgs);
+    else if (command == QLatin1String("flash"))
+        status = CliCommands::flash(env, options, commandArgs);
+    else if (command == QLatin1String("hex-info"))
+        status = CliCommands::hexInfo(env, commandArgs);
+    else if (command == QLatin1String("produce"))
+        status = Produce::run(env, options, commandArgs);
+    else if (command == QLatin1String("records"))
+        status = Records::run(env, commandArgs);
+    else
+        return usageError(QStringLiteral("unknown command ") + command);
+    // The command has said in one line what it refused.
+    if (status == ExitCode::Usage)
+        io.err() << "see `nelo-cli " << command << " --help`\n";
+    return status;
 }

@@ -44,11 +44,12 @@ CliRig::CliRig()
 {
 }
 
-void CliRig::addPort(const QString &name, std::shared_ptr<sim::SimPeer> peer)
+void CliRig::addPort(const QString &name, std::shared_ptr<sim::SimPeer> peer,
+                     const QString &description)
 {
     QMutexLocker lock(&m_mutex);
     m_ports.append({name, std::move(peer)});
-    m_catalogue->plug({name, QStringLiteral("Simulated port")});
+    m_catalogue->plug({name, description});
 }
 
 void CliRig::unplug(const QString &name)

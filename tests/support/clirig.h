@@ -52,7 +52,8 @@ public:
     CliRig();
 
     // A simulated port `name` (listed by the scan and `ports`) leading to `peer`.
-    void addPort(const QString &name, std::shared_ptr<sim::SimPeer> peer);
+    void addPort(const QString &name, std::shared_ptr<sim::SimPeer> peer,
+                 const QString &description = QStringLiteral("Simulated port"));
     // The port goes away: its open link fails from now on, and no scan lists it.
     void unplug(const QString &name);
     // nelo-cli with `args`, in this process; blocks until it returns.

@@ -73,8 +73,10 @@ bool checkAnswer(Setting setting, int dtr0, int answer)
 SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0)
 {
     SettingResult result;
-    if (!link.ConnectedState)
+    if (!link.ConnectedState) {
+        link.noteToolGone();
         return result;
+    }
     const SettingCommand &cmd = settingCommand(setting);
     if (cmd.leadingPause)
         link.clock().sleep(FramePauseMs);
@@ -107,8 +109,10 @@ SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0)
 
 int query(UARTSerial &link, const QByteArray &frame)
 {
-    if (!link.ConnectedState)
+    if (!link.ConnectedState) {
+        link.noteToolGone();
         return UARTSerial::ReadFailed;
+    }
     QMutexLocker lock(&link.Lock());
     link.SettleLine();
     return queryLocked(link, frame);
@@ -116,8 +120,10 @@ int query(UARTSerial &link, const QByteArray &frame)
 
 bool sendDirect(UARTSerial &link, const QByteArray &frame)
 {
-    if (!link.ConnectedState)
+    if (!link.ConnectedState) {
+        link.noteToolGone();
         return false;
+    }
     QMutexLocker lock(&link.Lock());
     return sendThenPause(link, frame);
 }
@@ -153,8 +159,10 @@ int readAllTabStep(UARTSerial &link, int code, const AllTabFrames &frames)
     case AllSystemFailureLevel:
         return query(link, frames.CMDQuerySysFailureLevel);
     case AllDimmingCurve: {
-        if (!link.ConnectedState)
+        if (!link.ConnectedState) {
+            link.noteToolGone();
             return UARTSerial::ReadFailed;
+        }
         QMutexLocker lock(&link.Lock());
         link.SettleLine();
         bool inStep = true;

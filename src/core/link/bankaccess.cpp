@@ -159,8 +159,10 @@ public:
     // done again in full; where that fails too, the run fails there.
     BankOutcome write(int bank, int location, int byte, Check check, qint64 notBefore = 0)
     {
-        if (!m_link.ConnectedState)
+        if (!m_link.ConnectedState) {
+            m_link.noteToolGone();
             return fail(location);
+        }
         bool inStep = true;
         if (bank != m_bank || location != m_next) {
             m_link.SettleLine();
@@ -268,8 +270,10 @@ BankOutcome readFast(UARTSerial &link, int count, const std::function<QPair<int,
         pause(link, pauseBeforeEachMs);
         if (stopped(stop))
             return BankOutcome::stopped();
-        if (!link.ConnectedState)
+        if (!link.ConnectedState) {
+            link.noteToolGone();
             return BankOutcome::failedAt(location);
+        }
         if (bank != loadedBank || location != nextLocation) {
             // A late answer still on its way would be taken for a READ's reply.
             link.SettleLine();

@@ -197,6 +197,15 @@ QString meaning(const LinkFrame &frame)
         return reply(frame.request, QByteArray());
     case LinkFrame::Late:
         return QStringLiteral("late reply, thrown away");
+    case LinkFrame::Lost:
+    case LinkFrame::NotSent: {
+        const QString lost =
+            frame.port.isEmpty()
+                ? QStringLiteral("the DALI interface tool was lost (unplugged?)")
+                : QStringLiteral("the DALI interface tool on %1 was lost (unplugged?)")
+                      .arg(frame.port);
+        return frame.kind == LinkFrame::Lost ? lost : QStringLiteral("nothing sent: ") + lost;
+    }
     }
     return QString();
 }
@@ -220,6 +229,9 @@ QString direction(const LinkFrame &frame)
         return QStringLiteral("--");
     case LinkFrame::Late:
         return QStringLiteral("RX");
+    case LinkFrame::Lost:
+    case LinkFrame::NotSent:
+        return QStringLiteral("--");
     }
     return QString();
 }

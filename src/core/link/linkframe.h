@@ -1,6 +1,6 @@
 #pragma once
 // One record of the tool link's traffic: a frame that went out, the reply that
-// came back, or the absence of one.
+// came back, or the absence of one; and the tool found gone.
 
 #include <QByteArray>
 #include <QMetaType>
@@ -13,6 +13,8 @@ struct LinkFrame
         Reply,   // the bytes read back for the last frame sent
         NoReply, // the reply window ended without a byte
         Late,    // bytes that came after their window and were thrown away
+        Lost,    // the link found its tool gone (unplugged, connection dropped)
+        NotSent, // an operation after the loss: nothing went out for it
     };
 
     qint64 wallMs = 0;  // wall-clock time, ms since the epoch
@@ -22,6 +24,7 @@ struct LinkFrame
     // the frame sent before it.
     QByteArray request;
     QString operation;  // the link's operation label at that moment
+    QString port;       // Lost, NotSent: the tool's port, if known
     // The link numbers its records from 1 in the order it makes them; 0 for
     // a record that no link made.
     qint64 seq = 0;

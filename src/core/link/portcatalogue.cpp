@@ -3,6 +3,7 @@
 #include "core/link/tcptransport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSettings>
 
@@ -33,7 +34,7 @@ QList<PortInfo> SystemPortCatalogue::ports() const
     QList<PortInfo> out;
     const auto infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : infos)
-        out.append({info.portName(), info.description()});
+        out.append({info.portName(), info.description(), info.systemLocation()});
     m_fingerprint = fingerprint;
     m_ports = out;
     m_valid = true;
@@ -50,39 +51,70 @@ ToolPortCatalogue::ToolPortCatalogue(std::shared_ptr<PortCatalogue> system, QStr
 
 QList<PortInfo> ToolPortCatalogue::ports() const
 {
+    const QList<PortInfo> system = m_system ? m_system->ports() : QList<PortInfo>();
+    // What tells two names of one device apart from two devices: the path
+    // the links lead to, else the system's location, else the name.
+    const auto deviceOf = [](const PortInfo &p) {
+        const QString canonical =
+            p.location.isEmpty() ? QString() : QFileInfo(p.location).canonicalFilePath();
+        return !canonical.isEmpty() ? canonical : !p.location.isEmpty() ? p.location : p.name;
+    };
     QList<PortInfo> out;
-    QStringList seen;
-    const auto add = [&](const QString &name, const QString &description) {
-        if (name.isEmpty() || seen.contains(name))
+    QStringList seen; // devices listed
+    const auto add = [&](const QString &name, const QString &description, const QString &device) {
+        if (name.isEmpty() || seen.contains(device))
             return;
         if (TcpTransport::isNetworkName(name) && m_lost && m_lost(name))
             return;
-        seen.append(name);
+        seen.append(device);
         out.append({name, description});
     };
+    const QString namedText = QStringLiteral("named on the command line");
     for (const QString &name : m_named) {
-        // A named serial port is listed only while the system has it, as
-        // any serial port; a network tool cannot be seen before it is tried.
-        if (!TcpTransport::isNetworkName(name)) {
-            bool present = false;
-            if (m_system) {
-                const QList<PortInfo> system = m_system->ports();
-                for (const PortInfo &p : system)
-                    present = present || p.name == name;
-            }
-            if (!present)
-                continue;
+        // A network tool cannot be seen before it is tried.
+        if (TcpTransport::isNetworkName(name)) {
+            add(name, namedText, name);
+            continue;
         }
-        add(name, QStringLiteral("named on the command line"));
+        // A named serial port only while its device is there, as any
+        // serial port, so the port watcher sees it go.
+        const PortInfo *listed = nullptr;
+        for (const PortInfo &p : system) {
+            if (!listed && PortCatalogue::sameDevice(name, p))
+                listed = &p;
+        }
+        if (listed) {
+            add(name, namedText, deviceOf(*listed));
+        } else if (PortCatalogue::isPath(name)) {
+            const QFileInfo file(name);
+            if (file.exists() && !file.isDir())
+                add(name, namedText, file.canonicalFilePath());
+        }
     }
-    if (m_system) {
-        const QList<PortInfo> system = m_system->ports();
-        for (const PortInfo &p : system)
-            add(p.name, p.description);
-    }
+    for (const PortInfo &p : system)
+        add(p.name, p.description, deviceOf(p));
     for (const QString &name : m_network)
-        add(name, QStringLiteral("network tool"));
+        add(name, QStringLiteral("network tool"), name);
     return out;
+}
+
+bool PortCatalogue::isPath(const QString &named)
+{
+    return named.contains(QLatin1Char('/')) || named.contains(QLatin1Char('\\'));
+}
+
+bool PortCatalogue::sameDevice(const QString &named, const PortInfo &port)
+{
+    if (named.isEmpty())
+        return false;
+    if (named == port.name || named == port.location)
+        return true;
+    // A bare name is the system's name or nothing; a file of that name in
+    // the working folder is no port.
+    if (!isPath(named) || port.location.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(named).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(port.location).canonicalFilePath();
 }
 
 QStringList ToolPortCatalogue::networkToolsFromSettings()

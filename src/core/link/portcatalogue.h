@@ -13,6 +13,7 @@ struct PortInfo
 {
     QString name;        // system port name, e.g. COM3 or ttyUSB0
     QString description; // the system's description of the device
+    QString location = {}; // where the system keeps it, e.g. /dev/ttyUSB0; may be empty
 };
 
 // Lists the present serial ports in the system's order.
@@ -21,6 +22,13 @@ class PortCatalogue
 public:
     virtual ~PortCatalogue() = default;
     virtual QList<PortInfo> ports() const = 0;
+
+    // Whether `named`, as an operator names a serial port (the system's name,
+    // a device path, or a link to one such as /dev/serial/by-id/...), is the
+    // device of `port`.
+    static bool sameDevice(const QString &named, const PortInfo &port);
+    // Whether `named` is a path (not a bare system name).
+    static bool isPath(const QString &named);
 };
 
 // The ports QSerialPortInfo reports. A full enumeration costs milliseconds,
@@ -43,7 +51,10 @@ private:
 
 // The ports the start-up scan tries: the ports an operator named first (a
 // serial port or a network tool tcp://HOST:PORT), then the system's serial
-// ports, then the network tools of the program's settings. A network tool
+// ports, then the network tools of the program's settings. A named serial
+// port is listed under the name given while the system lists its device or
+// its path leads to one (a pseudo-terminal is in no system list); a device
+// is listed once, whatever names it. A network tool
 // is listed until its connection drops, so the port watcher notices a lost
 // network tool as it notices an unplugged one. Only named tools are ever
 // contacted: nothing here looks for tools on the network.

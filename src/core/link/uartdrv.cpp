@@ -48,6 +48,7 @@ void ThreadScanPortChange::run()
             QMutexLocker lock(&m_listMutex);
             UARTListName = list;
         }
+        m_listed = true;
         if (list != UARTBackupListName) {
             UARTBackupListName = list;
             emit ChangeState();
@@ -97,13 +98,40 @@ UARTSerial::~UARTSerial()
 bool UARTSerial::SendFrame(const QByteArray &frame)
 {
     Transport &port = *m_seams.transport;
-    if (!port.isOpen())
+    if (!port.isOpen()) {
+        noteToolGone();
         return false;
+    }
     port.waitWritten();
     port.discardInput();
     const bool written = port.write(frame);
     noteSent(frame);
+    if (!written)
+        noteToolGone();
     return written;
+}
+
+bool UARTSerial::noteToolGone()
+{
+    const Transport &port = *m_seams.transport;
+    LinkFrame::Kind kind = LinkFrame::Lost;
+    {
+        QMutexLocker lock(&m_recordMutex);
+        if (!m_toolGone) {
+            // Only an error is a loss: a port closed without one never held
+            // the tool, or the scan closed it.
+            if (!port.hasError())
+                return false;
+            m_toolGone = true;
+        } else if (m_goneNoted) {
+            return true;
+        } else {
+            kind = LinkFrame::NotSent;
+        }
+        m_goneNoted = true;
+    }
+    record(kind, QByteArray(), QByteArray(), portEntry().trimmed());
+    return true;
 }
 
 void UARTSerial::noteSent(const QByteArray &frame)
@@ -118,12 +146,13 @@ void UARTSerial::noteSent(const QByteArray &frame)
 }
 
 void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes,
-                        const QByteArray &previous)
+                        const QByteArray &previous, const QString &port)
 {
     LinkFrame f;
     f.wallMs = QDateTime::currentMSecsSinceEpoch();
     f.kind = kind;
     f.bytes = bytes;
+    f.port = port;
     {
         QMutexLocker lock(&m_recordMutex);
         f.operation = m_operation;
@@ -148,6 +177,8 @@ void UARTSerial::setOperation(const QString &text)
 {
     QMutexLocker lock(&m_recordMutex);
     m_operation = text;
+    // A new operation: if it finds the tool gone, it says so once.
+    m_goneNoted = false;
 }
 
 QString UARTSerial::operation() const
@@ -181,6 +212,9 @@ QByteArray UARTSerial::WaitForAck(int waittime)
         reply.append(port.readAvailable());
     }
     record(reply.isEmpty() ? LinkFrame::NoReply : LinkFrame::Reply, reply);
+    // The tool may have gone while its reply was awaited.
+    if (reply.isEmpty())
+        noteToolGone();
     return reply;
 }
 
@@ -256,8 +290,10 @@ int UARTSerial::finishReply(const QByteArray &reply)
 
 int UARTSerial::ReadMemBank(int index, int location)
 {
-    if (!ConnectedState)
+    if (!ConnectedState) {
+        noteToolGone();
         return ReadFailed;
+    }
     QMutexLocker lock(&m_lock);
     Clock &clock = *m_seams.clock;
     SettleLine();
@@ -280,8 +316,10 @@ int UARTSerial::ReadMemBank(int index, int location)
 
 int UARTSerial::WriteMemBank(int index, int location, int data)
 {
-    if (!ConnectedState)
+    if (!ConnectedState) {
+        noteToolGone();
         return ReadFailed;
+    }
     QMutexLocker lock(&m_lock);
     Clock &clock = *m_seams.clock;
     const QByteArray frames[] = {
@@ -350,13 +388,32 @@ QStringList UARTSerial::watchedPorts() const
     return m_watcher ? m_watcher->currentList() : QStringList();
 }
 
+bool UARTSerial::waitForPortList(int maxMs)
+{
+    constexpr int StepMs = 20;
+    for (int waited = 0; waited < maxMs && m_watcher && !m_watcher->hasListed(); waited += StepMs)
+        m_seams.watchClock->sleep(StepMs);
+    return m_watcher && m_watcher->hasListed();
+}
+
 void UARTSerial::CheckPortConnectedState()
 {
     const QStringList list = watchedPorts();
     const QString entry = portEntry();
     if (!entry.isEmpty() && list.contains(entry) && m_seams.transport->isOpen())
         return;
-    ConnectedState = false;
+    // The tool's port left the system's list (a device unplugged before any
+    // exchange noticed, or a dropped network tool): the record says so now.
+    if (ConnectedState.exchange(false) && !entry.isEmpty()) {
+        {
+            QMutexLocker lock(&m_recordMutex);
+            if (m_toolGone)
+                return;
+            m_toolGone = true;
+            m_goneNoted = true;
+        }
+        record(LinkFrame::Lost, QByteArray(), QByteArray(), entry.trimmed());
+    }
 }
 
 void UARTSerial::ScanALLPorts()
@@ -412,6 +469,10 @@ void UARTSerial::ScanALLPorts()
             {
                 QMutexLocker entryLock(&m_entryMutex);
                 m_portEntry = entry;
+            }
+            {
+                QMutexLocker recordLock(&m_recordMutex);
+                m_toolGone = false;
             }
             ConnectedState = true;
             return;

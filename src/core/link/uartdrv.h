@@ -30,6 +30,8 @@ public:
 
     // The entries of the latest poll, as one consistent copy.
     QStringList currentList() const;
+    // True once the first poll has listed the ports (the list may be empty).
+    bool hasListed() const { return m_listed; }
 
     // Port entry of a listed port: the listing text "name - description" up
     // to the separator, i.e. the port name followed by one blank.
@@ -49,6 +51,7 @@ private:
     mutable QMutex m_listMutex;
     QStringList UARTListName;       // guarded by m_listMutex
     QStringList UARTBackupListName; // watcher thread only
+    std::atomic<bool> m_listed{false};
 };
 
 // The seams the link works through; each real by default.
@@ -129,6 +132,11 @@ public:
     QByteArray ReadTimedReply(int maxCount, char stopByte);
     // Records a frame written straight to the port, not through SendFrame.
     void noteSent(const QByteArray &frame);
+    // When the tool's port has gone (an error closed it, or it was never
+    // reopened after that): records the loss, with the port, the first
+    // time, and after that one line for each operation that sends nothing.
+    // True when the tool is gone.
+    bool noteToolGone();
 
     // What the program is doing, as a window or a command names it; every
     // frame record carries it. Safe from any thread.
@@ -155,6 +163,9 @@ public:
     bool watcherRunning() const;
     // The watcher's latest list (empty when no watcher runs).
     QStringList watchedPorts() const;
+    // Waits on the watcher's clock, at most `maxMs`, until the running
+    // watcher has listed the ports once; false when it has not.
+    bool waitForPortList(int maxMs);
     // Each port the last scan tried, in order, with what it found there.
     QList<PortProbe> lastScan() const;
 
@@ -182,7 +193,7 @@ private:
     // Keeps the record in the history and emits SigFrame when anyone
     // listens; `previous` is the frame sent before a Sent one.
     void record(LinkFrame::Kind kind, const QByteArray &bytes,
-                const QByteArray &previous = QByteArray());
+                const QByteArray &previous = QByteArray(), const QString &port = QString());
 
     LinkSeams m_seams;
     QRecursiveMutex m_lock;
@@ -199,4 +210,7 @@ private:
     QByteArray m_lastSent;
     qint64 m_lastSeq = 0;
     FrameHistory m_history;
+    // The tool was found gone; the current operation has said so.
+    bool m_toolGone = false;
+    bool m_goneNoted = false;
 };

@@ -95,8 +95,10 @@ DetectOutcome presence(UARTSerial &link, const std::function<void(DetectOutcome)
     };
     if (toolAnswered)
         *toolAnswered = false;
-    if (!link.ConnectedState)
+    if (!link.ConnectedState) {
+        link.noteToolGone();
         return finish(DetectOutcome::ToolLost);
+    }
     report(DetectOutcome::CheckingPresence);
 
     // QUERY CONTROL GEAR PRESENT only ever answers YES, so the success status

@@ -5,11 +5,14 @@
 #include "ui/common/prompts.h"
 #include "core/link/framedecoder.h"
 #include "core/link/uartdrv.h"
+#include "core/report/settingsreport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -154,14 +157,29 @@ void CommLogWindow::flush()
         m_dropped += qMin(over, m_shown);
         m_shown -= qMin(over, m_shown);
     }
+    // The lines are wider than the view. Appending moves the text cursor to
+    // the end of the last line, and the view would follow it to the right
+    // and cut off the time column; the reader's horizontal place is kept.
+    QScrollBar *across = view->horizontalScrollBar();
+    const int left = across->value();
     view->appendPlainText(m_pending.join(QLatin1Char('\n')));
+    QTextCursor cursor = view->textCursor();
+    if (atBottom && !cursor.hasSelection()) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        view->setTextCursor(cursor);
+    }
+    across->setValue(left);
     m_pending.clear();
     m_shown += count;
     if (atBottom) {
         bar->setValue(bar->maximum());
         // The view settles its line heights after the batch, which can move
         // the bottom once more.
-        QTimer::singleShot(0, bar, [bar] { bar->setValue(bar->maximum()); });
+        QTimer::singleShot(0, bar, [bar, across, left] {
+            bar->setValue(bar->maximum());
+            across->setValue(left);
+        });
     } else {
         // Someone reading older lines keeps them in view while the top goes.
         bar->setValue(qMax(0, reading - qMax(over, 0)));
@@ -225,15 +243,40 @@ void CommLogWindow::copy()
     QApplication::clipboard()->setText(text(true));
 }
 
+QString CommLogWindow::fileHeader(const QDateTime &savedAt) const
+{
+    const QString port = m_link ? m_link->portEntry().trimmed() : QString();
+    // The lines carry the time of day only; the header gives the day, with
+    // the offset from UTC.
+    const QString saved =
+        savedAt.toOffsetFromUtc(savedAt.offsetFromUtc()).toString(Qt::ISODate);
+    return tr("nelo %1 communication log, port %2, saved %3")
+        .arg(SettingsReport::programVersion(), port.isEmpty() ? tr("none") : port, saved);
+}
+
 void CommLogWindow::save()
 {
     flush();
     if (!m_prompts)
         return;
-    const QString path = m_prompts->saveFile(this, tr("Save communication log"),
-                                             QDir::currentPath(), tr("Text files (*.txt)"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString offered =
+        QDir::current().filePath(now.toString(QStringLiteral("'nelo-log-'yyyyMMdd-HHmmss'.txt'")));
+    QString path = m_prompts->saveFile(this, tr("Save communication log"), offered,
+                                       tr("Text files (*.txt)"));
     if (path.isEmpty())
         return;
+    // A name typed without an extension is a text file's name.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".txt");
+        // The dialog asked about the name as typed, not this one.
+        if (QFileInfo::exists(path)
+            && !m_prompts->question(this, tr("Save communication log"),
+                                    tr("%1 already exists.\nDo you want to replace it?")
+                                        .arg(QFileInfo(path).fileName()),
+                                    Prompts::Decline::No, false))
+            return;
+    }
     // The file is written beside the target and renamed over it: a FIFO or a
     // device of that name would be replaced by a plain file.
     if (!OutputTarget::refusal(path).isEmpty()) {
@@ -244,9 +287,10 @@ void CommLogWindow::save()
         return;
     }
     QSaveFile file(path);
-    QByteArray bytes = text().toUtf8();
-    if (!bytes.isEmpty())
-        bytes.append('\n');
+    const QString lines = text();
+    QByteArray bytes = (fileHeader(now) + QLatin1Char('\n')).toUtf8();
+    if (!lines.isEmpty())
+        bytes += lines.toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size()
         || !file.commit()) {
         m_prompts->notice(this, Prompts::NoticeKind::Warning, tr("Save communication log"),

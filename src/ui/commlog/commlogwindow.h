@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QAction;
+class QDateTime;
 class QTimer;
 class QToolBar;
 class Prompts;
@@ -56,6 +57,9 @@ public:
     // The text Copy puts on the clipboard and Save writes: the note on
     // dropped lines, if any, and the lines.
     QString text(bool selectionOnly = false) const;
+    // The first line of a saved log: the program's version, the tool's port
+    // and the time of saving.
+    QString fileHeader(const QDateTime &savedAt) const;
 
 public slots:
     void addFrame(const LinkFrame &frame);

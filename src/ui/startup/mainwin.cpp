@@ -11,6 +11,10 @@ namespace {
 // The watcher polls every 0.2 s: the pause after starting it lets its first
 // poll list the ports before the scan walks them.
 constexpr int StartupPauseMs = 500;
+// The watcher's first list of the ports comes after one poll interval; on a
+// busy machine enumerating the system's ports can take longer than the
+// pause, and the one scan of the start-up would find no port at all.
+constexpr int FirstListWaitMs = 5000;
 
 // The main window of a family. With the initial read the single-channel one
 // starts its read while it is built; the others leave that to start-up.
@@ -59,6 +63,7 @@ void MainWin::ScanDriver()
     ScanWindow->show();
 
     ToolSerial->StartScanSerialDetect();
+    ToolSerial->waitForPortList(FirstListWaitMs);
     ToolSerial->clock().sleep(StartupPauseMs);
     connect(ToolSerial.get(), &UARTSerial::SigLogMSG, ScanWindow.get(),
             &ScanDriverType::DisplayMsg);
