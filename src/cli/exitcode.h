@@ -2,7 +2,7 @@
 // The exit statuses of nelo-cli: one per kind of failure, so a production
 // script can tell a missing tool from a driver that refused a write. Each
 // status is declared here once, with the meaning that `nelo-cli --help` and
-// the README list.
+// the command-line manual (docs/cli.md) list.
 
 #include <QString>
 
