@@ -1,5 +1,7 @@
 #include "cli/clicommands.h"
 
+#include "cli/clicommand.h"
+
 #include "cli/cliargs.h"
 #include "cli/clienvironment.h"
 #include "cli/clilink.h"
@@ -27,17 +29,12 @@ namespace CliCommands {
 
 namespace {
 
-// Reads a command's words by its syntax: false (the refusal on stderr) for
-// an unknown option or a missing value. `valued` options take a value.
-bool parse(CliOutput &io, const QString &command, const QStringList &args,
-           const QStringList &flags, const QStringList &valued, CliArgs *parsed)
+// Reads a command's words by its declared syntax: false (the refusal on
+// stderr) for an unknown option or a missing value.
+bool parse(CliOutput &io, const QString &command, const QStringList &args, CliArgs *parsed)
 {
-    CliSyntax syntax;
-    syntax.command = command;
-    syntax.flags = flags;
-    syntax.valued = valued;
     QString error;
-    if (CliArgs::read(args, syntax, parsed, &error))
+    if (CliArgs::read(args, CliRegistry::find(command)->syntax(), parsed, &error))
         return true;
     io.fail(ExitCode::Usage, error);
     return false;
@@ -45,7 +42,7 @@ bool parse(CliOutput &io, const QString &command, const QStringList &args,
 
 int printHelp(CliOutput &io, const QString &command)
 {
-    io.out() << commandHelp(command);
+    io.out() << CliRegistry::find(command)->helpText();
     return ExitCode::Success;
 }
 
@@ -145,124 +142,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-QString usage()
-{
-    return QStringLiteral(
-        "Usage: nelo-cli [--port NAME] [--verbose] COMMAND [ARGS]\n"
-        "Reads and programs DALI LED drivers through the DALI interface tool.\n"
-        "\n"
-        "Commands:\n"
-        "  ports                         list the serial ports with their descriptions\n"
-        "  detect                        find the tool, report the driver family or update mode\n"
-        "  read [--all] [--json]         read the driver settings (and the DALI data)\n"
-        "  read --all --html FILE        ...and save it as an HTML report too\n"
-        "  read --all --pdf FILE         ...or as a PDF report\n"
-        "  apply PROFILE.ini             write a saved profile's settings, verified\n"
-        "  flash FILE.hex [--family F]   update the driver's firmware\n"
-        "  hex-info FILE.hex --family F  describe a firmware file\n"
-        "  produce --profile P.ini [--firmware F.hex] [--log L.csv] [--port NAME]...\n"
-        "          [--count N]           program driver after driver on a production line\n"
-        "  records [--db DB] [--order W] [--since TIME] [--csv FILE | --json | --html FILE]\n"
-        "                                the production records: export, yield report\n"
-        "\n"
-        "Options (before or after the command):\n"
-        "  --port NAME   use this port only (a device path such as /dev/pts/3 works);\n"
-        "                without it every serial port is tried as the program does\n"
-        "  --verbose     the link's log and the detection steps on stderr, and each\n"
-        "                port passed over and why\n"
-        "  --help        this text; COMMAND --help describes a command\n"
-        "\n"
-        "Exit status:\n")
-           + ExitCode::helpList() + QStringLiteral("Messages go to stderr, results to stdout.\n");
-}
-
-// One text field of every family, in the table's order (R3C, R2C, R1C).
-QStringList familyTexts(const char *FamilyInfo::*field)
-{
-    QStringList texts;
-    for (const FamilyInfo &f : allFamilies())
-        texts.append(QString::fromLatin1(f.*field));
-    return texts;
-}
-
-// "a, b or c".
-QString orList(QStringList items)
-{
-    const QString last = items.takeLast();
-    return items.isEmpty() ? last : items.join(QStringLiteral(", ")) + " or " + last;
-}
-
-QString commandHelp(const QString &command)
-{
-    const QStringList names = familyTexts(&FamilyInfo::name);
-    const QStringList files = familyTexts(&FamilyInfo::profileFile);
-    if (command == QLatin1String("ports"))
-        return QStringLiteral("Usage: nelo-cli ports\n"
-                              "Lists the system's serial ports, one \"NAME - DESCRIPTION\" "
-                              "a line.\n");
-    if (command == QLatin1String("detect"))
-        return QStringLiteral(
-            "Usage: nelo-cli [--port NAME] detect\n"
-            "Finds the tool and reports the port and the driver: its family (%1,\n"
-            "%2, %3) or \"update mode\". Exit 0 for both; 3, 4 or 5 otherwise.\n")
-            .arg(names.at(0), names.at(1), names.at(2));
-    if (command == QLatin1String("read"))
-        return QStringLiteral(
-            "Usage: nelo-cli [--port NAME] read [--all] [--json]\n"
-            "       nelo-cli [--port NAME] read --all [--json] [--html FILE] [--pdf FILE]\n"
-            "                [--customer TEXT] [--site TEXT] [--technician TEXT] [--note TEXT]\n"
-            "Reads every setting of the family's main window: channel mask, address mode,\n"
-            "bus power, output current per channel, NTC type, OTP trigger point, dim level.\n"
-            "  --all   also the firmware version, the DALI configuration with status and\n"
-            "          bank-0 identity, banks 1, 202, 203, 205, 206, 207 and the CLO and\n"
-            "          STD profiles (banks 5 and 6); takes about a minute\n"
-            "  --json  one JSON object instead of text\n"
-            "  --html FILE  also writes the report as an HTML page: the values in tables,\n"
-            "          the two profiles drawn; exit 8 when FILE cannot be written\n"
-            "  --pdf FILE   the same report as a PDF on A4\n"
-            "  --customer, --site, --technician, --note TEXT  the report's handover fields\n"
-            "          (also in the JSON, as \"handover\")\n"
-            "On a terminal the identity (port, family, firmware version) comes first and a\n"
-            "bar shows the progress of --all; a log or pipe gets only the result.\n"
-            "A value that cannot be read is shown as failed (null in JSON); exit 9 then.\n");
-    if (command == QLatin1String("apply"))
-        return QStringLiteral(
-            "Usage: nelo-cli [--port NAME] apply PROFILE.ini\n"
-            "Writes a profile saved by the program. Its file name names the family\n"
-            "(%1, %2, %3); the driver is\n"
-            "detected first and must be of that family (exit 6 otherwise). Channels,\n"
-            "address mode, bus power, output current and OTP with NTC type are written and\n"
-            "confirmed by the driver (exit 9 when one is not); the dim level is sent last.\n"
-            "Then each location written is read back (exit 9 naming a setting that differs).\n"
-            "A profile with a missing, ill-formed or out-of-range value is refused before\n"
-            "anything is sent: every bad key is listed with its line, exit 8.\n")
-            .arg(files.at(0), files.at(1), files.at(2));
-    if (command == QLatin1String("flash"))
-        return QStringLiteral(
-            "Usage: nelo-cli [--port NAME] flash FILE.hex [--family r3c|r2c|r1c]\n"
-            "Updates the driver's firmware as the update dialog does. A driver running its\n"
-            "application is put into update mode; a driver already in update mode needs\n"
-            "--family. Shows a progress bar on a terminal, \"progress N%\" lines otherwise,\n"
-            "writes the firmware information and leaves update mode.\n");
-    if (command == QLatin1String("hex-info"))
-        return QStringLiteral(
-            "Usage: nelo-cli hex-info FILE.hex --family r3c|r2c|r1c [--image OUT.bin]\n"
-            "                [--info OUT.bin]\n"
-            "Shows the image's size, checksum, first and last address, and the information\n"
-            "area's layout and values. --image writes the application image, --info the\n"
-            "2048-byte information area.\n");
-    if (command == QLatin1String("produce"))
-        return Produce::help();
-    if (command == QLatin1String("records"))
-        return Records::help();
-    return QString();
-}
-
-int ports(CliEnvironment &env, const QStringList &args)
+int ports(CliEnvironment &env, const Global &, const QStringList &args)
 {
     CliOutput &io = env.output;
     CliArgs p;
-    if (!parse(io, QStringLiteral("ports"), args, {}, {}, &p))
+    if (!parse(io, QStringLiteral("ports"), args, &p))
         return ExitCode::Usage;
     if (p.help)
         return printHelp(io, QStringLiteral("ports"));
@@ -277,7 +161,7 @@ int detect(CliEnvironment &env, const Global &global, const QStringList &args)
 {
     CliOutput &io = env.output;
     CliArgs p;
-    if (!parse(io, QStringLiteral("detect"), args, {}, {}, &p))
+    if (!parse(io, QStringLiteral("detect"), args, &p))
         return ExitCode::Usage;
     if (p.help)
         return printHelp(io, QStringLiteral("detect"));
@@ -303,10 +187,7 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
 {
     CliOutput &io = env.output;
     CliArgs p;
-    // --addressed-reads (not in the help) reads every bank byte on its own, as
-    // the windows do; the read benchmark compares the two ways with it.
-    if (!parse(io, QStringLiteral("read"), args, {"--all", "--json", "--addressed-reads"},
-               {"--html", "--pdf", "--customer", "--site", "--technician", "--note"}, &p))
+    if (!parse(io, QStringLiteral("read"), args, &p))
         return ExitCode::Usage;
     if (p.help)
         return printHelp(io, QStringLiteral("read"));
@@ -415,7 +296,7 @@ int apply(CliEnvironment &env, const Global &global, const QStringList &args)
 {
     CliOutput &io = env.output;
     CliArgs p;
-    if (!parse(io, QStringLiteral("apply"), args, {}, {}, &p))
+    if (!parse(io, QStringLiteral("apply"), args, &p))
         return ExitCode::Usage;
     if (p.help)
         return printHelp(io, QStringLiteral("apply"));
@@ -478,7 +359,7 @@ int flash(CliEnvironment &env, const Global &global, const QStringList &args)
 {
     CliOutput &io = env.output;
     CliArgs p;
-    if (!parse(io, QStringLiteral("flash"), args, {}, {"--family"}, &p))
+    if (!parse(io, QStringLiteral("flash"), args, &p))
         return ExitCode::Usage;
     if (p.help)
         return printHelp(io, QStringLiteral("flash"));
@@ -571,11 +452,11 @@ int flash(CliEnvironment &env, const Global &global, const QStringList &args)
     return ExitCode::Success;
 }
 
-int hexInfo(CliEnvironment &env, const QStringList &args)
+int hexInfo(CliEnvironment &env, const Global &, const QStringList &args)
 {
     CliOutput &io = env.output;
     CliArgs p;
-    if (!parse(io, QStringLiteral("hex-info"), args, {}, {"--family", "--image", "--info"}, &p))
+    if (!parse(io, QStringLiteral("hex-info"), args, &p))
         return ExitCode::Usage;
     if (p.help)
         return printHelp(io, QStringLiteral("hex-info"));
@@ -628,6 +509,220 @@ int hexInfo(CliEnvironment &env, const QStringList &args)
     if (p.has("--info") && !writeFile(p.value("--info"), info))
         return io.fail(ExitCode::FileError, p.value("--info") + ": cannot write");
     return ExitCode::Success;
+}
+
+namespace {
+
+// One text field of every family, in the table's order (R3C, R2C, R1C).
+QStringList familyTexts(const char *FamilyInfo::*field)
+{
+    QStringList texts;
+    for (const FamilyInfo &f : allFamilies())
+        texts.append(QString::fromLatin1(f.*field));
+    return texts;
+}
+
+// "a, b or c".
+QString orList(QStringList items)
+{
+    const QString last = items.takeLast();
+    return items.isEmpty() ? last : items.join(QStringLiteral(", ")) + " or " + last;
+}
+
+ProgramOption familyOption(const QString &description, bool required = false)
+{
+    ProgramOption o{QStringLiteral("--family"), familyTexts(&FamilyInfo::shortName).join('|'),
+                    description, ProgramOption::Value::Family};
+    o.required = required;
+    return o;
+}
+
+} // namespace
+
+CliCommand portsCommand()
+{
+    CliCommand c;
+    c.name = QStringLiteral("ports");
+    c.summary = QStringLiteral("list the serial ports with their descriptions");
+    c.description = QStringList{QStringLiteral(
+        "Lists the system's serial ports, one \"NAME - DESCRIPTION\" a line.")};
+    c.exits = {{ExitCode::Success, {}}, {ExitCode::Usage, {}}};
+    c.run = ports;
+    return c;
+}
+
+CliCommand detectCommand()
+{
+    CliCommand c;
+    c.name = QStringLiteral("detect");
+    c.summary = QStringLiteral("find the tool, report the driver family or update mode");
+    c.description = QStringList{
+        QStringLiteral("Finds the tool and reports the port and the driver: its family (%1) or "
+                       "\"update mode\".")
+            .arg(orList(familyTexts(&FamilyInfo::name)))};
+    c.exits = {{ExitCode::Success, QStringLiteral("a driver of a known family or in update mode")},
+               {ExitCode::Usage, {}},
+               {ExitCode::NoTool, {}},
+               {ExitCode::NoDriver, {}},
+               {ExitCode::UnknownFamily, {}}};
+    c.usesTool = true;
+    c.run = detect;
+    return c;
+}
+
+CliCommand readCommand()
+{
+    using V = ProgramOption::Value;
+    CliCommand c;
+    c.name = QStringLiteral("read");
+    c.summary = QStringLiteral("read the driver settings (and the DALI data)");
+    c.description = QStringList{
+        QStringLiteral("Reads every setting of the family's main window: channel mask, address "
+                       "mode, bus power, output current per channel, NTC type, OTP trigger "
+                       "point, dim level."),
+        QStringLiteral("On a terminal the identity (port, family, firmware version) comes first "
+                       "and a bar shows the progress of --all; a log or pipe gets only the "
+                       "result. A value that cannot be read is shown as failed (null in JSON).")};
+    const QString needsAll = QStringLiteral("; needs --all");
+    c.options = {
+        {QStringLiteral("--all"), QString(),
+         QStringLiteral("also the firmware version, the DALI configuration with status and "
+                        "bank-0 identity, banks 1, 202, 203, 205, 206, 207 and the CLO and STD "
+                        "profiles (banks 5 and 6); takes about a minute")},
+        {QStringLiteral("--json"), QString(), QStringLiteral("one JSON object instead of text")},
+        {QStringLiteral("--html"), QStringLiteral("FILE"),
+         QStringLiteral("also writes the report as an HTML page: the values in tables, the two "
+                        "profiles drawn")
+             + needsAll,
+         V::File},
+        {QStringLiteral("--pdf"), QStringLiteral("FILE"),
+         QStringLiteral("the same report as a PDF on A4") + needsAll, V::File},
+        {QStringLiteral("--customer"), QStringLiteral("TEXT"),
+         QStringLiteral("the report's customer (also in the JSON, as \"handover\")") + needsAll,
+         V::Text},
+        {QStringLiteral("--site"), QStringLiteral("TEXT"),
+         QStringLiteral("the report's site") + needsAll, V::Text},
+        {QStringLiteral("--technician"), QStringLiteral("TEXT"),
+         QStringLiteral("the report's technician") + needsAll, V::Text},
+        {QStringLiteral("--note"), QStringLiteral("TEXT"),
+         QStringLiteral("the report's note") + needsAll, V::Text},
+    };
+    // Reads every bank byte on its own, as the windows do; the read
+    // benchmark compares the two ways with it.
+    ProgramOption addressed{QStringLiteral("--addressed-reads"), QString(),
+                            QStringLiteral("every bank byte read on its own")};
+    addressed.hidden = true;
+    c.options.append(addressed);
+    c.exits = {{ExitCode::Success, {}},
+               {ExitCode::Usage, {}},
+               {ExitCode::NoTool, {}},
+               {ExitCode::NoDriver, {}},
+               {ExitCode::UnknownFamily, {}},
+               {ExitCode::WrongMode, {}},
+               {ExitCode::FileError, QStringLiteral("the HTML or PDF file cannot be written")},
+               {ExitCode::Communication, QStringLiteral("a value could not be read")}};
+    c.examples = QStringList{QStringLiteral("nelo-cli --port /dev/ttyUSB0 read --json"),
+                  QStringLiteral("the main window's settings as JSON"),
+                  QStringLiteral("nelo-cli read --all --html report.html --pdf report.pdf "
+                                 "--customer \"Acme Lighting\""),
+                  QStringLiteral("everything, with the report as HTML and PDF")};
+    c.usesTool = true;
+    c.run = read;
+    return c;
+}
+
+CliCommand applyCommand()
+{
+    CliCommand c;
+    c.name = QStringLiteral("apply");
+    c.summary = QStringLiteral("write a saved profile's settings, verified");
+    c.arguments = {{QStringLiteral("PROFILE.ini"),
+                    QStringLiteral("a profile saved by the program; its file name names the "
+                                   "family (%1)")
+                        .arg(orList(familyTexts(&FamilyInfo::profileFile)))}};
+    c.description = QStringList{QStringLiteral(
+        "Writes a profile saved by the program. The driver is detected first and must be of the "
+        "profile's family. Channels, address mode, bus power, output current and OTP with NTC "
+        "type are written and confirmed by the driver; the dim level is sent last. Then each "
+        "location written is read back. A profile with a missing, ill-formed or out-of-range "
+        "value is refused before anything is sent, every bad key listed with its line.")};
+    c.exits = {{ExitCode::Success, {}},
+               {ExitCode::Usage, {}},
+               {ExitCode::NoTool, {}},
+               {ExitCode::NoDriver, {}},
+               {ExitCode::UnknownFamily, {}},
+               {ExitCode::FamilyMismatch, QStringLiteral("the driver is of another family than "
+                                                         "the profile")},
+               {ExitCode::WrongMode, {}},
+               {ExitCode::FileError, QStringLiteral("the profile is unreadable, names no family "
+                                                    "or has a bad value")},
+               {ExitCode::Communication, QStringLiteral("a write was not confirmed, or the "
+                                                        "driver does not hold what was written")}};
+    c.examples = QStringList{QStringLiteral("nelo-cli apply configNELO_R3C.ini"),
+                  QStringLiteral("write a saved profile to the driver and read it back")};
+    c.usesTool = true;
+    c.run = apply;
+    return c;
+}
+
+CliCommand flashCommand()
+{
+    CliCommand c;
+    c.name = QStringLiteral("flash");
+    c.summary = QStringLiteral("update the driver's firmware");
+    c.arguments = {{QStringLiteral("FILE.hex"), QStringLiteral("the firmware, an Intel HEX file")}};
+    c.options = {familyOption(QStringLiteral(
+        "the driver's family: checked against the driver, and needed for a driver already in "
+        "update mode"))};
+    c.description = QStringList{QStringLiteral(
+        "Updates the driver's firmware as the update dialog does. A driver running its "
+        "application is put into update mode; a driver already in update mode needs --family. "
+        "Shows a progress bar on a terminal, \"progress N%\" lines otherwise, writes the "
+        "firmware information and leaves update mode. A file with a damaged record is refused "
+        "before anything is sent.")};
+    c.exits = {{ExitCode::Success, {}},
+               {ExitCode::Usage, {}},
+               {ExitCode::NoTool, {}},
+               {ExitCode::NoDriver, {}},
+               {ExitCode::UnknownFamily, {}},
+               {ExitCode::FamilyMismatch, QStringLiteral("the driver's family differs from "
+                                                         "--family")},
+               {ExitCode::FileError, QStringLiteral("the HEX file is unreadable or unusable "
+                                                    "for the family")},
+               {ExitCode::FlashFailed, {}}};
+    c.examples = QStringList{QStringLiteral("nelo-cli flash app.hex"),
+                  QStringLiteral("update a driver that runs its application"),
+                  QStringLiteral("nelo-cli flash app.hex --family r1c"),
+                  QStringLiteral("finish the update of a driver left in update mode")};
+    c.usesTool = true;
+    c.run = flash;
+    return c;
+}
+
+CliCommand hexInfoCommand()
+{
+    using V = ProgramOption::Value;
+    CliCommand c;
+    c.name = QStringLiteral("hex-info");
+    c.summary = QStringLiteral("describe a firmware file");
+    c.arguments = {{QStringLiteral("FILE.hex"), QStringLiteral("the firmware, an Intel HEX file")}};
+    c.options = {familyOption(QStringLiteral("the family the firmware is for"), true),
+                 {QStringLiteral("--image"), QStringLiteral("OUT.bin"),
+                  QStringLiteral("writes the application image"), V::File},
+                 {QStringLiteral("--info"), QStringLiteral("OUT.bin"),
+                  QStringLiteral("writes the 2048-byte information area"), V::File}};
+    c.description = QStringList{QStringLiteral(
+        "Shows the image's size, checksum, first and last address, and the information area's "
+        "layout and values.")};
+    c.exits = {{ExitCode::Success, {}},
+               {ExitCode::Usage, {}},
+               {ExitCode::FileError, QStringLiteral("the HEX file is unusable, or OUT.bin cannot "
+                                                    "be written")}};
+    c.examples = QStringList{QStringLiteral("nelo-cli hex-info app.hex --family r1c --image app.bin "
+                                 "--info info.bin"),
+                  QStringLiteral("describe a firmware file and save its two parts")};
+    c.run = hexInfo;
+    return c;
 }
 
 } // namespace CliCommands

@@ -1,24 +1,25 @@
 // One run of nelo-cli: the options of every command, then the command.
 
 #include "cli/cliargs.h"
-#include "cli/clicommands.h"
+#include "cli/clicommand.h"
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
-#include "cli/produce.h"
-#include "cli/records.h"
 
 int runCli(const QStringList &args, CliEnvironment &env)
 {
     CliOutput &io = env.output;
     const auto usageError = [&io](const QString &message) {
-        io.err() << "nelo-cli: " << message << "\n\n" << CliCommands::usage();
+        io.err() << "nelo-cli: " << message << "\n\n" << CliRegistry::programHelp();
         return ExitCode::Usage;
     };
 
     // The options of every command, before the command name...
     CliSyntax leading;
-    leading.flags = QStringList{"--verbose"};
-    leading.valued = QStringList{"--port"};
+    for (const ProgramOption &o : CliRegistry::globalOptions()) {
+        if (o.name == QLatin1String("--help"))
+            continue; // read by CliSyntax::help
+        (o.value == ProgramOption::Value::None ? leading.flags : leading.valued).append(o.name);
+    }
     leading.dashWords = true;
     leading.others = CliSyntax::Others::Stop;
     leading.help = CliSyntax::Help::InPlace;
@@ -29,25 +30,26 @@ int runCli(const QStringList &args, CliEnvironment &env)
     if (!CliArgs::read(args, leading, &global, &error))
         return usageError(error);
     if (global.help) {
-        io.out() << CliCommands::usage();
+        io.out() << CliRegistry::programHelp();
         return ExitCode::Success;
     }
     if (global.count(QStringLiteral("--port")) > 1)
         return usageError(QStringLiteral("--port is given twice"));
     if (global.words.isEmpty()) {
-        io.err() << CliCommands::usage();
+        io.err() << CliRegistry::programHelp();
         return ExitCode::Usage;
     }
 
-    // ...or after it. After `produce` each --port is one of its stations, so
-    // only --verbose is taken from there.
+    // ...or after it. A command with a --port of its own (each one a station
+    // of a production run) takes every --port after its name.
     const QString command = global.words.first();
+    const CliCommand *declared = CliRegistry::find(command);
     const QStringList rest = global.words.mid(1);
     global.words.clear();
     CliSyntax trailing;
     trailing.command = command;
     trailing.flags = QStringList{"--verbose"};
-    if (command != QLatin1String("produce"))
+    if (!declared || !declared->option(QStringLiteral("--port")))
         trailing.valued = QStringList{"--port"};
     trailing.once = QStringList{"--port"};
     trailing.others = CliSyntax::Others::Keep;
@@ -58,23 +60,8 @@ int runCli(const QStringList &args, CliEnvironment &env)
     CliCommands::Global options;
     options.port = global.value(QStringLiteral("--port"));
     options.verbose = global.has(QStringLiteral("--verbose"));
-    const QStringList &commandArgs = global.words;
-    if (command == QLatin1String("ports"))
-        return CliCommands::ports(env, commandArgs);
-    if (command == QLatin1String("detect"))
-        return CliCommands::detect(env, options, commandArgs);
-    if (command == QLatin1String("read"))
-        return CliCommands::read(env, options, commandArgs);
-    if (command == QLatin1String("apply"))
-        return CliCommands::apply(env, options, commandArgs);
-    if (command == QLatin1String("flash"))
-        return CliCommands::flash(env, options, commandArgs);
-    if (command == QLatin1String("hex-info"))
-        return CliCommands::hexInfo(env, commandArgs);
-    if (command == QLatin1String("produce"))
-        return Produce::run(env, options, commandArgs);
-    if (command == QLatin1String("records"))
-        return Records::run(env, commandArgs);
-    io.err() << "nelo-cli: unknown command " << command << "\n\n" << CliCommands::usage();
+    if (declared)
+        return declared->run(env, options, global.words);
+    io.err() << "nelo-cli: unknown command " << command << "\n\n" << CliRegistry::programHelp();
     return ExitCode::Usage;
 }

@@ -1,6 +1,7 @@
 #include "cli/records.h"
 
 #include "cli/cliargs.h"
+#include "cli/clicommand.h"
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
 #include "production/recorddatabase.h"
@@ -44,27 +45,6 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 
 } // namespace
 
-QString help()
-{
-    return QStringLiteral(
-        "Usage: nelo-cli records [--db FILE|postgresql://USER@HOST[:PORT]/DBNAME]\n"
-        "                        [--order WORK-ORDER] [--since TIME]\n"
-        "                        [--csv FILE | --json | --html FILE]\n"
-        "Reads the production records database back.\n"
-        "  --db      the database: an SQLite file (default %1 in the current\n"
-        "            directory) or a PostgreSQL database; the password comes from\n"
-        "            PGPASSWORD or ~/.pgpass, never from the URL\n"
-        "  --order   only the records of this work order\n"
-        "  --since   only the records from this time on (ISO 8601: 2026-03-01 or\n"
-        "            2026-03-01T06:00, local time unless an offset is given)\n"
-        "  --csv     the records as CSV into FILE (without an output option: CSV on stdout)\n"
-        "  --json    the runs and records as JSON on stdout\n"
-        "  --html    the yield report into FILE: passed, failed and yield per station,\n"
-        "            per hour and per work order, failures by step, duplicates\n"
-        "Exit 2 for a usage error, 8 when the database or FILE cannot be read or written.\n")
-        .arg(QString::fromLatin1(DefaultDatabaseFile));
-}
-
 int run(CliEnvironment &env, const QStringList &args)
 {
     CliOutput &io = env.output;
@@ -72,10 +52,7 @@ int run(CliEnvironment &env, const QStringList &args)
     const auto fail = [&io, &prefix](int status, const QString &message) {
         return io.fail(status, message, prefix);
     };
-    CliSyntax syntax;
-    syntax.command = QStringLiteral("records");
-    syntax.flags = QStringList{"--json"};
-    syntax.valued = QStringList{"--db", "--order", "--since", "--csv", "--html"};
+    CliSyntax syntax = CliRegistry::find(QStringLiteral("records"))->syntax();
     syntax.others = CliSyntax::Others::Refuse;
     syntax.help = CliSyntax::Help::InPlace;
     syntax.emptyValueIsMissing = true;
@@ -86,7 +63,7 @@ int run(CliEnvironment &env, const QStringList &args)
     if (!CliArgs::read(args, syntax, &p, &error))
         return fail(ExitCode::Usage, error);
     if (p.help) {
-        io.out() << help();
+        io.out() << CliRegistry::find(QStringLiteral("records"))->helpText();
         return ExitCode::Success;
     }
     const QString dbArgument = p.value("--db"), order = p.value("--order"),
@@ -141,6 +118,51 @@ int run(CliEnvironment &env, const QStringList &args)
     if (!writeFile(csvFile, csv, &error))
         return fail(ExitCode::FileError, error);
     return ExitCode::Success;
+}
+
+CliCommand command()
+{
+    using V = ProgramOption::Value;
+    CliCommand c;
+    c.name = QStringLiteral("records");
+    c.summary = QStringLiteral("the production records: export, yield report");
+    c.options = {
+        {QStringLiteral("--db"), QStringLiteral("FILE|postgresql://USER@HOST[:PORT]/DBNAME"),
+         QStringLiteral("the database: an SQLite file (default %1 in the current directory) or "
+                        "a PostgreSQL database; the password comes from PGPASSWORD or "
+                        "~/.pgpass, never from the URL")
+             .arg(QString::fromLatin1(DefaultDatabaseFile)),
+         V::File},
+        {QStringLiteral("--order"), QStringLiteral("WORK-ORDER"),
+         QStringLiteral("only the records of this work order"), V::Text},
+        {QStringLiteral("--since"), QStringLiteral("TIME"),
+         QStringLiteral("only the records from this time on (ISO 8601: 2026-03-01 or "
+                        "2026-03-01T06:00, local time unless an offset is given)"),
+         V::Text},
+        {QStringLiteral("--csv"), QStringLiteral("FILE"),
+         QStringLiteral("the records as CSV into FILE (without an output option: CSV on "
+                        "stdout)"),
+         V::File},
+        {QStringLiteral("--json"), QString(),
+         QStringLiteral("the runs and records as JSON on stdout")},
+        {QStringLiteral("--html"), QStringLiteral("FILE"),
+         QStringLiteral("the yield report into FILE: passed, failed and yield per station, per "
+                        "hour and per work order, failures by step, duplicates"),
+         V::File},
+    };
+    c.description = QStringList{QStringLiteral(
+        "Reads the production records database back. --csv, --json and --html exclude each "
+        "other.")};
+    c.exits = {{ExitCode::Success, {}},
+               {ExitCode::Usage, {}},
+               {ExitCode::FileError, QStringLiteral("the database or FILE cannot be read or "
+                                                    "written")}};
+    c.examples = QStringList{QStringLiteral("nelo-cli records --order WO-1234 --html yield.html"),
+                  QStringLiteral("the yield report of one work order")};
+    c.run = [](CliEnvironment &env, const CliCommands::Global &, const QStringList &args) {
+        return run(env, args);
+    };
+    return c;
 }
 
 } // namespace Records

@@ -407,3 +407,7 @@ QString text(const char *source)
 }
 
 } // namespace BankItems
+
+// The macro is this file's: a file compiled after it in the same batch
+// has templates with a parameter of the same name.
+#undef T

@@ -451,3 +451,5 @@ QVector<Section> sections(const QJsonObject &report)
 }
 
 } // namespace ReportLayout
+
+#undef T // this file's; a template parameter elsewhere in the batch has the name
