@@ -1,6 +1,7 @@
 #pragma once
-// The commands of nelo-cli. Each takes its own arguments (after the command
-// name) and the run's environment, and returns the process's exit status.
+// The commands of nelo-cli, one file each in commands/. Each takes its own
+// arguments (after the command name) and the run's environment, and returns
+// the process's exit status; its declaration says so to the registry.
 
 #include <QString>
 #include <QStringList>
