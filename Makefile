@@ -21,7 +21,7 @@ generator   = $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build demo test test-plain test-asan bench fuzz clean
+.PHONY: all deps build demo package test test-plain test-asan bench fuzz clean
 
 all: build
 
@@ -36,6 +36,11 @@ build: deps $(BUILD)/CMakeCache.txt
 
 demo: build
 	./$(BUILD)/apps/nelo-demo $(DEMO_ARGS)
+
+# The Debian package, $(BUILD)/nelo_VERSION_ARCH.deb. `make test` builds it
+# too: its suite unpacks it and runs what it holds.
+package: build
+	cmake --build $(BUILD) --target package
 
 test: deps test-plain test-asan
 

@@ -4,6 +4,7 @@
 // to its output by the tests.
 
 #include "cli/clidocs.h"
+#include "core/common/programversion.h"
 #include "core/startup/programoptions.h"
 #include "sim/simptyoptions.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char **argv)
         outPath = args.at(1);
         args = args.mid(2);
     }
-    const QString version = QStringLiteral(NELO_VERSION);
+    const QString version = ProgramVersion::full();
     QString text;
     if (args == QStringList{"man", "nelo"})
         text = CliDocs::manPage(neloProgram(), version);

@@ -1,7 +1,7 @@
 // The programming tool for DALI LED drivers, on the computer's serial ports
 // and on network tools named on the command line or in the settings.
 
-#include "core/report/settingsreport.h"
+#include "core/common/programversion.h"
 #include "core/startup/programoptions.h"
 #include "ui/startup/programentry.h"
 
@@ -22,7 +22,7 @@ int printOnly(int argc, char **argv)
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         if (arg == "--version") {
-            out << "nelo " << SettingsReport::programVersion() << '\n';
+            out << "nelo " << ProgramVersion::full() << '\n';
         } else {
             out << neloProgram().helpText();
         }

@@ -2,6 +2,7 @@
 // so that the program's real serial transport can talk to it, or on a loopback
 // TCP port as a serial device server would serve it.
 
+#include "core/common/programversion.h"
 #include "sim/lineport.h"
 #include "sim/simdevice.h"
 #include "sim/simptyoptions.h"
@@ -225,6 +226,9 @@ int main(int argc, char **argv)
         int number = 0;
         if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("nelo-simpty %s\n", qPrintable(ProgramVersion::full()));
             return 0;
         } else if (arg == "--family") {
             bool ok = false;

@@ -54,6 +54,8 @@ public:
     std::optional<BootAnswer> handleFrame(const QByteArray &frame, qint64 nowMs);
     // While a block is announced its image bytes come unframed, one by one.
     bool expectsBlockBytes() const { return m_blockExpected > 0; }
+    // The bytes of the announced block taken so far.
+    int blockBytesTaken() const { return m_block.size(); }
     // When the byte completes the block, `completed` receives the whole block.
     std::optional<BootAnswer> takeBlockByte(char byte, QByteArray *completed);
     // A hung bootloader swallows every byte until a power cycle.

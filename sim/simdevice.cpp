@@ -277,6 +277,12 @@ qint64 SimDevice::nextArrival() const
     return m_tool.nextArrival();
 }
 
+bool SimDevice::toolStopped() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_tool.stopped();
+}
+
 bool SimDevice::portVanished() const
 {
     QMutexLocker lock(&m_mutex);

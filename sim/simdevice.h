@@ -58,7 +58,10 @@ public:
     void setMemory(int bank, int location, int value);
 
     Faults faults() const;
+    // Also restarts a tool that stopped (Faults::toolStopInBlock).
     void setFaults(const Faults &f);
+    // The tool stopped in a block and has not been restarted.
+    bool toolStopped() const;
 
     // Update mode: the driver runs its bootloader and answers no DALI command.
     bool updateMode() const;

@@ -73,9 +73,10 @@ ProgramDeclaration simptyProgram()
                "where a location is not implemented); decimal numbers",
                V::File),
         option("--help", "", "show this text", V::None),
+        option("--version", "", "the program's version", V::None),
     };
     p.options.first().choices = QStringList{"r3c", "r2c", "r1c", "unknown", "none"};
-    p.options.last().aliases = QStringList{QStringLiteral("-h")};
+    p.options[p.options.size() - 2].aliases = QStringList{QStringLiteral("-h")};
     p.examples = QStringList{QStringLiteral("nelo-simpty --family r1c --update-mode"),
                   QStringLiteral("a single-channel driver waiting in its bootloader"),
                   QStringLiteral("nelo-simpty --ports 2 --families r3c,r2c --plug-ms 3000 "

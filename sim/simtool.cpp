@@ -19,7 +19,7 @@ SimTool::SimTool(SimGear &gear, SimBootloader &boot, const Faults &faults)
 
 void SimTool::hostWrite(const QByteArray &bytes, qint64 nowMs)
 {
-    if (m_vanished)
+    if (m_vanished || m_stopped)
         return;
     // The tool reads a frame as one burst; a frame whose rest does not follow
     // promptly is a fragment of something else and is thrown away.
@@ -34,6 +34,8 @@ void SimTool::hostWrite(const QByteArray &bytes, qint64 nowMs)
         if (m_vanished || m_boot.hung())
             return;
         if (m_boot.expectsBlockBytes()) {
+            if (stopsInBlock())
+                return;
             QByteArray block;
             const std::optional<BootAnswer> answer = m_boot.takeBlockByte(c, &block);
             if (!block.isEmpty())
@@ -62,16 +64,32 @@ void SimTool::hostWrite(const QByteArray &bytes, qint64 nowMs)
 
 QByteArray SimTool::takeArrived(qint64 nowMs)
 {
-    return m_vanished ? QByteArray() : m_replies.take(nowMs);
+    return m_vanished || m_stopped ? QByteArray() : m_replies.take(nowMs);
 }
 
 qint64 SimTool::nextArrival() const
 {
-    return m_vanished ? -1 : m_replies.next();
+    return m_vanished || m_stopped ? -1 : m_replies.next();
+}
+
+bool SimTool::stopsInBlock()
+{
+    if (m_faults.toolStopInBlock < 0 || m_faults.toolStopInBlock != m_boot.blocksFlashed()
+        || m_boot.blockBytesTaken() < m_faults.toolStopAfterBlockBytes)
+        return false;
+    // Whatever the tool had not yet passed back is lost with it.
+    m_stopped = true;
+    m_stopVanishes = m_faults.toolStopVanishes;
+    m_replies.clear();
+    m_partial.clear();
+    m_held = {};
+    return true;
 }
 
 void SimTool::armFaults(const Faults &faults)
 {
+    m_stopped = false;
+    m_stopVanishes = false;
     m_framesUntilVanish = faults.vanishAfterFrames;
     if (m_framesUntilVanish == 0) {
         m_vanished = true;

@@ -39,12 +39,14 @@ public:
     void hostWrite(const QByteArray &bytes, qint64 nowMs);
     QByteArray takeArrived(qint64 nowMs);
     qint64 nextArrival() const;
-    bool portVanished() const { return m_vanished; }
+    bool portVanished() const { return m_vanished || (m_stopped && m_stopVanishes); }
+    bool stopped() const { return m_stopped; }
 
     QList<FrameRecord> frameLog() const { return m_log; }
     void clearFrameLog() { m_log.clear(); }
 
-    // Called when the faults are set: arms the vanishing port.
+    // Called when the faults are set: arms the vanishing port, and restarts
+    // a tool that stopped.
     void armFaults(const Faults &faults);
 
 private:
@@ -55,6 +57,8 @@ private:
         quint8 address = 0, data = 0;
     };
 
+    // True when the tool stops before passing the next byte of a block on.
+    bool stopsInBlock();
     void handleFrame(const QByteArray &frame, qint64 nowMs);
     void handleToolFrame(quint8 address, quint8 data, quint8 mode, qint64 nowMs);
     int forwardFrame(quint8 address, quint8 data, bool twice, qint64 nowMs);
@@ -66,6 +70,9 @@ private:
     const Faults &m_faults;
     int m_framesUntilVanish = -1;
     bool m_vanished = false;
+    // Stopped in a block (toolStopInBlock): hanging, or gone with its port.
+    bool m_stopped = false;
+    bool m_stopVanishes = false;
 
     QByteArray m_partial;
     qint64 m_lastByteMs = 0;

@@ -61,6 +61,16 @@ struct Faults
     // >=0: the bootloader takes that block's announcement and hangs: it
     // swallows every later byte and answers nothing until a power cycle.
     int bootHangAtAnnounce = -1;
+    // >=0: the tool stops in the middle of a download, once block N's
+    // announcement and the first toolStopAfterBlockBytes bytes of the block
+    // have reached the bootloader, which goes on waiting for the rest: from
+    // then on the tool passes nothing on and answers nothing (a hanging
+    // tool), and with toolStopVanishes its port goes away (a pulled tool, a
+    // network tool's connection cut). Setting the faults again restarts the
+    // tool; the driver keeps its state.
+    int toolStopInBlock = -1;
+    int toolStopAfterBlockBytes = 0;
+    bool toolStopVanishes = false;
 };
 
 } // namespace sim

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "sim/lineport.h"
 #include "sim/simdevice.h"
 #include "support/clirig.h"
 #include "support/hextext.h"
@@ -144,6 +145,8 @@ private slots:
     void flashInUpdateMode();
     void flashInterrupted_data();
     void flashInterrupted();
+    void flashCutInBlock_data();
+    void flashCutInBlock();
     void errors_data();
     void errors();
     void brokenProfileSendsNothing_data();
@@ -613,6 +616,71 @@ void TestCli::flashInterrupted()
         QVERIFY(after.out.endsWith("Firmware update successfully.\n"));
     else
         QVERIFY(after.err.contains("power cycle"));
+}
+
+void TestCli::flashCutInBlock_data()
+{
+    QTest::addColumn<bool>("vanishes");      // the tool's port goes, or the tool hangs
+    QTest::addColumn<int>("bytesPassed");    // of block 1, before the tool stops
+    QTest::addColumn<bool>("backInTheRun");  // the hanging tool recovers at once
+    QTest::addColumn<int>("firstCode");
+    QTest::addColumn<QString>("firstSays");
+    QTest::newRow("connection cut after the announcement")
+        << true << 0 << false << 3 << "connect the tool and flash again with --family";
+    QTest::newRow("connection cut in the block")
+        << true << 300 << false << 3 << "connect the tool and flash again with --family";
+    QTest::newRow("tool hangs in the block until it is restarted")
+        << false << 300 << false << 10 << "power cycle";
+    // The first flash itself finds the tool silent once the tool is back.
+    QTest::newRow("tool hangs for a moment in the block")
+        << false << 300 << true << 10 << "Firmware update failed.";
+}
+
+// A download cut off in block 1 leaves the bootloader waiting for the rest of
+// the block, taking every later byte as part of it. With the tool back, the
+// next flash ends that wait and recovers the driver without a power cycle.
+void TestCli::flashCutInBlock()
+{
+    QFETCH(bool, vanishes);
+    QFETCH(int, bytesPassed);
+    QFETCH(bool, backInTheRun);
+    QFETCH(int, firstCode);
+    QFETCH(QString, firstSays);
+    auto line = std::make_shared<sim::LinePort>(QVector<sim::Family>{sim::Family::ThreeChannel});
+    sim::Faults stop;
+    stop.toolStopInBlock = 1;
+    stop.toolStopAfterBlockBytes = bytesPassed;
+    stop.toolStopVanishes = vanishes;
+    line->setFaults(stop);
+    line->setUpdateMode(true);
+    line->plug(true);
+    sim::SimDevice *driver = nullptr;
+    line->beforeFrame = [&driver, backInTheRun](sim::SimDevice &device) {
+        driver = &device;
+        if (backInTheRun && device.toolStopped())
+            device.setFaults(sim::Faults());
+    };
+    m_rig->addPort("ttyCUT", line);
+    const QByteArray image = HexText::pattern(1100);
+    const QString hex = m_dir->filePath("fw.hex");
+    QVERIFY(writeFile(hex, HexText::file(image, 0x08004000,
+                                         HexText::infoArea(1100, 10, InfoWord))));
+    const QStringList flash{"--port", "ttyCUT", "flash", hex, "--family", "r3c"};
+
+    const Run first = cli(flash);
+    QVERIFY2(first.code == firstCode, qPrintable(QString::number(first.code) + first.err));
+    QVERIFY2(first.err.contains(firstSays), qPrintable(first.err));
+    if (backInTheRun)
+        QVERIFY2(!first.err.contains("power cycle"), qPrintable(first.err));
+    QVERIFY(driver);
+    QCOMPARE(driver->flashedImage(), image.left(512));
+
+    line->setFaults(sim::Faults()); // the tool is plugged in again, or restarted
+    const Run second = cli(flash);
+    QVERIFY2(second.code == 0, qPrintable(QString::number(second.code) + second.err));
+    QVERIFY(second.out.endsWith("Firmware update successfully.\n"));
+    QCOMPARE(driver->flashedImage(), image);
+    QVERIFY(!driver->updateMode());
 }
 
 void TestCli::errors_data()

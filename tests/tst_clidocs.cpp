@@ -261,7 +261,7 @@ void TestCliDocs::completion_data()
     QTest::newRow("after a global option's value")
         << QStringList{"--port", "/dev/x", "--verbose", "h"} << QStringList{"hex-info"};
     QTest::newRow("global options") << QStringList{"--"}
-                                    << QStringList{"--port", "--verbose", "--help"};
+                                    << QStringList{"--port", "--verbose", "--help", "--version"};
     QTest::newRow("a command's options")
         << QStringList{"read", "--"} << readOptions + QStringList{"--port", "--verbose", "--help"};
     QTest::newRow("no tool options where no tool is used")

@@ -1793,7 +1793,7 @@ void TestDriverWin::forms()
     QCOMPARE(form->size(), size);
     QCOMPARE(form->minimumSize(), size);
     QCOMPARE(form->maximumSize(), size);
-    QTEST(QString(familyInfo(driverFamily(family)).windowTitle), "title");
+    QTEST(windowTitleOf(driverFamily(family)), "title");
 
     for (const auto &control : everyControl) {
         QObject *found = form->findChild<QObject *>(control.first);

@@ -111,6 +111,8 @@ private slots:
     void lostAnnouncementAnswer_data();
     void lostAnnouncementAnswer();
     void hungBootloaderLeavesToolSilent();
+    void releaseEndsCutBlock_data();
+    void releaseEndsCutBlock();
 
     void dialogUpdateWithoutFile();
     void dialogFullUpdateAndRetry_data();
@@ -754,6 +756,45 @@ void TestFirmware::hungBootloaderLeavesToolSilent()
     rig.gear->setMainsPower(false, rig.clock->now());
     rig.gear->setMainsPower(true, rig.clock->now());
     QVERIFY(Bootloader::toolAnswers(*rig.link));
+}
+
+void TestFirmware::releaseEndsCutBlock_data()
+{
+    QTest::addColumn<int>("bytesPassed"); // of block 1 before the tool stops; -1: no cut
+    QTest::newRow("cut after the announcement") << 0;
+    QTest::newRow("cut in the block") << 300;
+    QTest::newRow("cut before the block's last byte") << 511;
+    // The filler then goes to the tool alone, which must still answer.
+    QTest::newRow("nothing cut") << -1;
+}
+
+// A tool that stops in block 1 leaves the bootloader waiting for the rest of
+// the block, taking the tool's check as part of it. The filler ends the wait
+// without programming anything, and the next download runs through.
+void TestFirmware::releaseEndsCutBlock()
+{
+    QFETCH(int, bytesPassed);
+    BootRig rig;
+    const QByteArray image = pattern(3 * 512);
+    QByteArray flashed;
+    if (bytesPassed >= 0) {
+        sim::Faults stop;
+        stop.toolStopInBlock = 1;
+        stop.toolStopAfterBlockBytes = bytesPassed;
+        rig.gear->setFaults(stop);
+        QVERIFY(!Bootloader::download(*rig.link, image, nullptr));
+        rig.gear->setFaults(sim::Faults()); // the tool is restarted, the driver is not
+        QVERIFY(!Bootloader::toolAnswers(*rig.link));
+        flashed = image.left(512);
+    }
+    QCOMPARE(rig.gear->flashedImage(), flashed);
+
+    Bootloader::releaseBlockWait(*rig.link);
+    QVERIFY(Bootloader::toolAnswers(*rig.link));
+    QCOMPARE(rig.gear->flashedImage(), flashed);
+    QVERIFY(rig.gear->updateMode());
+    QVERIFY(Bootloader::download(*rig.link, image, nullptr));
+    QCOMPARE(rig.gear->flashedImage(), image);
 }
 
 namespace {

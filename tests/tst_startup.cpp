@@ -2,6 +2,7 @@
 // the Broadcast box, the choice of the main window, closing, the log's time
 // stamps and the operator-prompt seam.
 
+#include "core/common/programversion.h"
 #include "core/startup/detectthread.h"
 #include "ui/common/dialogprompts.h"
 #include "core/startup/logline.h"
@@ -181,6 +182,8 @@ private slots:
     void initialState();
     void outcomes_data();
     void outcomes();
+    void titleVersion_data();
+    void titleVersion();
     void detectionFrames_data();
     void detectionFrames();
     void broadcastTickAndUntick();
@@ -673,6 +676,24 @@ void TestStartup::dialogQuestion()
     QCOMPARE(buttons, QMessageBox::Yes | declineButton);
     QCOMPARE(defaultIsYes, yesIsDefault);
     QTEST(yes, "answer");
+}
+
+void TestStartup::titleVersion_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("release") << "0.4.0" << "V0.4";
+    QTest::newRow("patch") << "0.4.2" << "V0.4.2";
+    QTest::newRow("major") << "1.0.0" << "V1.0";
+    QTest::newRow("two-digit minor") << "1.10.0" << "V1.10";
+}
+
+// The windows' titles show the program's version as "V0.4"; a patch release
+// shows its patch number too, so the title never hides which one runs.
+void TestStartup::titleVersion()
+{
+    QFETCH(QString, version);
+    QTEST(ProgramVersion::titleOf(version), "title");
 }
 
 QTEST_MAIN(TestStartup)

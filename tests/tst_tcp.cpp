@@ -111,6 +111,7 @@ private slots:
     void cliCommands();
     void cliReadEqualsTerminal();
     void cliDroppedConnection();
+    void cliFlashAfterConnectionCut();
     void cliUnreachableTool();
 };
 
@@ -365,6 +366,43 @@ void TestTcp::cliDroppedConnection()
     QCOMPARE(tool.server.received(), qint64(150));
     QCOMPARE(r.code, 3);
     QVERIFY2(r.err.contains("lost"), qPrintable(r.err));
+}
+
+// The connection drops in the middle of a block, the bootloader waits for the
+// rest of it: the flash over the next connection ends that wait and recovers
+// the driver, with no power cycle.
+void TestTcp::cliFlashAfterConnectionCut()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray image = HexText::pattern(1100);
+    const QString hex = dir.filePath("fw.hex");
+    QVERIFY(writeFile(hex, HexText::file(image, 0x08004000,
+                                         HexText::infoArea(1100, 10, 0x12345678))));
+    NetworkTool tool(sim::Family::ThreeChannel);
+    sim::Faults cut;
+    cut.toolStopInBlock = 1;
+    cut.toolStopAfterBlockBytes = 200;
+    cut.toolStopVanishes = true;
+    tool.line->setFaults(cut);
+    tool.line->setUpdateMode(true);
+    tool.line->plug(true);
+    sim::SimDevice *driver = nullptr;
+    tool.line->beforeFrame = [&driver](sim::SimDevice &device) { driver = &device; };
+    tool.server.cutOnlyTheConnection();
+    QVERIFY(tool.server.start());
+    const QStringList flash{"--port", tool.server.name(), "flash", hex, "--family", "r3c"};
+
+    const CliRig::Run first = tool.rig.run(flash);
+    QCOMPARE(first.code, 3);
+    QVERIFY2(first.err.contains("flash again with --family"), qPrintable(first.err));
+    QVERIFY(driver);
+    QCOMPARE(driver->flashedImage(), image.left(512));
+
+    tool.line->setFaults(sim::Faults());
+    const CliRig::Run second = tool.rig.run(flash);
+    QVERIFY2(second.code == 0, qPrintable(second.err));
+    QCOMPARE(driver->flashedImage(), image);
 }
 
 // A named network tool that cannot be reached is named with the reason.

@@ -104,7 +104,10 @@ const QVector<ProgramOption> &globalOptions()
         ProgramOption help{QStringLiteral("--help"), QString(),
                            QStringLiteral("this text; COMMAND --help describes a command")};
         help.aliases = QStringList{QStringLiteral("-h")};
-        return QVector<ProgramOption>{port, verbose, help};
+        const ProgramOption version{QStringLiteral("--version"), QString(),
+                                    QStringLiteral("the program's version (before a command "
+                                                   "only)")};
+        return QVector<ProgramOption>{port, verbose, help, version};
     }();
     return options;
 }

@@ -170,6 +170,9 @@ QVector<ProgramOption> globalsOf(const CliCommand &c)
     QVector<ProgramOption> options;
     for (const ProgramOption &o : CliRegistry::globalOptions()) {
         const bool tool = o.name == QLatin1String("--port") || o.name == QLatin1String("--verbose");
+        // --version ends the run before a command is read.
+        if (o.name == QLatin1String("--version"))
+            continue;
         if ((!tool || c.usesTool) && !c.option(o.name))
             options.append(o);
     }

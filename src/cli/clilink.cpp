@@ -4,6 +4,7 @@
 #include "cli/exitcode.h"
 #include "cli/namedportcatalogue.h"
 
+#include "core/firmware/blprotocol.h"
 #include "core/link/framedecoder.h"
 #include "production/stationtool.h"
 
@@ -62,6 +63,27 @@ bool CliLink::findTool()
             m_output.err() << "passed over " << line << '\n';
     }
     return m_link->ConnectedState;
+}
+
+bool CliLink::releaseSilentPorts()
+{
+    bool any = false;
+    for (const PortProbe &probe : m_link->lastScan()) {
+        if (probe.outcome != PortProbe::NoReply)
+            continue;
+        Transport &port = m_link->Port();
+        if (!port.open(probe.port, UARTSerial::DefaultReadTimeoutMs)) {
+            port.close();
+            continue;
+        }
+        m_link->setOperation(QStringLiteral("release a waiting bootloader"));
+        if (m_verbose)
+            m_output.err() << "releasing a bootloader that may wait on " << probe.port << '\n';
+        Bootloader::releaseBlockWait(*m_link);
+        port.close();
+        any = true;
+    }
+    return any;
 }
 
 QStringList CliLink::passedOver() const

@@ -32,6 +32,12 @@ public:
     // The port the tool answered on.
     QString portName() const;
 
+    // After findTool failed: on each port that took the tool's check and
+    // stayed silent, ends the wait of a bootloader whose download was cut
+    // off in a block (it takes every byte as part of the block). True when
+    // there was such a port: a scan may find the tool now.
+    bool releaseSilentPorts();
+
     // After findTool failed: each port tried, as "PORT: why it was passed
     // over", in the order of the scan.
     QStringList passedOver() const;

@@ -4,6 +4,7 @@
 #include "cli/clicommand.h"
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
+#include "core/common/programversion.h"
 
 int runCli(const QStringList &args, CliEnvironment &env)
 {
@@ -31,6 +32,10 @@ int runCli(const QStringList &args, CliEnvironment &env)
         return usageError(error);
     if (global.help) {
         io.out() << CliRegistry::programHelp();
+        return ExitCode::Success;
+    }
+    if (global.has(QStringLiteral("--version"))) {
+        io.out() << "nelo-cli " << ProgramVersion::full() << '\n';
         return ExitCode::Success;
     }
     if (global.count(QStringLiteral("--port")) > 1)

@@ -6,6 +6,7 @@
 #include "cli/clilink.h"
 #include "cli/exitcode.h"
 #include "cli/statusboard.h"
+#include "core/common/programversion.h"
 #include "production/firmwareupdate.h"
 #include "production/productionline.h"
 #include "production/productionlog.h"
@@ -198,7 +199,7 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     RunInfo info;
     info.start = env.now();
     info.host = QHostInfo::localHostName();
-    info.programVersion = QStringLiteral(NELO_VERSION);
+    info.programVersion = ProgramVersion::full();
     info.operatorName = o.operatorName;
     info.workOrder = o.workOrder;
     info.profileFile = QFileInfo(o.profile).fileName();

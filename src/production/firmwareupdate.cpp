@@ -92,8 +92,16 @@ Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &ima
         if (StationTool::lost(link))
             return Result::ToolLost;
         Bootloader::resetBaudRate(link);
-        // A bootloader left waiting for a block's bytes swallows the tool's
-        // frames; only switching the driver off and on ends that.
+        if (Bootloader::toolAnswers(link))
+            return Result::DownloadFailed;
+        // A bootloader left waiting for the rest of a block swallows the
+        // tool's frames: end its wait, then reset the baud rate it missed.
+        // Only a bootloader that hangs for good keeps the tool silent; only
+        // switching the driver off and on ends that.
+        Bootloader::releaseBlockWait(link);
+        if (StationTool::lost(link))
+            return Result::ToolLost;
+        Bootloader::resetBaudRate(link);
         return Bootloader::toolAnswers(link) ? Result::DownloadFailed : Result::BootloaderStuck;
     }
     const Bootloader::InfoResult info =

@@ -175,6 +175,12 @@ qint64 TcpToolServer::received() const
     return m_received;
 }
 
+void TcpToolServer::cutOnlyTheConnection()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cutOnly = true;
+}
+
 void TcpToolServer::noteOpening()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -293,7 +299,9 @@ void TcpToolServer::serveBytes(const QByteArray &bytes)
         ::usleep(50);
     }
     m_received += bytes.size();
-    if (m_peer->portVanished() || (m_pullAfter >= 0 && m_received >= m_pullAfter))
+    if (m_cutOnly && m_peer->portVanished())
+        closeClient();
+    else if (m_peer->portVanished() || (m_pullAfter >= 0 && m_received >= m_pullAfter))
         pull();
 }
 

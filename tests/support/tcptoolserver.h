@@ -48,6 +48,10 @@ public:
     void pullAfterBytes(qint64 count);
     // Bytes the host has written to the server so far.
     qint64 received() const;
+    // When the peer's port vanishes, only the connection is cut: the server
+    // goes on listening, as a device server whose tool is still there, and
+    // serves the peer again once it is back.
+    void cutOnlyTheConnection();
 
 private:
     class SyncedClock;
@@ -84,5 +88,6 @@ private:
     bool m_dropped = false;    // the connection is gone
     bool m_connecting = false; // the link connects, the server has not accepted yet
     bool m_pulled = false;
+    bool m_cutOnly = false;
     bool m_stop = false;
 };

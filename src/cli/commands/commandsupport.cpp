@@ -36,9 +36,12 @@ QString hexErrorText(HexFile::Error e)
 
 // Finds the tool and detects the driver; *code is the failure's exit status.
 bool findAndDetect(CliOutput &io, CliLink &cli, const Global &global, DetectOutcome *outcome,
-                   int *code)
+                   int *code, bool releaseSilent)
 {
-    if (!cli.findTool()) {
+    bool found = cli.findTool();
+    if (!found && releaseSilent && cli.releaseSilentPorts())
+        found = cli.findTool();
+    if (!found) {
         const QStringList passed = cli.passedOver();
         QString message = QStringLiteral("cannot find the DALI interface tool");
         // A named port is the one the operator means: say what is wrong

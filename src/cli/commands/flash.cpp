@@ -58,7 +58,9 @@ int flash(CliEnvironment &env, const Global &global, const QStringList &args)
     CliLink cli(global.port, global.verbose, env);
     DetectOutcome outcome;
     int code = ExitCode::Success;
-    if (!findAndDetect(io, cli, global, &outcome, &code)) {
+    // A download cut off in a block (a pulled tool, a dropped connection)
+    // leaves the bootloader taking the tool's check as the block's bytes.
+    if (!findAndDetect(io, cli, global, &outcome, &code, true)) {
         // A bootloader hung in a broken download silences the tool's port.
         bool silent = false;
         for (const PortProbe &probe : cli.link().lastScan())

@@ -1,18 +1,22 @@
 #include "core/common/familytable.h"
 
+#include "core/common/programversion.h"
+
+#include <QCoreApplication>
+
 namespace {
 
 const QList<FamilyInfo> &families()
 {
     // The titles and detection lines are marked for translation here and
-    // translated where they are shown.
+    // translated where they are shown. A title's %1 is the program's version.
     static const QList<FamilyInfo> table = {
         {DriverFamily::ThreeChannel,
          {129, 5854},
          81,
          "NELO-R3C",
          "r3c",
-         QT_TRANSLATE_NOOP("MainWin", "NELO-R3C Programmming Tool V0.4"),
+         QT_TRANSLATE_NOOP("MainWin", "NELO-R3C Programmming Tool %1"),
          QT_TRANSLATE_NOOP("ScanDriverType", "NELO-R3C has been detected."),
          1,
          0,
@@ -30,7 +34,7 @@ const QList<FamilyInfo> &families()
          6029,
          "NELO-R2C",
          "r2c",
-         QT_TRANSLATE_NOOP("MainWin", "NELO-R2C Programmming Tool V0.4"),
+         QT_TRANSLATE_NOOP("MainWin", "NELO-R2C Programmming Tool %1"),
          QT_TRANSLATE_NOOP("ScanDriverType", "NELO-R2C has been detected."),
          3,
          1,
@@ -46,7 +50,7 @@ const QList<FamilyInfo> &families()
          86,
          "NELO-R1C",
          "r1c",
-         QT_TRANSLATE_NOOP("MainWin", "NELO-R1C Programmming Tool V0.4"),
+         QT_TRANSLATE_NOOP("MainWin", "NELO-R1C Programmming Tool %1"),
          QT_TRANSLATE_NOOP("ScanDriverType", "NELO-R1C has been detected."),
          2,
          2,
@@ -80,6 +84,12 @@ const BootloaderInfo &bootloaderInfo(BootloaderKind kind)
 {
     return kind == BootloaderKind::ThreeChannel ? ThreeChannelBootloader
                                                 : SingleAndTwoChannelBootloader;
+}
+
+QString windowTitleOf(DriverFamily family)
+{
+    return QCoreApplication::translate("MainWin", familyInfo(family).windowTitle)
+        .arg(ProgramVersion::title());
 }
 
 bool familyFromProductIndex(int productIndex, DriverFamily *family)

@@ -28,7 +28,7 @@ struct FamilyInfo
     int guiType;             // family code the add-on window takes: 81, 6029, 86
     const char *name;        // "NELO-R3C"
     const char *shortName;   // "r3c", as the command line names it
-    const char *windowTitle; // title of its main window (translated in MainWin)
+    const char *windowTitle; // its main window's title, %1 the version (context MainWin)
     const char *detectedText; // detection log line (translated in ScanDriverType)
     int detectCode;          // ScanDriverType::DriverType after detection
     int listIndex;           // entry of the detection dialog's family list
@@ -59,6 +59,8 @@ constexpr BootloaderInfo SingleAndTwoChannelBootloader{BootloaderKind::SingleAnd
 const QList<FamilyInfo> &allFamilies();
 const FamilyInfo &familyInfo(DriverFamily family);
 const BootloaderInfo &bootloaderInfo(BootloaderKind kind);
+// The title of a family's main window, translated, with the program's version.
+QString windowTitleOf(DriverFamily family);
 
 // The family of a product index, or false when the index is not one of ours.
 bool familyFromProductIndex(int productIndex, DriverFamily *family);

@@ -302,6 +302,18 @@ bool toolAnswers(UARTSerial &link)
     return isGood(link.WaitForAck(ToolCheckPolls));
 }
 
+void releaseBlockWait(UARTSerial &link)
+{
+    QMutexLocker lock(&link.Lock());
+    link.clock().sleep(BlockPauseMs);
+    // Whatever sum the cut block was announced with, the bytes it already
+    // got and the filler will hardly give it; if they do, the bootloader
+    // programs a block that the next download erases.
+    link.SendFrame(fillerBlock(BlockSize, 0));
+    // Nothing that comes back tells more than the next check does.
+    link.clock().sleep(ReleaseWaitMs);
+}
+
 InfoResult writeInfo(UARTSerial &link, BootloaderKind kind, const QByteArray &info,
                      const std::function<void()> &written)
 {

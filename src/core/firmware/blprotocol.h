@@ -48,6 +48,9 @@ constexpr int BlockTimeoutMs = 3000;
 constexpr int InfoPauseMs = 200;        // before each information write
 constexpr int FillerSettleMs = 100;     // after the filler of an unanswered announcement
 constexpr int FixedWaitMs = 200;        // layout 11 replies: wait, then read once
+// After the filler that ends a cut block's wait: its 512 bytes take about
+// 270 ms on the line at 19200 baud, then come the answers to it.
+constexpr int ReleaseWaitMs = 500;
 
 // Reply read of the baud-rate frames, per bootloader (the family table).
 constexpr int BaudAckPollsR3C = ThreeChannelBootloader.baudAckPolls;
@@ -98,6 +101,15 @@ QByteArray fillerBlock(int size, int announcedSum);
 // After an interrupted download a silent tool means the bootloader still
 // holds the line.
 bool toolAnswers(UARTSerial &link);
+
+// A download cut off in a block (the tool pulled, its connection dropped,
+// the tool hanging) leaves the bootloader waiting for the rest of the
+// announced block, taking every later byte, the tool's check among them, as
+// part of it. A whole block of filler ends any such wait: the bootloader
+// refuses the block, and the bytes it did not need go to the tool, which
+// drops them or refuses them (the next frame discards what came back). For
+// the open port of a tool that is silent.
+void releaseBlockWait(UARTSerial &link);
 
 enum class InfoResult { Written, Failed };
 // Writes the firmware information after a good download and ends with

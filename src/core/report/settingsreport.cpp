@@ -8,11 +8,11 @@
 #include "core/addon/luminairebank.h"
 #include "core/addon/numbertext.h"
 #include "core/addon/stdbank.h"
+#include "core/common/programversion.h"
 #include "core/driver/driverops.h"
 #include "core/link/bankaccess.h"
 #include "core/link/uartdrv.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -559,8 +559,7 @@ QJsonObject handover(const ReportFields &fields)
 
 QString programVersion()
 {
-    const QString own = QCoreApplication::applicationVersion();
-    return own.isEmpty() ? QStringLiteral(NELO_VERSION) : own;
+    return ProgramVersion::full();
 }
 
 QString text(const QJsonObject &object, int indent)

@@ -69,7 +69,7 @@ QJsonObject report(const QJsonObject &readAll, const QDateTime &time, const QStr
                    const ReportFields &fields = {});
 // The handover fields as the report's "handover" object.
 QJsonObject handover(const ReportFields &fields);
-// The program's version: the application's when it sets one, else the build's.
+// The program's version, as the report names it (ProgramVersion::full()).
 QString programVersion();
 
 // "key: value" lines, nested objects indented under their key.

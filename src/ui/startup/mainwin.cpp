@@ -90,7 +90,7 @@ void MainWin::ShowMain()
     DriverWindow *window = openWindow(family, *ToolSerial, initialRead, commWay, m_prompts);
     MainApp.reset(window);
     window->setProcessEnd([this](int status) { endRun(status); });
-    window->setWindowTitle(tr(familyInfo(family).windowTitle));
+    window->setWindowTitle(windowTitleOf(family));
     window->show();
     if (!initialRead)
         window->ReInitializeUI();
