@@ -67,13 +67,20 @@ void TestExitStatus::readmeTableIsTheProgramsTable()
 }
 
 // The help's list: each status once, in the table's order, with its meaning
-// after the number.
+// after the number (a long one continued under itself), within 80 columns.
 void TestExitStatus::helpListsEveryStatus()
 {
     const QStringList lines = ExitCode::helpList().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     static const QRegularExpression line(QStringLiteral("^  (\\d+) +(\\S.*)$"));
+    static const QRegularExpression continued(QStringLiteral("^      (\\S.*)$"));
     Rows listed;
     for (const QString &l : lines) {
+        QVERIFY2(l.size() <= 80, qPrintable(l));
+        const QRegularExpressionMatch more = continued.match(l);
+        if (more.hasMatch() && !listed.isEmpty()) {
+            listed.last().second += QLatin1Char(' ') + more.captured(1);
+            continue;
+        }
         const QRegularExpressionMatch m = line.match(l);
         QVERIFY2(m.hasMatch(), qPrintable(l));
         listed.append({m.captured(1).toInt(), m.captured(2)});
