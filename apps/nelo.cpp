@@ -14,6 +14,11 @@
 
 namespace {
 
+QString text(const char *source)
+{
+    return QCoreApplication::translate("Nelo", source);
+}
+
 // --help and --version print and end before any window exists, so they work
 // without a display. -1: start the program.
 int printOnly(int argc, char **argv)
