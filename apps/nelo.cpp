@@ -2,6 +2,7 @@
 // and on network tools named on the command line or in the settings.
 
 #include "core/common/programversion.h"
+#include "core/startup/programoptions.h"
 #include "ui/startup/programentry.h"
 
 #include <QCoreApplication>
@@ -31,24 +32,7 @@ int printOnly(int argc, char **argv)
         if (arg == "--version") {
             out << "nelo " << ProgramVersion::full() << '\n';
         } else {
-            out << text("Usage: nelo [--port NAME]... [--help] [--version]\n\n"
-                        "The programming tool for DALI LED drivers. Connect the DALI "
-                        "interface tool\n"
-                        "before you start it: it scans the serial ports once, at start-up, "
-                        "and keeps\n"
-                        "the first port whose device answers the tool check. On Linux your "
-                        "user must be\n"
-                        "in the dialout group to open serial ports (sudo usermod -aG dialout "
-                        "$USER,\n"
-                        "then log in again). nelo-cli runs the same exchanges from a "
-                        "terminal.\n\n"
-                        "  --port NAME try this port first: a serial port (ttyUSB0, COM3, a "
-                        "device path\n"
-                        "              or a link such as /dev/serial/by-id/...) or a network "
-                        "tool\n"
-                        "              tcp://HOST:PORT behind a serial device server\n"
-                        "  --help      this text\n"
-                        "  --version   the program's version\n");
+            out << neloProgram().helpText();
         }
         return 0;
     }

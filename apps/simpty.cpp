@@ -5,6 +5,7 @@
 #include "core/common/programversion.h"
 #include "sim/lineport.h"
 #include "sim/simdevice.h"
+#include "sim/simptyoptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -52,51 +53,7 @@ qint64 monotonicMs()
 
 void printUsage(FILE *to)
 {
-    std::fputs(
-        "Usage: nelo-simpty [options]\n"
-        "Serves a simulated DALI interface tool with one LED driver behind it on a\n"
-        "pseudo-terminal. The first line on stdout is the terminal's device path; open\n"
-        "it at 19200 baud, 8N1. Runs until SIGTERM or SIGINT.\n"
-        "\n"
-        "  --family NAME      driver on the bus: r3c, r2c, r1c, unknown or none (default r3c)\n"
-        "  --update-mode      the driver starts in its bootloader\n"
-        "  --fault-silent     the tool answers nothing at all\n"
-        "  --fault-status N   every reply carries status byte N instead of 1\n"
-        "  --fault-delay MS   every reply comes MS milliseconds later than usual\n"
-        "  --reply-at-once    every reply is ready as soon as its frame is in\n"
-        "  --fault-refuse-block K  the bootloader refuses block K of a download\n"
-        "  --fault-lose-announce-reply K  the bootloader takes block K's announcement,\n"
-        "                     but its answer is lost\n"
-        "  --fault-garble-announce-reply K  the bootloader takes block K's announcement,\n"
-        "                     but its answer arrives as a refusal, once\n"
-        "  --fault-hang-at-announce K  the bootloader hangs at block K's announcement\n"
-        "                     until the driver's power is cycled\n"
-        "  --fault-lost-write BANK:LOC  a write there is answered with its byte but not\n"
-        "                     stored\n"
-        "  --ports N          serve N pseudo-terminals, each its own tool and driver; their\n"
-        "                     paths come one a line (default 1)\n"
-        "  --families LIST    the families plugged in one after the other, comma-separated\n"
-        "                     (for example r3c,r1c); the list starts again at its end.\n"
-        "                     Every driver plugged has its own identification number\n"
-        "  --plug-ms MS       with --unplug-ms: the driver stays on the bus MS milliseconds,\n"
-        "  --unplug-ms MS     then is taken off for MS milliseconds, and the next is plugged\n"
-        "                     in (a new driver, fresh from the factory); each port's cycle\n"
-        "                     starts, with its first driver on, when its first bytes come\n"
-        "                     SIGUSR1 takes every port's driver off, or plugs the next in\n"
-        "  --tcp PORT         serve on TCP port PORT of 127.0.0.1 (loopback only) instead,\n"
-        "                     as a serial device server in raw mode does; with --ports N\n"
-        "                     the ports PORT to PORT+N-1; 0 picks free ports. The lines\n"
-        "                     on stdout are then tcp://127.0.0.1:PORT names. One client\n"
-        "                     at a time; the tool keeps its state between connections\n"
-        "  --log              print each frame received, with its time in ms, on stderr\n"
-        "  --changes-out FILE when a driver is taken off, append a line to FILE: the\n"
-        "                     port's number, level=ACTUAL-LEVEL, changed=BANK:LOCATION=\n"
-        "                     VALUE,... for every memory byte that differs from a new\n"
-        "                     driver's, and banks=BANK:HEX;... with every bank's bytes\n"
-        "                     (-- where a location is not implemented); decimal numbers\n"
-        "  --help             show this text\n"
-        "  --version          the program's version\n",
-        to);
+    std::fputs(simptyProgram().helpText().toLocal8Bit().constData(), to);
 }
 
 bool parseNumber(const char *text, int *value)

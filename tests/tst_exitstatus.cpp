@@ -1,5 +1,5 @@
-// The exit statuses of nelo-cli as the command-line manual (docs/cli.md)
-// documents them and as the program declares them.
+// The exit statuses of nelo-cli as the README documents them and as the
+// program declares them.
 
 #include "cli/exitcode.h"
 
@@ -11,18 +11,18 @@ class TestExitStatus : public QObject
 {
     Q_OBJECT
 private slots:
-    void manualTableIsTheProgramsTable();
+    void readmeTableIsTheProgramsTable();
     void helpListsEveryStatus();
 };
 
 namespace {
 using Rows = QList<QPair<int, QString>>;
 
-// The rows "| status | meaning |" of the manual's table after "Exit status:",
+// The rows "| status | meaning |" of the README's table after "Exit status:",
 // code marks dropped.
-Rows manualRows(QString *error)
+Rows readmeRows(QString *error)
 {
-    QFile f(QStringLiteral(NELO_CLI_MANUAL));
+    QFile f(QStringLiteral(NELO_README));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         *error = QStringLiteral("cannot read ") + f.fileName();
         return {};
@@ -57,23 +57,30 @@ Rows programRows()
 
 // Same statuses, same meanings, same order: a status added to, renumbered in
 // or reworded in one place and not the other fails here.
-void TestExitStatus::manualTableIsTheProgramsTable()
+void TestExitStatus::readmeTableIsTheProgramsTable()
 {
     QString error;
-    const Rows manual = manualRows(&error);
+    const Rows readme = readmeRows(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(!manual.isEmpty());
-    QCOMPARE(manual, programRows());
+    QVERIFY(!readme.isEmpty());
+    QCOMPARE(readme, programRows());
 }
 
 // The help's list: each status once, in the table's order, with its meaning
-// after the number.
+// after the number (a long one continued under itself), within 80 columns.
 void TestExitStatus::helpListsEveryStatus()
 {
     const QStringList lines = ExitCode::helpList().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     static const QRegularExpression line(QStringLiteral("^  (\\d+) +(\\S.*)$"));
+    static const QRegularExpression continued(QStringLiteral("^      (\\S.*)$"));
     Rows listed;
     for (const QString &l : lines) {
+        QVERIFY2(l.size() <= 80, qPrintable(l));
+        const QRegularExpressionMatch more = continued.match(l);
+        if (more.hasMatch() && !listed.isEmpty()) {
+            listed.last().second += QLatin1Char(' ') + more.captured(1);
+            continue;
+        }
         const QRegularExpressionMatch m = line.match(l);
         QVERIFY2(m.hasMatch(), qPrintable(l));
         listed.append({m.captured(1).toInt(), m.captured(2)});

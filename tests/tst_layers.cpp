@@ -41,6 +41,7 @@ QMap<QString, QStringList> allowedIncludes()
     allowed["pdf"] = core;
     allowed["production"] = core;
     allowed["cli"] = core + QStringList{"pdf", "production"};
+    allowed["cli/commands"] = core + QStringList{"pdf", "production", "cli"};
     allowed["ui/common"] = core;
     allowed["ui/forms"] = QStringList();
     allowed["ui/resources"] = QStringList();

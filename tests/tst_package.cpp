@@ -57,6 +57,9 @@ private slots:
     void help_data();
     void help();
     void readFromUnpackedSimulator();
+    void manPages_data();
+    void manPages();
+    void completionOffersCommands();
     void distributionChecks_data();
     void distributionChecks();
 
@@ -88,6 +91,9 @@ void TestPackage::contents_data()
     QTest::newRow("AppStream") << "usr/share/metainfo/" + AppId + ".metainfo.xml" << false;
     QTest::newRow("copyright") << "usr/share/doc/nelo/copyright" << false;
     QTest::newRow("changelog") << "usr/share/doc/nelo/changelog.gz" << false;
+    for (const char *page : {"nelo", "nelo-cli", "nelo-simpty"})
+        QTest::newRow(page) << QStringLiteral("usr/share/man/man1/%1.1.gz").arg(page) << false;
+    QTest::newRow("completion") << "usr/share/bash-completion/completions/nelo-cli" << false;
 }
 
 // Where the desktops, the menus and dpkg look for them.
@@ -172,6 +178,54 @@ void TestPackage::readFromUnpackedSimulator()
     QCOMPARE(o.value("port").toString(), device);
     QCOMPARE(o.value("family").toString(), QString("NELO-R1C"));
     QVERIFY(o.value("settings").isObject());
+}
+
+void TestPackage::manPages_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("nelo") << "nelo";
+    QTest::newRow("nelo-cli") << "nelo-cli";
+    QTest::newRow("nelo-simpty") << "nelo-simpty";
+}
+
+// man renders each installed page, compressed as it is installed, without a
+// warning.
+void TestPackage::manPages()
+{
+    QFETCH(QString, page);
+    if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
+        QSKIP("man is not installed");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("man"), {"--warnings", "-E", "UTF-8", "-l",
+                                    m_root.filePath("usr/share/man/man1/" + page + ".1.gz")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QCOMPARE(p.exitCode(), 0);
+    // Without a terminal man may still overstrike: bold and underline undone.
+    const QString shown =
+        QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(".\b"));
+    QVERIFY2(shown.contains(QStringLiteral("\nNAME\n")) && shown.contains(page.toUpper() + "(1)"),
+             qPrintable(shown.left(400)));
+}
+
+// The installed completion, sourced as bash-completion sources it, offers
+// nelo-cli's commands.
+void TestPackage::completionOffersCommands()
+{
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    if (bash.isEmpty())
+        QSKIP("bash is not installed");
+    const Run r = run(bash, {"--norc", "--noprofile", "-c",
+                             "source \"$0\" && COMP_WORDS=(nelo-cli '') && COMP_CWORD=1 && "
+                             "_nelo_cli && printf '%s\\n' \"${COMPREPLY[@]}\"",
+                             m_root.filePath("usr/share/bash-completion/completions/nelo-cli")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList({"ports", "detect", "read", "apply", "flash", "hex-info", "produce",
+                          "records"}));
 }
 
 void TestPackage::distributionChecks_data()

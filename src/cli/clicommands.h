@@ -1,11 +1,13 @@
 #pragma once
-// The commands of nelo-cli. Each takes its own arguments (after the command
-// name) and the run's environment, and returns the process's exit status.
+// The commands of nelo-cli, one file each in commands/. Each takes its own
+// arguments (after the command name) and the run's environment, and returns
+// the process's exit status; its declaration says so to the registry.
 
 #include <QString>
 #include <QStringList>
 
 struct CliEnvironment;
+struct CliCommand;
 
 namespace CliCommands {
 
@@ -16,16 +18,12 @@ struct Global
     bool verbose = false; // the link's log and detection steps on stderr
 };
 
-// The overall help and each command's.
-QString usage();
-// Empty for an unknown command.
-QString commandHelp(const QString &command);
-
-int ports(CliEnvironment &env, const QStringList &args);
-int detect(CliEnvironment &env, const Global &global, const QStringList &args);
-int read(CliEnvironment &env, const Global &global, const QStringList &args);
-int apply(CliEnvironment &env, const Global &global, const QStringList &args);
-int flash(CliEnvironment &env, const Global &global, const QStringList &args);
-int hexInfo(CliEnvironment &env, const QStringList &args);
+// Each command's declaration, with the function that runs it.
+CliCommand portsCommand();
+CliCommand detectCommand();
+CliCommand readCommand();
+CliCommand applyCommand();
+CliCommand flashCommand();
+CliCommand hexInfoCommand();
 
 } // namespace CliCommands

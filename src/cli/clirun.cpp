@@ -1,11 +1,9 @@
 // One run of nelo-cli: the options of every command, then the command.
 
 #include "cli/cliargs.h"
-#include "cli/clicommands.h"
+#include "cli/clicommand.h"
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
-#include "cli/produce.h"
-#include "cli/records.h"
 #include "core/common/programversion.h"
 
 int runCli(const QStringList &args, CliEnvironment &env)
@@ -21,8 +19,11 @@ int runCli(const QStringList &args, CliEnvironment &env)
 
     // The options of every command, before the command name...
     CliSyntax leading;
-    leading.flags = QStringList{"--verbose", "--version"};
-    leading.valued = QStringList{"--port"};
+    for (const ProgramOption &o : CliRegistry::globalOptions()) {
+        if (o.name == QLatin1String("--help"))
+            continue; // read by CliSyntax::help
+        (o.value == ProgramOption::Value::None ? leading.flags : leading.valued).append(o.name);
+    }
     leading.dashWords = true;
     leading.others = CliSyntax::Others::Stop;
     leading.help = CliSyntax::Help::InPlace;
@@ -33,7 +34,7 @@ int runCli(const QStringList &args, CliEnvironment &env)
     if (!CliArgs::read(args, leading, &global, &error))
         return usageError(error);
     if (global.help) {
-        io.out() << CliCommands::usage();
+        io.out() << CliRegistry::programHelp();
         return ExitCode::Success;
     }
     if (global.has(QStringLiteral("--version"))) {
@@ -43,51 +44,33 @@ int runCli(const QStringList &args, CliEnvironment &env)
     if (global.count(QStringLiteral("--port")) > 1)
         return usageError(QStringLiteral("--port is given twice"));
     if (global.words.isEmpty()) {
-        io.err() << CliCommands::usage();
+        io.err() << CliRegistry::programHelp();
         return ExitCode::Usage;
     }
 
-    // ...or after it. After `produce` each --port is one of its stations, so
-    // only --verbose is taken from there.
+    // ...or after it. A command with a --port of its own (each one a station
+    // of a production run) takes every --port after its name.
     const QString command = global.words.first();
+    const CliCommand *declared = CliRegistry::find(command);
     const QStringList rest = global.words.mid(1);
     global.words.clear();
     CliSyntax trailing;
     trailing.command = command;
     trailing.flags = QStringList{"--verbose"};
-    if (command != QLatin1String("produce"))
+    if (!declared || !declared->option(QStringLiteral("--port")))
         trailing.valued = QStringList{"--port"};
     trailing.once = QStringList{"--port"};
     trailing.others = CliSyntax::Others::Keep;
     trailing.help = CliSyntax::Help::None;
     if (!CliArgs::read(rest, trailing, &global, &error))
-        return usageError(error, CliCommands::commandHelp(command).isEmpty()
-                                     ? QStringLiteral("COMMAND")
-                                     : command);
+        return usageError(error, declared ? command : QStringLiteral("COMMAND"));
 
     CliCommands::Global options;
     options.port = global.value(QStringLiteral("--port"));
     options.verbose = global.has(QStringLiteral("--verbose"));
-    const QStringList &commandArgs = global.words;
-    int status = -1;
-    if (command == QLatin1String("ports"))
-        status = CliCommands::ports(env, commandArgs);
-    else if (command == QLatin1String("detect"))
-        status = CliCommands::detect(env, options, commandArgs);
-    else if (command == QLatin1String("read"))
-        status = CliCommands::read(env, options, commandArgs);
-    else if (command == QLatin1String("apply"))
-        status = CliCommands::apply(env, options, commandArgs);
-    else if (command == QLatin1String("flash"))
-        status = CliCommands::flash(env, options, commandArgs);
-    else if (command == QLatin1String("hex-info"))
-        status = CliCommands::hexInfo(env, commandArgs);
-    else if (command == QLatin1String("produce"))
-        status = Produce::run(env, options, commandArgs);
-    else if (command == QLatin1String("records"))
-        status = Records::run(env, commandArgs);
-    else
+    if (!declared)
         return usageError(QStringLiteral("unknown command ") + command);
+    const int status = declared->run(env, options, global.words);
     // The command has said in one line what it refused.
     if (status == ExitCode::Usage)
         io.err() << "see `nelo-cli " << command << " --help`\n";

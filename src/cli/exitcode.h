@@ -2,7 +2,7 @@
 // The exit statuses of nelo-cli: one per kind of failure, so a production
 // script can tell a missing tool from a driver that refused a write. Each
 // status is declared here once, with the meaning that `nelo-cli --help` and
-// the command-line manual (docs/cli.md) list.
+// the README list.
 
 #include <QString>
 
@@ -38,13 +38,24 @@ inline constexpr Status Table[] = {
     {FlashFailed, "firmware update failed (entering update mode, download, information)"},
 };
 
-// The help's list: "  0   success", one status a line.
+// The help's list: "  0   success", one status a line; a long meaning goes on
+// under itself, so that the list fits 80 columns.
 inline QString helpList()
 {
+    constexpr int Width = 79;
+    constexpr int Indent = 6;
     QString text;
     for (const Status &s : Table) {
-        text += QStringLiteral("  ") + QString::number(s.code).leftJustified(4)
-                + QString::fromLatin1(s.meaning) + QLatin1Char('\n');
+        QString line = QStringLiteral("  ") + QString::number(s.code).leftJustified(Indent - 2);
+        for (const QString &word : QString::fromLatin1(s.meaning).split(QLatin1Char(' '))) {
+            const int column = line.size() - (line.lastIndexOf(QLatin1Char('\n')) + 1);
+            if (column > Indent && column + 1 + word.size() > Width)
+                line += QLatin1Char('\n') + QString(Indent, QLatin1Char(' '));
+            else if (column > Indent)
+                line += QLatin1Char(' ');
+            line += word;
+        }
+        text += line + QLatin1Char('\n');
     }
     return text;
 }

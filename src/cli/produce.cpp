@@ -1,6 +1,7 @@
 #include "cli/produce.h"
 
 #include "cli/cliargs.h"
+#include "cli/clicommand.h"
 #include "cli/clienvironment.h"
 #include "cli/clilink.h"
 #include "cli/exitcode.h"
@@ -77,10 +78,7 @@ struct Options
 // False (the message on stderr) for bad usage.
 bool parse(CliOutput &io, const QStringList &args, Options *o)
 {
-    CliSyntax syntax;
-    syntax.command = QStringLiteral("produce");
-    syntax.valued = QStringList{"--profile", "--firmware", "--log",   "--port",        "--count",
-                                "--db",      "--operator", "--order", "--on-duplicate"};
+    CliSyntax syntax = CliRegistry::find(QStringLiteral("produce"))->syntax();
     syntax.dashWords = true;
     syntax.others = CliSyntax::Others::Refuse;
     syntax.check = [](const QString &option, const QString &value) {
@@ -125,66 +123,11 @@ QString portKey(const QString &port)
 
 } // namespace
 
-QString help()
-{
-    return QStringLiteral(
-               "Usage: nelo-cli [--verbose] produce --profile PROFILE.ini [--firmware FILE.hex]\n"
-               "                [--log FILE.csv] [--db FILE|postgresql://USER@HOST[:PORT]/DBNAME]\n"
-               "                [--operator NAME] [--order WORK-ORDER] [--on-duplicate flag|fail]\n"
-               "                [--port [NAME=]DEVICE]... [--count N]\n"
-               "Programs driver after driver on a production line. Each --port is a test\n"
-               "station with its own DALI interface tool; without --port the one tool the\n"
-               "start-up scan finds is the only station. Per driver a station waits until\n"
-               "a driver answers, detects its family and reads its identity right away\n"
-               "(bank-0 GTIN, firmware version, identification number, product index; another\n"
-               "family than the profile's is a failed driver, the line goes on), with\n"
-               "--firmware updates it and reads the identity again, applies the profile and\n"
-               "reads it back, records one row in the log and shows PASS, DUP (passed, but\n"
-               "recorded as passed before) or FAIL; then it waits until the driver is taken\n"
-               "off. A driver in update mode is updated with --firmware as one of the\n"
-               "profile's family.\n"
-               "  --profile  a profile saved by the program; refused before anything is sent\n"
-               "             when a value is missing or out of range, or its name names no\n"
-               "             family (exit 8)\n"
-               "  --firmware checked against the profile's family before any driver is touched\n"
-               "  --log      CSV log (a regular file or a new one), appended to (header only\n"
-               "             in a new or empty file); default\n"
-               "             %1 in the current directory. Each row is on disk\n"
-               "             before the station goes on; a log that cannot be written stops\n"
-               "             the run (exit 8)\n"
-               "  --db       the records database: an SQLite file (default %3 in the\n"
-               "             current directory) or a PostgreSQL URL (the password from\n"
-               "             PGPASSWORD or ~/.pgpass; after '?' connection parameters such\n"
-               "             as sslmode=verify-full&sslrootcert=FILE); each record is\n"
-               "             committed before the station goes on; a database that fails\n"
-               "             stops the run (exit 8)\n"
-               "  --operator, --order  the operator and the work order, in every record\n"
-               "  --on-duplicate flag|fail  a driver whose identification number passed\n"
-               "             before (in this database) is flagged (default), or fails\n"
-               "  --port     NAME=DEVICE names a station; a bare DEVICE names itself\n"
-               "  --count N  stop after N drivers in all stations together\n"
-               "Log columns: %2\n"
-               "Ctrl-C (or SIGTERM): every station finishes the step it is in (a download\n"
-               "runs to its end), records its driver (result stopped: neither passed nor\n"
-               "failed), and the run prints a summary per station.\n"
-               "Exit status: %4 every driver passed; %5 a driver failed; %6 a tool did not answer\n"
-               "(at the start: nothing is programmed, no log or database is made) or stopped\n"
-               "answering; %7 profile, firmware, log or database unusable; %8 usage (a port\n"
-               "given twice, --count not a number above 0).\n")
-        .arg(QString::fromLatin1(DefaultLog), ProductionLog::header().join(QLatin1Char(',')),
-             QString::fromLatin1(DefaultDatabaseFile))
-        .arg(ExitCode::Success)
-        .arg(ExitCode::Communication)
-        .arg(ExitCode::NoTool)
-        .arg(ExitCode::FileError)
-        .arg(ExitCode::Usage);
-}
-
 int run(CliEnvironment &env, const CliCommands::Global &global, const QStringList &args)
 {
     CliOutput &io = env.output;
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        io.out() << help();
+        io.out() << CliRegistry::find(QStringLiteral("produce"))->helpText();
         return ExitCode::Success;
     }
     Options o;
@@ -333,6 +276,93 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     if (outcome.toolLost)
         return io.fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
     return ExitCode::Success;
+}
+
+CliCommand command()
+{
+    using V = ProgramOption::Value;
+    CliCommand c;
+    c.name = QStringLiteral("produce");
+    c.summary = QStringLiteral("program driver after driver on a production line");
+    const QString database = QStringLiteral("FILE|postgresql://USER@HOST[:PORT]/DBNAME");
+    ProgramOption profile{QStringLiteral("--profile"), QStringLiteral("PROFILE.ini"),
+                          QStringLiteral("a profile saved by the program; refused before "
+                                         "anything is sent when a value is missing or out of "
+                                         "range, or its name names no family"),
+                          V::File};
+    profile.required = true;
+    ProgramOption port{QStringLiteral("--port"), QStringLiteral("[NAME=]DEVICE"),
+                       QStringLiteral("a test station with its own DALI interface tool: "
+                                      "NAME=DEVICE names the station, a bare DEVICE names "
+                                      "itself"),
+                       V::Port};
+    port.repeats = true;
+    ProgramOption duplicate{QStringLiteral("--on-duplicate"), QStringLiteral("flag|fail"),
+                            QStringLiteral("a driver whose identification number passed before "
+                                           "(in this database) is flagged (default), or fails"),
+                            V::Choice};
+    duplicate.choices = QStringList{QStringLiteral("flag"), QStringLiteral("fail")};
+    c.options = {
+        profile,
+        {QStringLiteral("--firmware"), QStringLiteral("FILE.hex"),
+         QStringLiteral("updates each driver's firmware; checked against the profile's family "
+                        "before any driver is touched"),
+         V::File},
+        {QStringLiteral("--log"), QStringLiteral("FILE.csv"),
+         QStringLiteral("the CSV log (a regular file or a new one), appended to (header only "
+                        "in a new or empty file); default %1 in the current directory. Each "
+                        "row is on disk before the station goes on; a log that cannot be "
+                        "written stops the run")
+             .arg(QString::fromLatin1(DefaultLog)),
+         V::File},
+        {QStringLiteral("--db"), database,
+         QStringLiteral("the records database: an SQLite file (default %1 in the current "
+                        "directory) or a PostgreSQL URL (the password from PGPASSWORD or "
+                        "~/.pgpass; after '?' connection parameters such as "
+                        "sslmode=verify-full&sslrootcert=FILE); each record is committed before the station goes on; a "
+                        "database that fails stops the run")
+             .arg(QString::fromLatin1(DefaultDatabaseFile)),
+         V::File},
+        {QStringLiteral("--operator"), QStringLiteral("NAME"),
+         QStringLiteral("the operator, in every record"), V::Text},
+        {QStringLiteral("--order"), QStringLiteral("WORK-ORDER"),
+         QStringLiteral("the work order, in every record"), V::Text},
+        duplicate,
+        port,
+        {QStringLiteral("--count"), QStringLiteral("N"),
+         QStringLiteral("stop after N drivers in all stations together"), V::Number},
+    };
+    c.description = QStringList{
+        QStringLiteral(
+            "Programs driver after driver on a production line. Each --port is a test station "
+            "with its own DALI interface tool; without --port the one tool the start-up scan "
+            "finds is the only station. Per driver a station waits until a driver answers, "
+            "detects its family and reads its identity right away (bank-0 GTIN, firmware "
+            "version, identification number, product index; another family than the profile's "
+            "is a failed driver, the line goes on), with --firmware updates it and reads the "
+            "identity again, applies the profile and reads it back, records one row in the log "
+            "and shows PASS, DUP (passed, but recorded as passed before) or FAIL; then it waits "
+            "until the driver is taken off. A driver in update mode is updated with --firmware "
+            "as one of the profile's family."),
+        QStringLiteral("Log columns: %1.").arg(ProductionLog::header().join(QStringLiteral(", "))),
+        QStringLiteral("Ctrl-C (or SIGTERM): every station finishes the step it is in (a "
+                       "download runs to its end), records its driver (result stopped: neither "
+                       "passed nor failed), and the run prints a summary per station.")};
+    c.exits = {{ExitCode::Success, QStringLiteral("every driver passed")},
+               {ExitCode::Usage, QStringLiteral("usage error: a port given twice, --count not a "
+                                                "number above 0")},
+               {ExitCode::NoTool, QStringLiteral("a tool did not answer (at the start: nothing "
+                                                 "is programmed, no log or database is made) or stopped "
+                                                 "answering")},
+               {ExitCode::FileError, QStringLiteral("profile, firmware, log or database "
+                                                    "unusable")},
+               {ExitCode::Communication, QStringLiteral("a driver failed")}};
+    c.examples = QStringList{QStringLiteral("nelo-cli produce --profile configNELO_R3C.ini --firmware app.hex "
+                                 "--port A=/dev/ttyUSB0 --port B=/dev/ttyUSB1"),
+                  QStringLiteral("two stations, each driver updated and programmed")};
+    c.usesTool = true;
+    c.run = run;
+    return c;
 }
 
 } // namespace Produce

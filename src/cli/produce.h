@@ -8,12 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+struct CliCommand;
+
 namespace Produce {
 
 // The log file used when --log is not given, in the current directory.
 extern const char *const DefaultLog;
 
-QString help();
+// The declaration of the command.
+CliCommand command();
 int run(CliEnvironment &env, const CliCommands::Global &global, const QStringList &args);
 
 } // namespace Produce

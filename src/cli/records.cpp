@@ -1,6 +1,7 @@
 #include "cli/records.h"
 
 #include "cli/cliargs.h"
+#include "cli/clicommand.h"
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
 #include "core/common/outputtarget.h"
@@ -110,34 +111,6 @@ bool readBucket(const QString &text, RecordExport::Bucket *bucket)
 
 } // namespace
 
-QString help()
-{
-    return QStringLiteral(
-        "Usage: nelo-cli records [--db FILE|postgresql://USER@HOST[:PORT]/DBNAME]\n"
-        "                        [--order WORK-ORDER] [--station NAME]\n"
-        "                        [--since TIME] [--until TIME]\n"
-        "                        [--csv FILE | --json | --html FILE [--bucket SIZE]]\n"
-        "Reads the production records database back; it changes nothing in it.\n"
-        "  --db      the database: an SQLite file (default %1 in the current\n"
-        "            directory) or a PostgreSQL database; the password comes from\n"
-        "            PGPASSWORD or ~/.pgpass, never from the URL; after '?' the URL takes\n"
-        "            connection parameters such as sslmode=verify-full&sslrootcert=FILE\n"
-        "  --order   only the records of this work order\n"
-        "  --station only the records of this station\n"
-        "  --since   only the records from this time on (ISO 8601: 2026-03-01 or\n"
-        "            2026-03-01T06:00, local time unless an offset is given)\n"
-        "  --until   only the records before this time; a date alone takes its whole day\n"
-        "  --csv     the records as CSV into FILE (- or no output option: stdout)\n"
-        "  --json    the runs and records as JSON on stdout\n"
-        "  --html    the yield report into FILE (- for stdout): drivers, first-pass and\n"
-        "            final yield per station, per time bucket and per work order, a\n"
-        "            trend chart, failures by step as a Pareto chart, duplicates\n"
-        "  --bucket  the report's time buckets: hour, day, week or month (default:\n"
-        "            hours up to two days, days up to two months, weeks beyond)\n"
-        "Exit 2 for a usage error, 8 when the database or FILE cannot be read or written.\n")
-        .arg(QString::fromLatin1(DefaultDatabaseFile));
-}
-
 int run(CliEnvironment &env, const QStringList &args)
 {
     CliOutput &io = env.output;
@@ -145,11 +118,7 @@ int run(CliEnvironment &env, const QStringList &args)
     const auto fail = [&io, &prefix](int status, const QString &message) {
         return io.fail(status, message, prefix);
     };
-    CliSyntax syntax;
-    syntax.command = QStringLiteral("records");
-    syntax.flags = QStringList{"--json"};
-    syntax.valued = QStringList{"--db",   "--order", "--station", "--since",
-                                "--until", "--csv",  "--html",    "--bucket"};
+    CliSyntax syntax = CliRegistry::find(QStringLiteral("records"))->syntax();
     syntax.others = CliSyntax::Others::Refuse;
     syntax.help = CliSyntax::Help::InPlace;
     syntax.emptyValueIsMissing = true;
@@ -160,7 +129,7 @@ int run(CliEnvironment &env, const QStringList &args)
     if (!CliArgs::read(args, syntax, &p, &error))
         return fail(ExitCode::Usage, error);
     if (p.help) {
-        io.out() << help();
+        io.out() << CliRegistry::find(QStringLiteral("records"))->helpText();
         return ExitCode::Success;
     }
     const QString dbArgument = p.value("--db"), since = p.value("--since"),
@@ -238,6 +207,65 @@ int run(CliEnvironment &env, const QStringList &args)
     else if (!htmlFile.isEmpty() && htmlFile != QLatin1String("-"))
         io.note(tr("the yield report of %1 records is in %2").arg(records).arg(htmlFile), prefix);
     return ExitCode::Success;
+}
+
+CliCommand command()
+{
+    using V = ProgramOption::Value;
+    CliCommand c;
+    c.name = QStringLiteral("records");
+    c.summary = QStringLiteral("the production records: export, yield report");
+    ProgramOption bucket{QStringLiteral("--bucket"), QStringLiteral("SIZE"),
+                         QStringLiteral("the report's time buckets: hour, day, week or month "
+                                        "(default: hours up to two days, days up to two "
+                                        "months, weeks beyond)"),
+                         V::Choice};
+    bucket.choices = QStringList{QStringLiteral("hour"), QStringLiteral("day"),
+                                 QStringLiteral("week"), QStringLiteral("month")};
+    c.options = {
+        {QStringLiteral("--db"), QStringLiteral("FILE|postgresql://USER@HOST[:PORT]/DBNAME"),
+         QStringLiteral("the database: an SQLite file (default %1 in the current directory) or "
+                        "a PostgreSQL database; the password comes from PGPASSWORD or "
+                        "~/.pgpass, never from the URL; after '?' the URL takes connection "
+                        "parameters such as sslmode=verify-full&sslrootcert=FILE")
+             .arg(QString::fromLatin1(DefaultDatabaseFile)),
+         V::File},
+        {QStringLiteral("--order"), QStringLiteral("WORK-ORDER"),
+         QStringLiteral("only the records of this work order"), V::Text},
+        {QStringLiteral("--station"), QStringLiteral("NAME"),
+         QStringLiteral("only the records of this station"), V::Text},
+        {QStringLiteral("--since"), QStringLiteral("TIME"),
+         QStringLiteral("only the records from this time on (ISO 8601: 2026-03-01 or "
+                        "2026-03-01T06:00, local time unless an offset is given)"),
+         V::Text},
+        {QStringLiteral("--until"), QStringLiteral("TIME"),
+         QStringLiteral("only the records before this time; a date alone takes its whole day"),
+         V::Text},
+        {QStringLiteral("--csv"), QStringLiteral("FILE"),
+         QStringLiteral("the records as CSV into FILE (- or no output option: CSV on stdout)"),
+         V::File},
+        {QStringLiteral("--json"), QString(),
+         QStringLiteral("the runs and records as JSON on stdout")},
+        {QStringLiteral("--html"), QStringLiteral("FILE"),
+         QStringLiteral("the yield report into FILE (- for stdout): drivers, first-pass and "
+                        "final yield per station, per time bucket and per work order, a trend "
+                        "chart, failures by step as a Pareto chart, duplicates"),
+         V::File},
+        bucket,
+    };
+    c.description = QStringList{QStringLiteral(
+        "Reads the production records database back; it changes nothing in it. --csv, --json "
+        "and --html exclude each other.")};
+    c.exits = {{ExitCode::Success, {}},
+               {ExitCode::Usage, {}},
+               {ExitCode::FileError, QStringLiteral("the database or FILE cannot be read or "
+                                                    "written")}};
+    c.examples = QStringList{QStringLiteral("nelo-cli records --order WO-1234 --html yield.html"),
+                  QStringLiteral("the yield report of one work order")};
+    c.run = [](CliEnvironment &env, const CliCommands::Global &, const QStringList &args) {
+        return run(env, args);
+    };
+    return c;
 }
 
 } // namespace Records

@@ -7,9 +7,12 @@
 
 struct CliEnvironment;
 
+struct CliCommand;
+
 namespace Records {
 
-QString help();
+// The declaration of the command.
+CliCommand command();
 int run(CliEnvironment &env, const QStringList &args);
 
 } // namespace Records

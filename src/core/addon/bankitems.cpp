@@ -408,3 +408,7 @@ QString text(const char *source)
 }
 
 } // namespace BankItems
+
+// The macro is this file's: a file compiled after it in the same batch
+// has templates with a parameter of the same name.
+#undef T

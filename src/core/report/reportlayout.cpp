@@ -564,3 +564,5 @@ QString settingLabel(const QString &key)
 }
 
 } // namespace ReportLayout
+
+#undef T // this file's; a template parameter elsewhere in the batch has the name
