@@ -243,7 +243,7 @@ void TestPackage::distributionChecks_data()
 }
 
 // The distribution's own checks find no fault; the warnings lintian still
-// gives are listed, with the reason each stays, in docs/architecture.md.
+// gives are listed, with the reason each stays, in the README.
 void TestPackage::distributionChecks()
 {
     QFETCH(QString, tool);
