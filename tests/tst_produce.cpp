@@ -69,6 +69,7 @@ private slots:
     void cleanup();
     void refusals_data();
     void refusals();
+    void helpOrdersStepsAsTheStationRunsThem();
     void missingToolProgramsNothing();
     void driversInTurnAcrossRuns();
     void driverRemovedMidApply();
@@ -276,6 +277,24 @@ void TestProduce::missingToolProgramsNothing()
 // second driver is of the wrong family, a failed row, and the line goes on.
 // A second run appends to the same log without a second header and ends on
 // Ctrl-C with everything passed.
+// The help tells the operator what a station does to a driver, in the order
+// it does it: the identity is read right after the detection, so that a driver
+// that fails later is recorded with it, and again after a firmware update.
+void TestProduce::helpOrdersStepsAsTheStationRunsThem()
+{
+    QCOMPARE(produce({"--help"}), 0);
+    const QString help = QString(m_out).simplified();
+    const QStringList steps = {"detects its family", "reads its identity", "--firmware updates it",
+                               "reads the identity again", "applies the profile",
+                               "reads it back", "records one row"};
+    int at = -1;
+    for (const QString &step : steps) {
+        const int next = help.indexOf(step);
+        QVERIFY2(next > at, qPrintable(QStringLiteral("\"%1\" out of order in: %2").arg(step, help)));
+        at = next;
+    }
+}
+
 void TestProduce::driversInTurnAcrossRuns()
 {
     const QString a = "ttyA", b = "ttyB";

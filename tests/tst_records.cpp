@@ -941,7 +941,7 @@ void TestRecords::tlsRequired_data()
         << "sslmode=verify-full&sslrootcert=%2Fnonexistent%2Froot.crt" << "root.crt";
 }
 
-// A plant's server that takes TCP connections only with TLS, as the README
+// A plant's server that takes TCP connections only with TLS, as docs/production.md
 // sets one up: the URL's sslmode decides, and what opens is encrypted.
 void TestRecords::tlsRequired()
 {

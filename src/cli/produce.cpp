@@ -337,12 +337,13 @@ CliCommand command()
             "Programs driver after driver on a production line. Each --port is a test station "
             "with its own DALI interface tool; without --port the one tool the start-up scan "
             "finds is the only station. Per driver a station waits until a driver answers, "
-            "detects its family (another family than the profile's is a failed driver, the line "
-            "goes on), with --firmware updates it, applies the profile and reads it back, reads "
-            "the identity (bank-0 GTIN, firmware version, identification number, product "
-            "index), records one row in the log and shows PASS or FAIL; then it waits until the "
-            "driver is taken off. A driver in update mode is updated with --firmware as one of "
-            "the profile's family."),
+            "detects its family and reads its identity right away (bank-0 GTIN, firmware "
+            "version, identification number, product index; another family than the profile's "
+            "is a failed driver, the line goes on), with --firmware updates it and reads the "
+            "identity again, applies the profile and reads it back, records one row in the log "
+            "and shows PASS, DUP (passed, but recorded as passed before) or FAIL; then it waits "
+            "until the driver is taken off. A driver in update mode is updated with --firmware "
+            "as one of the profile's family."),
         QStringLiteral("Log columns: %1.").arg(ProductionLog::header().join(QStringLiteral(", "))),
         QStringLiteral("Ctrl-C (or SIGTERM): every station finishes the step it is in (a "
                        "download runs to its end), records its driver (result stopped: neither "

@@ -68,7 +68,7 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
     // The identity heads the text; the rest follows it in key order.
     const QStringList identityKeys = {"port", "family", "firmwareVersion"};
     if (all) {
-        // The read takes half a minute or more: on a terminal the identity
+        // The read takes about 40 seconds: on a terminal the identity
         // comes first and a bar shows how far it is.
         const bool terminal = io.outIsTerminal();
         ProgressReport progress(io);
@@ -160,7 +160,7 @@ CliCommand readCommand()
         {QStringLiteral("--all"), QString(),
          QStringLiteral("also the firmware version, the DALI configuration with status and "
                         "bank-0 identity, banks 1, 202, 203, 205, 206, 207 and the CLO and STD "
-                        "profiles (banks 5 and 6); takes about a minute")},
+                        "profiles (banks 5 and 6); takes about 40 seconds")},
         {QStringLiteral("--json"), QString(), QStringLiteral("one JSON object instead of text")},
         {QStringLiteral("--html"), QStringLiteral("FILE"),
          QStringLiteral("also writes the report as an HTML page: the values in tables, the two "

@@ -156,7 +156,7 @@ void W::slot_SaveReport()
     link.setOperation(tr("Saving report..."));
     m_saveReport->setEnabled(false);
 
-    // The read takes about a minute; the operator sees it go and may stop it.
+    // The read takes about 40 seconds; the operator sees it go and may stop it.
     auto *progress = new QProgressDialog(tr("Reading the driver for the report..."),
                                          tr("Cancel"), 0, 0, this);
     progress->setObjectName(QStringLiteral("reportProgress"));
