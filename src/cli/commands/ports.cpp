@@ -39,7 +39,8 @@ CliCommand portsCommand()
     c.name = QStringLiteral("ports");
     c.summary = QStringLiteral("list the serial ports with their descriptions");
     c.description = QStringList{QStringLiteral(
-        "Lists the system's serial ports, one \"NAME - DESCRIPTION\" a line.")};
+        "Lists the system's serial ports, one \"NAME - DESCRIPTION\" a line, or the name "
+        "alone for a port the system gives no description.")};
     c.exits = {{ExitCode::Success, {}}, {ExitCode::Usage, {}}};
     c.run = ports;
     return c;
