@@ -306,7 +306,7 @@ void TestCliDocs::completion()
     for (const QString &w : QStringList{"nelo-cli"} + words)
         quoted << QLatin1Char('\'') + w + QLatin1Char('\'');
     const QString program =
-        QStringLiteral("set -u; source nelo-cli || exit 3\n"
+        QStringLiteral("set -u; source ./nelo-cli || exit 3\n"
                        "complete -p nelo-cli >/dev/null || exit 4\n"
                        "COMP_WORDS=(%1); COMP_CWORD=%2\n"
                        "_nelo_cli || exit 5\n"
