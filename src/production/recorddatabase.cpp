@@ -514,10 +514,12 @@ bool ProductionDatabase::createOrUpgrade(QString *error)
     }
     // The yield report's tallies, each read from an index in its order
     // instead of sorting the records: one that holds what the counts by
-    // station and local hour, by step, by run and of duplicates read, and
-    // one per identification number with what a driver's records need
-    // (drivers and retests). An older database gets them here, and loses
-    // the narrower ones the report read before; reading works without them.
+    // station and local hour, by step, by run and of duplicates read (the
+    // time itself too, or SQLite reads each record's row for it), one per
+    // identification number with what a driver's records need (drivers and
+    // retests), and the few duplicates in their order. An older database
+    // gets them here, and loses the narrower ones the report read before;
+    // reading works without them.
     // (PostgreSQL tells of an index already there, or not there, with a
     // notice on stderr.)
     if (postgres && !query.exec(QStringLiteral("SET LOCAL client_min_messages = warning")))
@@ -525,7 +527,9 @@ bool ProductionDatabase::createOrUpgrade(QString *error)
     for (const char *index :
          {"DROP INDEX IF EXISTS records_run", "DROP INDEX IF EXISTS records_tally",
           "CREATE INDEX IF NOT EXISTS records_cells ON records "
-          "(station, (substr(time, 1, 13)), result, step, run_id, duplicate)",
+          "(station, (substr(time, 1, 13)), result, step, run_id, duplicate, time)",
+          "CREATE INDEX IF NOT EXISTS records_duplicates ON records (time_utc, id) "
+          "WHERE duplicate <> 0",
           "CREATE INDEX IF NOT EXISTS records_driver ON records "
           "(identification, identity_known, result, time_utc, time, station)"}) {
         if (!query.exec(QLatin1String(index)))
