@@ -663,6 +663,10 @@ void TestRecords::upgradesAnOlderSchema()
         };
         for (const QString &sql : v1)
             QVERIFY2(raw.exec(sql), qPrintable(sql));
+        // The narrower indexes an earlier build made for the yield report.
+        QVERIFY(raw.exec("CREATE INDEX records_run ON records (run_id, result)"));
+        QVERIFY(raw.exec("CREATE INDEX records_tally ON records (station, (substr(time, 1, 13)), "
+                         "result, identification)"));
     }
 
     DatabaseTarget target;
@@ -671,6 +675,17 @@ void TestRecords::upgradesAnOlderSchema()
     ProductionDatabase db;
     QVERIFY2(db.open(target, &error), qPrintable(error));
     QCOMPARE(db.schemaVersion(&error), ProductionDatabase::SchemaVersion);
+    {
+        RawSqlite raw(file);
+        QSqlQuery q(raw.db());
+        QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
+                       "'sqlite_%' ORDER BY name"));
+        QStringList indexes;
+        while (q.next())
+            indexes << q.value(0).toString();
+        QCOMPARE(indexes, QStringList({"records_cells", "records_driver", "records_duplicates",
+                                       "records_identification", "records_time"}));
+    }
 
     QVector<DriverRecord> records;
     QVERIFY2(db.records({}, &records, &error), qPrintable(error));
@@ -1344,6 +1359,19 @@ void TestRecords::tallies()
     // The duplicate of 201 is listed where it was recorded.
     QCOMPARE(page.contains("<td>2026-03-02T00:20:00+01:00</td><td>A</td><td>201</td>"),
              station.isEmpty());
+
+    // A database without the indexes the report reads in order (one a
+    // reading command does not make) counts the same.
+    db.close();
+    for (const char *index : {"records_cells", "records_driver", "records_duplicates"})
+        QVERIFY(rawExec(target, QStringLiteral("DROP INDEX %1").arg(index)));
+    ProductionDatabase bare;
+    QVERIFY2(bare.openForReading(target, &error), qPrintable(error));
+    QString again;
+    QVERIFY2(RecordExport::yieldReport(bare, filter, RecordExport::Bucket(bucket), Morning,
+                                       &again, &records, &error),
+             qPrintable(error));
+    QCOMPARE(again, page);
 }
 
 void TestRecords::yieldReport()

@@ -513,17 +513,23 @@ bool ProductionDatabase::createOrUpgrade(QString *error)
             return failed(tr("cannot create or upgrade the schema"));
     }
     // The yield report's tallies, each read from an index in its order
-    // instead of sorting the records: per run (the work orders), per
-    // station and local hour, and per identification number with what a
-    // driver's first record needs (drivers and retests). An older database
-    // gets them here; reading works without them.
-    // (PostgreSQL tells of an index already there with a notice on stderr.)
+    // instead of sorting the records: one that holds what the counts by
+    // station and local hour, by step, by run and of duplicates read (the
+    // time itself too, or SQLite reads each record's row for it), one per
+    // identification number with what a driver's records need (drivers and
+    // retests), and the few duplicates in their order. An older database
+    // gets them here, and loses the narrower ones the report read before;
+    // reading works without them.
+    // (PostgreSQL tells of an index already there, or not there, with a
+    // notice on stderr.)
     if (postgres && !query.exec(QStringLiteral("SET LOCAL client_min_messages = warning")))
         return failed(tr("cannot create or upgrade the schema"));
     for (const char *index :
-         {"CREATE INDEX IF NOT EXISTS records_run ON records (run_id, result)",
-          "CREATE INDEX IF NOT EXISTS records_tally ON records "
-          "(station, (substr(time, 1, 13)), result, identity_known, identification)",
+         {"DROP INDEX IF EXISTS records_run", "DROP INDEX IF EXISTS records_tally",
+          "CREATE INDEX IF NOT EXISTS records_cells ON records "
+          "(station, (substr(time, 1, 13)), result, step, run_id, duplicate, time)",
+          "CREATE INDEX IF NOT EXISTS records_duplicates ON records (time_utc, id) "
+          "WHERE duplicate <> 0",
           "CREATE INDEX IF NOT EXISTS records_driver ON records "
           "(identification, identity_known, result, time_utc, time, station)"}) {
         if (!query.exec(QLatin1String(index)))
@@ -990,22 +996,9 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *
     };
     QVariantList values;
     const QString clause = where(filter, &values);
-    const QString filtered = QStringLiteral(" FROM records r") + clause;
-    // The local hour "yyyy-MM-ddTHH" of a record's own time text.
-    const QString slot = QStringLiteral("substr(r.time, 1, 13)");
     const QString known = m_readVersion >= 2
                               ? QStringLiteral("r.identity_known <> 0 AND r.identification <> ''")
                               : QStringLiteral("r.identification <> ''");
-    // The records of a pass or a failure with a number recorded more than
-    // once. (The numbers are found in the narrow index of numbers alone; one
-    // with a single record of a pass or a failure among them comes off and
-    // back unchanged.)
-    const QString several =
-        QStringLiteral(" AND %1 AND r.result <> 'stopped' AND r.identification IN (SELECT "
-                       "r.identification FROM records r%2 GROUP BY r.identification "
-                       "HAVING COUNT(*) > 1)")
-            .arg(known, clause);
-    const QVariantList twice = values + values;
     QMap<QPair<QString, QString>, YieldCount> cells;
     const auto add = [](YieldCount &c, const QString &result, qint64 n) {
         if (result == QLatin1String("pass"))
@@ -1016,109 +1009,131 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *
             c.failed += n;
     };
 
-    // Records by station, hour and result. Each record of a pass or a
-    // failure is first counted as a driver of its own: so it is for a number
-    // recorded once and for a record without a known identity.
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        const QString sql = QStringLiteral("SELECT r.station, %1, r.result, COUNT(*)").arg(slot)
-                            + filtered
-                            + QStringLiteral(" GROUP BY r.station, %1, r.result").arg(slot);
-        if (!execWith(query, sql, values))
-            return failed(query);
-        while (query.next()) {
-            YieldCount &c = cells[{query.value(0).toString(), query.value(1).toString()}];
-            const QString result = query.value(2).toString();
-            const qint64 n = query.value(3).toLongLong();
-            add(c, result, n);
-            if (result != QLatin1String("stopped")) {
-                c.drivers += n;
-                if (result == QLatin1String("pass"))
-                    c.firstPass += n, c.finalPass += n;
-            }
-        }
-        if (query.lastError().isValid())
-            return failed(query);
-    }
-    // A number recorded several times is one driver: its records come off
-    // where they were counted...
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        const QString sql = QStringLiteral("SELECT r.station, %1, r.result, COUNT(*)").arg(slot)
-                            + filtered + several
-                            + QStringLiteral(" GROUP BY r.station, %1, r.result").arg(slot);
-        if (!execWith(query, sql, twice))
-            return failed(query);
-        while (query.next()) {
-            YieldCount &c = cells[{query.value(0).toString(), query.value(1).toString()}];
-            const qint64 n = query.value(3).toLongLong();
-            c.drivers -= n;
-            if (query.value(2).toString() == QLatin1String("pass"))
-                c.firstPass -= n, c.finalPass -= n;
-        }
-        if (query.lastError().isValid())
-            return failed(query);
-    }
-    // ...and the driver counts once, at the station and hour of its first
-    // record. That record (by time, then by result and place) is the least
-    // of "time_utc result local-hour station", fixed widths up to the
-    // station: the UTC time is 24 characters, the result 4, the hour 13.
+    // Everything but the drivers in one pass over the records, in the order
+    // of the index that holds these columns: records by station, local hour
+    // "yyyy-MM-ddTHH" (of the record's own time text) and result, failures
+    // by step, records by run (for the work orders), and the duplicates.
+    // Each record of a pass or a failure is first counted as a driver of its
+    // own: so it is for a number recorded once and for a record without a
+    // known identity.
+    QMap<qint64, YieldCount> runs;
+    QMap<QString, qint64> steps;
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
         const QString sql =
-            QStringLiteral(
-                "SELECT substr(d.first, 42), substr(d.first, 29, 13), COUNT(*), "
-                "SUM(CASE WHEN substr(d.first, 25, 4) = 'pass' THEN 1 ELSE 0 END), "
-                "SUM(CASE WHEN d.passes > 0 THEN 1 ELSE 0 END), "
-                "SUM(CASE WHEN substr(d.first, 25, 4) <> 'pass' AND d.passes > 0 "
-                "THEN 1 ELSE 0 END) "
-                "FROM (SELECT MIN(r.time_utc || substr(r.result || '    ', 1, 4) || "
-                "substr(r.time || '             ', 1, 13) || r.station) AS first, "
-                "SUM(CASE WHEN r.result = 'pass' THEN 1 ELSE 0 END) AS passes")
-            + filtered + several
-            + QStringLiteral(" GROUP BY r.identification) d "
-                             "GROUP BY substr(d.first, 42), substr(d.first, 29, 13)");
-        if (!execWith(query, sql, twice))
+            QStringLiteral("SELECT r.station, substr(r.time, 1, 13), r.result, r.step, r.run_id, "
+                           "COUNT(*), SUM(CASE WHEN r.duplicate <> 0 THEN 1 ELSE 0 END) "
+                           "FROM records r")
+            + clause
+            + QStringLiteral(" GROUP BY r.station, substr(r.time, 1, 13), r.result, r.step, "
+                             "r.run_id");
+        if (!execWith(query, sql, values))
             return failed(query);
+        QPair<QString, QString> key;
+        YieldCount *c = nullptr;
         while (query.next()) {
-            YieldCount &c = cells[{query.value(0).toString(), query.value(1).toString()}];
-            c.drivers += query.value(2).toLongLong();
-            c.firstPass += query.value(3).toLongLong();
-            c.finalPass += query.value(4).toLongLong();
-            c.retests += query.value(5).toLongLong();
+            const QString station = query.value(0).toString();
+            const QString slot = query.value(1).toString();
+            if (!c || station != key.first || slot != key.second) {
+                key = {station, slot};
+                c = &cells[key];
+            }
+            const QString result = query.value(2).toString();
+            const qint64 n = query.value(5).toLongLong();
+            add(*c, result, n);
+            add(runs[query.value(4).toLongLong()], result, n);
+            if (result == QLatin1String("fail"))
+                steps[query.value(3).toString()] += n;
+            if (result != QLatin1String("stopped")) {
+                c->drivers += n;
+                if (result == QLatin1String("pass"))
+                    c->firstPass += n, c->finalPass += n;
+            }
+            tallies->duplicates += query.value(6).toLongLong();
         }
         if (query.lastError().isValid())
             return failed(query);
+    }
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it)
+        tallies->failuresByStep.append({it.key(), it.value()});
+
+    // A number recorded several times is one driver: its records of a pass
+    // or a failure come off where they were counted, and the driver counts
+    // once, at the station and hour of its first record. That record (by
+    // time, then by result and place) is the least of "time_utc result
+    // local-hour station", fixed widths up to the station: the UTC time is
+    // 24 characters, the result 4, the hour 13. The numbers are found in
+    // the narrow index of numbers alone, their records looked up by number;
+    // one with a single record of a pass or a failure among them comes off
+    // and back unchanged.
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const QString sql =
+            QStringLiteral("SELECT r.identification, r.time_utc, r.result, r.time, r.station "
+                           "FROM (SELECT r.identification AS number FROM records r")
+            + clause
+            + QStringLiteral(" GROUP BY r.identification HAVING COUNT(*) > 1) m "
+                             "JOIN records r ON r.identification = m.number")
+            + clause
+            + QStringLiteral(" AND %1 AND r.result <> 'stopped' ORDER BY r.identification")
+                  .arg(known);
+        if (!execWith(query, sql, values + values))
+            return failed(query);
+        QString number, first;
+        bool passes = false;
+        const auto counted = [&] {
+            if (first.isEmpty())
+                return;
+            YieldCount &c = cells[{first.mid(41), first.mid(28, 13)}];
+            const bool firstPassed = first.mid(24, 4) == QLatin1String("pass");
+            c.drivers += 1;
+            c.firstPass += firstPassed ? 1 : 0;
+            c.finalPass += passes ? 1 : 0;
+            c.retests += !firstPassed && passes ? 1 : 0;
+        };
+        while (query.next()) {
+            const QString id = query.value(0).toString();
+            if (id != number || first.isEmpty()) {
+                counted();
+                number = id;
+                first.clear();
+                passes = false;
+            }
+            const QString result = query.value(2).toString();
+            const QString time = query.value(3).toString();
+            const QString station = query.value(4).toString();
+            const bool passed = result == QLatin1String("pass");
+            YieldCount &c = cells[{station, time.left(13)}];
+            c.drivers -= 1;
+            if (passed)
+                c.firstPass -= 1, c.finalPass -= 1;
+            passes = passes || passed;
+            const QString key = query.value(1).toString()
+                                + (result + QLatin1String("    ")).left(4)
+                                + (time + QString(13, QLatin1Char(' '))).left(13) + station;
+            if (first.isEmpty() || key < first)
+                first = key;
+        }
+        if (query.lastError().isValid())
+            return failed(query);
+        counted();
     }
     for (auto it = cells.cbegin(); it != cells.cend(); ++it)
         tallies->cells.append({it.key().first, it.key().second, it.value()});
 
     // Records per work order: counted per run, named by the runs' table.
-    {
+    if (!runs.isEmpty()) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        const QString sql =
-            QStringLiteral("SELECT u.work_order, t.result, SUM(t.n) FROM (SELECT r.run_id, "
-                           "r.result, COUNT(*) AS n")
-            + filtered
-            + QStringLiteral(" GROUP BY r.run_id, r.result) t JOIN runs u ON u.id = t.run_id "
-                             "GROUP BY u.work_order, t.result ORDER BY u.work_order");
-        if (!execWith(query, sql, values))
+        if (!query.exec(QStringLiteral("SELECT id, work_order FROM runs")))
             return failed(query);
         QMap<QString, YieldCount> orders;
         while (query.next()) {
-            YieldCount &c = orders[query.value(0).toString()];
-            const QString result = query.value(1).toString();
-            const qint64 n = query.value(2).toLongLong();
-            if (result == QLatin1String("pass"))
-                c.passed += n;
-            else if (result == QLatin1String("stopped"))
-                c.stopped += n;
-            else
-                c.failed += n;
+            const auto run = runs.constFind(query.value(0).toLongLong());
+            if (run != runs.cend())
+                orders[query.value(1).toString()].add(*run);
         }
         if (query.lastError().isValid())
             return failed(query);
@@ -1126,30 +1141,7 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *
             tallies->workOrders.append({it.key(), it.value()});
     }
 
-    // Failures by step.
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        const QString sql = QStringLiteral("SELECT r.step, COUNT(*)") + filtered
-                            + QStringLiteral(" AND r.result = 'fail' GROUP BY r.step");
-        if (!execWith(query, sql, values))
-            return failed(query);
-        while (query.next())
-            tallies->failuresByStep.append({query.value(0).toString(), query.value(1).toLongLong()});
-        if (query.lastError().isValid())
-            return failed(query);
-    }
-
-    // Duplicates: how many, and the first of them.
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        const QString sql =
-            QStringLiteral("SELECT COUNT(*)") + filtered + QStringLiteral(" AND r.duplicate <> 0");
-        if (!execWith(query, sql, values) || !query.next())
-            return failed(query);
-        tallies->duplicates = query.value(0).toLongLong();
-    }
+    // The first of the duplicates.
     if (tallies->duplicates > 0) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
