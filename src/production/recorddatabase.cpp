@@ -223,6 +223,32 @@ QAtomicInt connectionCounter;
 // How long a station waits for another's commit to the same SQLite file.
 const int SqliteBusyMs = 30000;
 
+// A run's columns as the readers select them, and the run they make.
+const char RunColumns[] =
+    "id, started, ended, host, program_version, operator, work_order, profile_file, "
+    "profile_sha256, firmware_file, firmware_sha256, firmware_checksum, stations";
+
+StoredRun storedRun(const QSqlQuery &query)
+{
+    StoredRun run;
+    run.id = query.value(0).toLongLong();
+    run.info.start = fromText(query.value(1));
+    run.end = fromText(query.value(2));
+    run.info.host = query.value(3).toString();
+    run.info.programVersion = query.value(4).toString();
+    run.info.operatorName = query.value(5).toString();
+    run.info.workOrder = query.value(6).toString();
+    run.info.profileFile = query.value(7).toString();
+    run.info.profileSha256 = query.value(8).toString();
+    run.info.firmwareFile = query.value(9).toString();
+    run.info.firmwareSha256 = query.value(10).toString();
+    run.info.firmwareChecksum = query.value(11).toString();
+    for (const QJsonValue &name :
+         QJsonDocument::fromJson(query.value(12).toString().toUtf8()).array())
+        run.info.stations.append(name.toString());
+    return run;
+}
+
 } // namespace
 
 QString DatabaseTarget::display() const
@@ -782,33 +808,15 @@ bool ProductionDatabase::runs(const QVector<qint64> &ids, QVector<StoredRun> *ru
 {
     runs->clear();
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral(
-        "SELECT id, started, ended, host, program_version, operator, work_order, profile_file, "
-        "profile_sha256, firmware_file, firmware_sha256, firmware_checksum, stations "
-        "FROM runs WHERE id = ?"));
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM runs WHERE id = ?").arg(QLatin1String(RunColumns)));
     for (qint64 id : ids) {
         query.bindValue(0, id);
         if (!query.exec())
             return fail(tr("cannot read the runs"), sqlReason(query.lastError()), error);
         if (!query.next())
             continue;
-        StoredRun run;
-        run.id = query.value(0).toLongLong();
-        run.info.start = fromText(query.value(1));
-        run.end = fromText(query.value(2));
-        run.info.host = query.value(3).toString();
-        run.info.programVersion = query.value(4).toString();
-        run.info.operatorName = query.value(5).toString();
-        run.info.workOrder = query.value(6).toString();
-        run.info.profileFile = query.value(7).toString();
-        run.info.profileSha256 = query.value(8).toString();
-        run.info.firmwareFile = query.value(9).toString();
-        run.info.firmwareSha256 = query.value(10).toString();
-        run.info.firmwareChecksum = query.value(11).toString();
-        for (const QJsonValue &name :
-             QJsonDocument::fromJson(query.value(12).toString().toUtf8()).array())
-            run.info.stations.append(name.toString());
-        runs->append(run);
+        runs->append(storedRun(query));
     }
     return true;
 }
@@ -931,31 +939,13 @@ bool ProductionDatabase::eachRun(const RecordFilter &filter,
     query.setForwardOnly(true);
     QVariantList values;
     const QString sql =
-        QStringLiteral(
-            "SELECT id, started, ended, host, program_version, operator, work_order, "
-            "profile_file, profile_sha256, firmware_file, firmware_sha256, firmware_checksum, "
-            "stations FROM runs WHERE id IN (SELECT r.run_id FROM records r")
+        QStringLiteral("SELECT %1 FROM runs WHERE id IN (SELECT r.run_id FROM records r")
+            .arg(QLatin1String(RunColumns))
         + where(filter, &values) + QStringLiteral(") ORDER BY id");
     if (!execWith(query, sql, values))
         return fail(tr("cannot read the runs"), sqlReason(query.lastError()), error);
     while (query.next()) {
-        StoredRun run;
-        run.id = query.value(0).toLongLong();
-        run.info.start = fromText(query.value(1));
-        run.end = fromText(query.value(2));
-        run.info.host = query.value(3).toString();
-        run.info.programVersion = query.value(4).toString();
-        run.info.operatorName = query.value(5).toString();
-        run.info.workOrder = query.value(6).toString();
-        run.info.profileFile = query.value(7).toString();
-        run.info.profileSha256 = query.value(8).toString();
-        run.info.firmwareFile = query.value(9).toString();
-        run.info.firmwareSha256 = query.value(10).toString();
-        run.info.firmwareChecksum = query.value(11).toString();
-        for (const QJsonValue &name :
-             QJsonDocument::fromJson(query.value(12).toString().toUtf8()).array())
-            run.info.stations.append(name.toString());
-        if (!each(run)) {
+        if (!each(storedRun(query))) {
             if (stopped)
                 *stopped = true;
             return true;
