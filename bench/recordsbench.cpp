@@ -316,15 +316,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     qint64 scale = 2000000;
-    const QStringList args = app.arguments();
-    const int at = args.indexOf("--scale");
-    if (at > 0) {
-        bool ok = false;
-        scale = at + 1 < args.size() ? args.at(at + 1).toLongLong(&ok) : 0;
-        if (!ok || scale < 1) {
-            QTextStream(stderr) << "usage: nelo-bench-records [--scale RECORDS]\n";
-            return 2;
-        }
+    const QStringList args = app.arguments().mid(1);
+    const bool help = args == QStringList{"--help"} || args == QStringList{"-h"};
+    bool ok = args.isEmpty();
+    if (args.size() == 2 && args.first() == QLatin1String("--scale"))
+        scale = args.at(1).toLongLong(&ok);
+    if (help || !ok || scale < 1) {
+        QTextStream(help ? stdout : stderr)
+            << "Usage: nelo-bench-records [--scale RECORDS]\n"
+               "Measures a record's cost to a station (SQLite and a throwaway PostgreSQL\n"
+               "server), then makes RECORDS records (default 2000000, a plant's year) with\n"
+               "SQL in both and runs nelo-cli records --csv, --json and --html on them: wall\n"
+               "time, CPU time, peak memory and the ratio to the database's own export.\n"
+               "Everything it writes goes into a temporary folder.\n";
+        return help ? 0 : 2;
     }
     QTemporaryDir dir;
     QString error;
