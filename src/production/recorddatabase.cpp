@@ -939,9 +939,13 @@ bool ProductionDatabase::eachRun(const RecordFilter &filter,
     query.setForwardOnly(true);
     QVariantList values;
     const QString sql =
-        QStringLiteral("SELECT %1 FROM runs WHERE id IN (SELECT r.run_id FROM records r")
+        // The runs' numbers are gathered first, once (a grouped table is not
+        // turned into a join): `id IN (SELECT run_id ...)` took PostgreSQL
+        // minutes over a year of records.
+        QStringLiteral("SELECT %1 FROM runs JOIN (SELECT r.run_id FROM records r")
             .arg(QLatin1String(RunColumns))
-        + where(filter, &values) + QStringLiteral(") ORDER BY id");
+        + where(filter, &values)
+        + QStringLiteral(" GROUP BY r.run_id) g ON g.run_id = runs.id ORDER BY runs.id");
     if (!execWith(query, sql, values))
         return fail(tr("cannot read the runs"), sqlReason(query.lastError()), error);
     while (query.next()) {
