@@ -768,39 +768,31 @@ bool ProductionDatabase::records(const RecordFilter &filter, QVector<DriverRecor
                                  QString *error)
 {
     records->clear();
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    QString sql = QStringLiteral(
-        "SELECT r.record_id, r.run_id, r.station, r.time, r.family, r.product_index, r.gtin, "
-        "r.identification, r.firmware_version, r.firmware_file_version, r.identity_known, "
-        "r.result, r.step, r.message, r.duration_s, r.duplicate "
-        "FROM records r");
-    QVariantList values;
-    sql += where(filter, &values) + QStringLiteral(" ORDER BY r.time_utc, r.id");
-    if (!execWith(query, sql, values))
-        return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
-    while (query.next()) {
-        DriverRecord r;
-        r.recordId = query.value(0).toString();
-        r.runId = query.value(1).toLongLong();
-        r.station = query.value(2).toString();
-        r.time = fromText(query.value(3));
-        r.family = query.value(4).toString();
-        r.productIndex = query.value(5).toString();
-        r.gtin = query.value(6).toString();
-        r.identification = query.value(7).toString();
-        r.firmwareVersion = query.value(8).toString();
-        r.firmwareFileVersion = query.value(9).toString();
-        r.identityKnown = query.value(10).toInt() != 0;
-        r.passed = query.value(11).toString() == QLatin1String("pass");
-        r.stopped = query.value(11).toString() == QLatin1String(DriverRecord::StoppedResult);
-        r.step = query.value(12).toString();
-        r.message = query.value(13).toString();
-        r.seconds = query.value(14).toDouble();
-        r.duplicate = query.value(15).toInt() != 0;
-        records->append(r);
-    }
-    return true;
+    return eachRecord(
+        filter,
+        [records](const RecordRow &row) {
+            DriverRecord r;
+            r.recordId = row.recordId;
+            r.runId = row.runId;
+            r.station = row.station;
+            r.time = fromText(row.time);
+            r.family = row.family;
+            r.productIndex = row.productIndex;
+            r.gtin = row.gtin;
+            r.identification = row.identification;
+            r.firmwareVersion = row.firmwareVersion;
+            r.firmwareFileVersion = row.firmwareFileVersion;
+            r.identityKnown = row.identityKnown;
+            r.passed = row.result == QLatin1String("pass");
+            r.stopped = row.result == QLatin1String(DriverRecord::StoppedResult);
+            r.step = row.step;
+            r.message = row.message;
+            r.seconds = row.seconds;
+            r.duplicate = row.duplicate;
+            records->append(r);
+            return true;
+        },
+        error);
 }
 
 bool ProductionDatabase::runs(const QVector<qint64> &ids, QVector<StoredRun> *runs,
