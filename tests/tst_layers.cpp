@@ -80,8 +80,13 @@ QStringList violations(const QString &root, const QMap<QString, QStringList> &al
         auto m = include.globalMatch(QString::fromUtf8(f.readAll()));
         while (m.hasNext()) {
             const QString target = m.next().captured(1);
-            if (!target.contains(QLatin1Char('/')))
-                continue;  // a file beside it, or a generated one
+            if (!target.contains(QLatin1Char('/'))) {
+                // A generated file (a form, a moc file, the version) has no
+                // folder; a source of the tree is named from src/.
+                if (QFileInfo::exists(QFileInfo(path).dir().filePath(target)))
+                    found << rel + ": includes " + target + " without its folder";
+                continue;
+            }
             const QString targetFolder = QFileInfo(target).path();
             if (targetFolder == folder)
                 continue;
@@ -125,7 +130,13 @@ void TestLayers::checkerFindsWrongIncludes_data()
     QTest::newRow("down the stack") << "ui/addon/page.cpp"
                                     << QByteArray("#include \"core/link/uartdrv.h\"\n") << "";
     QTest::newRow("beside it") << "core/link/uartdrv.cpp"
-                               << QByteArray("#include \"uartdrv.h\"\n#include <QString>\n") << "";
+                               << QByteArray("#include \"core/link/uartdrv.h\"\n#include <QString>\n")
+                               << "";
+    QTest::newRow("beside it, without its folder")
+        << "core/link/uartdrv.cpp" << QByteArray("#include \"uartdrv.h\"\n")
+        << "core/link/uartdrv.cpp: includes uartdrv.h without its folder";
+    QTest::newRow("a generated file") << "ui/addon/page.cpp"
+                                      << QByteArray("#include \"ui_page.h\"\n") << "";
     QTest::newRow("core up into ui")
         << "core/link/bad.cpp" << QByteArray("#include \"ui/addon/page.h\"\n")
         << "core/link/bad.cpp: includes ui/addon/page.h, against the stack";

@@ -1,6 +1,6 @@
-#include "firmwareupdate.h"
+#include "production/firmwareupdate.h"
 
-#include "stationtool.h"
+#include "production/stationtool.h"
 #include "core/firmware/blprotocol.h"
 #include "core/link/uartdrv.h"
 

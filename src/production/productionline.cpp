@@ -1,4 +1,4 @@
-#include "productionline.h"
+#include "production/productionline.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -3,7 +3,7 @@
 // driver before all have found their tools, until the run stops; then the
 // summary on the board.
 
-#include "station.h"
+#include "production/station.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "productionlog.h"
+#include "production/productionlog.h"
 
 #include "core/common/outputtarget.h"
-#include "recorddatabase.h"
+#include "production/recorddatabase.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>

@@ -1,6 +1,6 @@
-#include "profileapply.h"
+#include "production/profileapply.h"
 
-#include "stationtool.h"
+#include "production/stationtool.h"
 #include "core/driver/driverops.h"
 #include "core/link/bankaccess.h"
 #include "core/link/toolframes.h"

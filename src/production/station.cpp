@@ -1,13 +1,13 @@
-#include "station.h"
+#include "production/station.h"
 
 #include "core/addon/daliconfig.h"
 #include "core/driver/settingsmap.h"
 #include "core/firmware/blprotocol.h"
-#include "firmwareupdate.h"
+#include "production/firmwareupdate.h"
 #include "core/link/bankaccess.h"
 #include "core/link/clock.h"
 #include "core/report/reportlayout.h"
-#include "profileapply.h"
+#include "production/profileapply.h"
 #include "core/startup/driverdetect.h"
 
 #include <QDateTime>

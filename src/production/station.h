@@ -6,9 +6,9 @@
 
 #include "core/driver/profile.h"
 #include "core/firmware/hexfile.h"
-#include "productionlog.h"
-#include "recorddatabase.h"
-#include "stationtool.h"
+#include "production/productionlog.h"
+#include "production/recorddatabase.h"
+#include "production/stationtool.h"
 
 #include <QDateTime>
 #include <QMutex>

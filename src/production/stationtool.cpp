@@ -1,4 +1,4 @@
-#include "stationtool.h"
+#include "production/stationtool.h"
 
 #include <QCoreApplication>
 
