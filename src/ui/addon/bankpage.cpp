@@ -93,7 +93,7 @@ void BankPage::addRow(const BankItem &item)
     }
     if (!names.holdButtons)
         buttons.clear();
-    m_rows.push_back(std::unique_ptr<Row>(new Row{item, field, buttons, {}, {}}));
+    m_rows.push_back(std::unique_ptr<Row>(new Row{item, field, buttons, {}, {}, {}}));
 }
 
 BankPage::Row *BankPage::row(const BankItem &item)
@@ -107,10 +107,13 @@ BankPage::Row *BankPage::row(const BankItem &item)
     return nullptr;
 }
 
-void BankPage::keepReaderIn(const BankItem &item, LatestWorker<BankThread> *holder)
+void BankPage::readWith(const BankItem &item, LatestWorker<BankThread> *holder,
+                        std::function<BankThread *()> makeReader)
 {
-    if (Row *r = row(item))
+    if (Row *r = row(item)) {
         r->read.held = holder;
+        r->makeReader = std::move(makeReader);
+    }
 }
 
 void BankPage::workerReported(int result) { report(sender(), result); }
@@ -208,7 +211,9 @@ void BankPage::readByWorker(Row &row)
         return;
     begin(row, row.item.read);
     BankThread *reader = nullptr;
-    if (row.item.asBytes())
+    if (row.makeReader)
+        reader = row.makeReader();
+    else if (row.item.asBytes())
         reader = new BankBytesReadThread(m_frame.link, row.item, this);
     else
         reader = new BankNumberReadThread(m_frame.link, row.item, this);

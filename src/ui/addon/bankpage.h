@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -61,12 +62,14 @@ protected:
     // until stop().
     BankPage(const Frame &frame, std::initializer_list<int> banks);
 
-    // Keeps the latest reader of row `Index` in `holder` instead of the page's
-    // own holder; `holder` must outlive the page's use of it (a member of the window).
-    template<int Index>
-    void keepReaderIn(LatestWorker<BankThread> *holder)
+    // Reads the row of `Reader`, a named item worker (core/addon/bankitemthreads.h),
+    // with that worker instead of the generic one, and keeps the latest in
+    // `holder`; `holder` must outlive the page's use of it (a member of the window).
+    template<class Reader>
+    void readWith(LatestWorker<BankThread> *holder)
     {
-        keepReaderIn(BankItems::Table[Index], holder);
+        readWith(BankItems::Table[Reader::Row], holder,
+                 [this]() -> BankThread * { return new Reader(m_frame.link, this); });
     }
 
 private slots:
@@ -91,6 +94,7 @@ private:
         const BankItem &item;
         QWidget *field;               // a QLineEdit, or a QTextEdit for a text item
         QList<QPushButton *> buttons; // disabled while an operation of the row runs
+        std::function<BankThread *()> makeReader; // a named worker; null for the generic one
         Job read;
         Job write;
     };
@@ -99,7 +103,8 @@ private:
     Row *row(const BankItem &item);
     void read(const BankItem &item);
     void write(const BankItem &item);
-    void keepReaderIn(const BankItem &item, LatestWorker<BankThread> *holder);
+    void readWith(const BankItem &item, LatestWorker<BankThread> *holder,
+                  std::function<BankThread *()> makeReader);
     void showStatus(const QString &text);
     void notice(const QString &text, bool inBox);
     void setButtons(const Row &row, bool enable);
