@@ -10,21 +10,13 @@
 #include <QString>
 #include <QVector>
 
-#include <cstddef>
+#include <string_view>
 
 namespace BankItems {
 
 constexpr int TableSize = int(sizeof(Table) / sizeof(Table[0]));
 
 namespace Detail {
-constexpr bool sameKey(const char *a, const char *b)
-{
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
 // Not constexpr: naming an item the table lacks stops the build.
 inline int noSuchItem() { return -1; }
 } // namespace Detail
@@ -35,7 +27,7 @@ inline int noSuchItem() { return -1; }
 constexpr int index(int bank, const char *key)
 {
     for (int i = 0; i < TableSize; ++i) {
-        if (Table[i].bank == bank && Detail::sameKey(Table[i].key, key))
+        if (Table[i].bank == bank && std::string_view(Table[i].key) == key)
             return i;
     }
     return Detail::noSuchItem();
