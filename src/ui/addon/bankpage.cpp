@@ -79,20 +79,20 @@ void BankPage::addRow(const BankItem &item)
     QWidget *field = m_frame.page->findChild<QWidget *>(QLatin1String(names.field));
     Q_ASSERT_X(field, "BankPage::addRow", names.field);
     QList<QPushButton *> buttons;
-    for (const char *name : {names.readButton, names.writeButton}) {
+    using Operation = void (BankPage::*)(const BankItem &);
+    const auto bind = [&](const char *name, Operation operation) {
         if (!name)
-            continue;
+            return;
         auto *button = m_frame.page->findChild<QPushButton *>(QLatin1String(name));
         Q_ASSERT_X(button, "BankPage::addRow", name);
         // Every push button starts its operation on release, once.
-        if (name == names.readButton)
-            connect(button, &QPushButton::released, this, [this, &item] { read(item); });
-        else
-            connect(button, &QPushButton::released, this, [this, &item] { write(item); });
-        buttons.append(button);
-    }
-    if (!names.holdButtons)
-        buttons.clear();
+        connect(button, &QPushButton::released, this,
+                [this, &item, operation] { (this->*operation)(item); });
+        if (names.holdButtons)
+            buttons.append(button);
+    };
+    bind(names.readButton, &BankPage::read);
+    bind(names.writeButton, &BankPage::write);
     m_rows.push_back(std::unique_ptr<Row>(new Row{item, field, buttons, {}, {}, {}}));
 }
 
