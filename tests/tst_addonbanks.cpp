@@ -6,6 +6,8 @@
 
 #include "ui/addon/addonfunctions.h"
 #include "core/addon/bankbytesreadthread.h"
+#include "core/addon/bankitemthreads.h"
+#include "core/addon/bankitems.h"
 #include "core/addon/bankthread.h"
 #include "core/addon/energybank.h"
 #include "core/addon/luminairebank.h"
@@ -110,6 +112,8 @@ using WriteList = QList<QPair<int, int>>;
 Q_DECLARE_METATYPE(WriteList)
 Q_DECLARE_METATYPE(NumberText::Entry)
 Q_DECLARE_METATYPE(LuminaireBank::TextFit)
+using MakeWorker = std::function<BankThread *(UARTSerial &)>;
+Q_DECLARE_METATYPE(MakeWorker)
 
 class TestAddonBanks : public QObject
 {
@@ -150,6 +154,9 @@ private slots:
     void voltagePressedWhileReading();
     void closeWhileWorkerRuns_data();
     void closeWhileWorkerRuns();
+    void rowsBindTheirWidgets();
+    void namedWorkersRunTheirRows_data();
+    void namedWorkersRunTheirRows();
 };
 
 // ---------------------------------------------------------------- conversions
@@ -1255,6 +1262,93 @@ void TestAddonBanks::closeWhileWorkerRuns()
     QCOMPARE(rig.gear->frameLog().size(), frames);
     QVERIFY(!rig.window->findChild<BankThread *>());
     QVERIFY(rig.enabled(button));
+}
+
+// Each row names its field and buttons in the form: they exist, of the kind
+// the item needs; no two rows share one; and no read or write button of the
+// bank tabs is left without a row.
+void TestAddonBanks::rowsBindTheirWidgets()
+{
+    BankRig rig;
+    QSet<QString> named;
+    for (const BankItem &item : BankItems::Table) {
+        const BankWidgets &names = item.widgets;
+        if (!names.field)
+            continue;
+        const QByteArray row = QByteArray::number(item.bank) + ':' + item.key;
+        auto *field = rig.window->findChild<QWidget *>(names.field);
+        QVERIFY2(field, row);
+        if (item.format == BankFormat::Text)
+            QVERIFY2(qobject_cast<QTextEdit *>(field), row);
+        else
+            QVERIFY2(qobject_cast<QLineEdit *>(field), row);
+        QVERIFY2(names.readButton && rig.window->findChild<QPushButton *>(names.readButton), row);
+        QVERIFY2(bool(names.writeButton) == item.writable(), row);
+        if (names.writeButton)
+            QVERIFY2(rig.window->findChild<QPushButton *>(names.writeButton), row);
+        for (const char *name : {names.field, names.readButton, names.writeButton}) {
+            if (!name)
+                continue;
+            QVERIFY2(!named.contains(name), name);
+            named.insert(name);
+        }
+    }
+    for (const char *tab : {"tab", "tab_4", "tab_5"}) {
+        for (QPushButton *b : rig.w<QWidget>(tab)->findChildren<QPushButton *>())
+            QVERIFY2(named.contains(b->objectName()), qPrintable(b->objectName()));
+    }
+}
+
+// The workers the window's description names run the generic reader or
+// writer on their own row's locations.
+void TestAddonBanks::namedWorkersRunTheirRows_data()
+{
+    QTest::addColumn<MakeWorker>("make");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("ThreadReadCCT")
+        << MakeWorker([](UARTSerial &l) { return new ThreadReadCCT(l); }) << reads(1, 33, 2);
+    QTest::newRow("ThreadReadActiveEnergy")
+        << MakeWorker([](UARTSerial &l) { return new ThreadReadActiveEnergy(l); })
+        << reads(202, 4, 7);
+    QTest::newRow("ThreadControlGearOperatingTime")
+        << MakeWorker([](UARTSerial &l) { return new ThreadControlGearOperatingTime(l); })
+        << reads(205, 4, 4);
+    QTest::newRow("ThreadReadLuminaireColor")
+        << MakeWorker([](UARTSerial &l) { return new ThreadReadLuminaireColor(l); })
+        << reads(1, 36, 24);
+    QTest::newRow("ThreadWriteLightSourceOnTimeResettable")
+        << MakeWorker([](UARTSerial &l) {
+               return new ThreadWriteLightSourceOnTimeResettable(l, 0x01020304);
+           })
+        << writes(206, {{10, 1}, {11, 2}, {12, 3}, {13, 4}});
+    QTest::newRow("ThreadWriteLGTIN, least significant byte first")
+        << MakeWorker([](UARTSerial &l) { return new ThreadWriteLGTIN(l, 0x010203040506); })
+        << writes(1, {{8, 6}, {7, 5}, {6, 4}, {5, 3}, {4, 2}, {3, 1}});
+    QTest::newRow("ThreadWriteLuminaireIDString")
+        << MakeWorker([](UARTSerial &l) {
+               return new ThreadWriteLuminaireIDString(l, QByteArray(60, 'x'));
+           })
+        << [] {
+               WriteList bytes;
+               for (int loc = 60; loc < 120; ++loc)
+                   bytes.append({loc, 'x'});
+               return writes(1, bytes);
+           }();
+}
+
+void TestAddonBanks::namedWorkersRunTheirRows()
+{
+    QFETCH(MakeWorker, make);
+    QFETCH(QStringList, expected);
+    BankRig rig;
+    std::unique_ptr<BankThread> worker(make(*rig.link));
+    QSignalSpy spy(worker.get(), &BankThread::SigReadResultType);
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].toInt(), int(BankAccess::Done));
+    QCOMPARE(rig.accessTexts(), expected);
 }
 
 QTEST_MAIN(TestAddonBanks)

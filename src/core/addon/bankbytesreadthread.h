@@ -1,5 +1,5 @@
 #pragma once
-// Worker base for reading a run of memory-bank bytes.
+// The reader of a run of memory-bank bytes.
 
 #include "core/addon/bankthread.h"
 
@@ -7,17 +7,19 @@
 
 struct BankItem;
 
-// Reads a run of bytes in ascending order; the text-block and energy workers derive from it.
+// Reads an item's bytes in ascending order: the worker of every text-block
+// and energy row of the item table.
 class BankBytesReadThread : public BankThread
 {
     Q_OBJECT
 public:
+    // Reads the item's whole width from its location.
+    BankBytesReadThread(UARTSerial &link, const BankItem &item, QObject *parent = nullptr);
+
     // Final once the report is out; read it after the thread has finished.
     QVector<int> readResult() const { return ReadResult; }
 
 protected:
-    // Reads the item's whole width from its location.
-    BankBytesReadThread(UARTSerial &link, const BankItem &item, QObject *parent);
     BankOutcome exchange() override;
 
 private:

@@ -1,5 +1,5 @@
 #pragma once
-// Worker base for writing a run of memory-bank bytes.
+// The writer of a run of memory-bank bytes.
 
 #include "core/addon/bankthread.h"
 
@@ -7,17 +7,19 @@
 
 struct BankItem;
 
-// Unlocks the bank and writes a run of bytes in ascending order.
+// Unlocks the bank and writes a run of bytes in ascending order: the worker
+// of every writable text-block row of the item table.
 class BankBytesWriteThread : public BankThread
 {
     Q_OBJECT
 public:
+    // Writes the bytes from the item's location on.
+    BankBytesWriteThread(UARTSerial &link, const BankItem &item, const QByteArray &bytes,
+                         QObject *parent = nullptr);
+
     QByteArray writeData() const { return WriteData; }
 
 protected:
-    // Writes the bytes from the item's location on.
-    BankBytesWriteThread(UARTSerial &link, const BankItem &item, const QByteArray &bytes,
-                         QObject *parent);
     BankOutcome exchange() override;
 
 private:

@@ -1,127 +1,113 @@
 #pragma once
-// The memory-bank item workers the add-on window names one by one: each only
-// binds its row of the item catalogue (core/addon/bankitems.cpp) to a worker
-// base. A new item that needs a named worker gets one line here.
+// The memory-bank item workers the add-on window names one by one. Each is
+// the generic reader or writer bound to its row of the item table
+// (core/addon/bankitemtable.h), in one line. The bank pages make the generic
+// workers themselves, from the rows; only the energy page starts the named
+// ones, whose latest the window keeps in its members.
 
 #include "core/addon/bankbytesreadthread.h"
 #include "core/addon/bankbyteswritethread.h"
 #include "core/addon/bankitems.h"
 #include "core/addon/banknumberreadthread.h"
 #include "core/addon/banknumberwritethread.h"
-#include "core/addon/diagnosticsbanks.h"
-#include "core/addon/luminairebank.h"
 
+#include <QByteArray>
 
-// A worker class named `Name` on `Base` for the catalogue's item `key` of
-// `bank`: a reader takes the link, a writer the link and what it writes (a
-// number, or a whole text block with its padding).
-#define NELO_ITEM_THREAD_CLASS(Name, Base, item, params, args)                                \
-    class Name : public Base                                                                  \
+#include <type_traits>
+
+// The reader of row `Index`: a run of bytes for a text block or an energy
+// value, a number otherwise.
+template<int Index>
+class BankItemReadThread
+    : public std::conditional_t<BankItems::Table[Index].asBytes(), BankBytesReadThread,
+                                BankNumberReadThread>
+{
+    using Base = std::conditional_t<BankItems::Table[Index].asBytes(), BankBytesReadThread,
+                                    BankNumberReadThread>;
+
+public:
+    static constexpr int Row = Index;
+
+    explicit BankItemReadThread(UARTSerial &link, QObject *parent = nullptr)
+        : Base(link, BankItems::Table[Index], parent)
+    {
+    }
+};
+
+// The writer of row `Index`: it takes the whole text block with its padding for
+// a text item, the entered number otherwise.
+template<int Index>
+class BankItemWriteThread
+    : public std::conditional_t<BankItems::Table[Index].asBytes(), BankBytesWriteThread,
+                                BankNumberWriteThread>
+{
+    using Base = std::conditional_t<BankItems::Table[Index].asBytes(), BankBytesWriteThread,
+                                    BankNumberWriteThread>;
+    using Value = std::conditional_t<BankItems::Table[Index].asBytes(), QByteArray, quint64>;
+
+public:
+    static constexpr int Row = Index;
+
+    BankItemWriteThread(UARTSerial &link, const Value &value, QObject *parent = nullptr)
+        : Base(link, BankItems::Table[Index], value, parent)
+    {
+    }
+};
+
+// A named worker `Name` for item (bank, key): a class of its own, for its
+// class name, on the generic reader or writer of the row. The key is checked
+// when the program is built.
+#define NELO_BANK_ITEM_WORKER(Name, Generic, bank, key)                                        \
+    namespace BankItemWorkers {                                                               \
+    using Name = Generic<BankItems::index(bank, key)>;                                        \
+    }                                                                                         \
+    class Name : public BankItemWorkers::Name                                                 \
     {                                                                                         \
         Q_OBJECT                                                                              \
     public:                                                                                   \
-        explicit Name(UARTSerial &link params, QObject *parent = nullptr)                     \
-            : Base(link, item args, parent)                                                   \
-        {                                                                                     \
-        }                                                                                     \
+        using BankItemWorkers::Name::Generic;                                                 \
     };
-#define NELO_NUMBER_READ_THREAD(Name, bank, key)                                              \
-    NELO_ITEM_THREAD_CLASS(Name, BankNumberReadThread, BankItems::number(bank, key), , )
-#define NELO_BYTES_READ_THREAD(Name, bank, key)                                               \
-    NELO_ITEM_THREAD_CLASS(Name, BankBytesReadThread, BankItems::item(bank, key), , )
-#define NELO_NUMBER_WRITE_THREAD(Name, bank, key)                                             \
-    NELO_ITEM_THREAD_CLASS(Name, BankNumberWriteThread, BankItems::number(bank, key),         \
-                           NELO_COMMA quint64 value, NELO_COMMA value)
-#define NELO_BYTES_WRITE_THREAD(Name, bank, key)                                              \
-    NELO_ITEM_THREAD_CLASS(Name, BankBytesWriteThread, BankItems::item(bank, key),            \
-                           NELO_COMMA const QByteArray &block, NELO_COMMA block)
-#define NELO_COMMA ,
+#define NELO_BANK_ITEM_READER(Name, bank, key)                                                \
+    NELO_BANK_ITEM_WORKER(Name, BankItemReadThread, bank, key)
+#define NELO_BANK_ITEM_WRITER(Name, bank, key)                                                \
+    NELO_BANK_ITEM_WORKER(Name, BankItemWriteThread, bank, key)
 
-// Reads the control gear operating time from memory bank 205.
-NELO_NUMBER_READ_THREAD(ThreadControlGearOperatingTime,
-                        Diagnostics::ControlGearBank, "operatingTime")
-// Reads the control gear start counter from memory bank 205.
-NELO_NUMBER_READ_THREAD(ThreadControlGearStartCounter, Diagnostics::ControlGearBank, "startCounter")
-// Reads the control gear's external supply voltage from memory bank 205.
-NELO_NUMBER_READ_THREAD(ThreadControlGearSupplyVoltage,
-                        Diagnostics::ControlGearBank, "supplyVoltage")
-// Reads the resettable light source start counter from memory bank 206.
-NELO_NUMBER_READ_THREAD(ThreadLightSourceStartCounter,
-                        Diagnostics::LightSourceBank, "startCounterResettable")
-// Reads the active energy with its scale byte from memory bank 202.
-NELO_BYTES_READ_THREAD(ThreadReadActiveEnergy, 202, "activeEnergy")
-// Reads the active power with its scale byte from memory bank 202.
-NELO_BYTES_READ_THREAD(ThreadReadActivePower, 202, "activePower")
-// Reads the apparent energy with its scale byte from memory bank 203.
-NELO_BYTES_READ_THREAD(ThreadReadApparentEnergy, 203, "apparentEnergy")
-// Reads the apparent power with its scale byte from memory bank 203.
-NELO_BYTES_READ_THREAD(ThreadReadApparentPower, 203, "apparentPower")
-// Reads the correlated colour temperature from memory bank 1.
-NELO_NUMBER_READ_THREAD(ThreadReadCCT, LuminaireBank::Bank, "cct")
-// Reads the content format ID from memory bank 1.
-NELO_NUMBER_READ_THREAD(ThreadReadContentFormatID, LuminaireBank::Bank, "contentFormatId")
-// Reads the luminaire manufacturer's GTIN from memory bank 1.
-NELO_NUMBER_READ_THREAD(ThreadReadLGTIN, LuminaireBank::Bank, "gtin")
-// Reads the luminaire identification number from memory bank 1.
-NELO_NUMBER_READ_THREAD(ThreadReadLID, LuminaireBank::Bank, "identification")
-// Reads the light source current from memory bank 206.
-NELO_NUMBER_READ_THREAD(ThreadReadLightSourceCurrent, Diagnostics::LightSourceBank, "current")
-// Reads the light source on time from memory bank 206.
-NELO_NUMBER_READ_THREAD(ThreadReadLightSourceOnTime, Diagnostics::LightSourceBank, "onTime")
-// Reads the light source start counter from memory bank 206.
-NELO_NUMBER_READ_THREAD(ThreadReadLightSourceStartCounter,
-                        Diagnostics::LightSourceBank, "startCounter")
-// Reads the light source voltage from memory bank 206.
-NELO_NUMBER_READ_THREAD(ThreadReadLightSourceVoltage, Diagnostics::LightSourceBank, "voltage")
-// Reads the resettable light source on time from memory bank 206.
-NELO_NUMBER_READ_THREAD(ThreadReadLightSourcOnTimeResettable,
-                        Diagnostics::LightSourceBank, "onTimeResettable")
-// Reads the luminaire identification string block from memory bank 1.
-NELO_BYTES_READ_THREAD(ThreadReadLMIDString, LuminaireBank::Bank, "luminaireIdentification")
-// Reads the luminaire colour text block from memory bank 1.
-NELO_BYTES_READ_THREAD(ThreadReadLuminaireColor, LuminaireBank::Bank, "luminaireColour")
-// Reads the power at minimum dim level from memory bank 1.
-NELO_NUMBER_READ_THREAD(ThreadReadMinDimPower, LuminaireBank::Bank, "minimumDimPower")
-// Reads the nominal input power from memory bank 1.
-NELO_NUMBER_READ_THREAD(ThreadReadNoimalInputPower, LuminaireBank::Bank, "nominalInputPower")
-// Reads the nominal minimum AC mains voltage from memory bank 1.
-NELO_NUMBER_READ_THREAD(ThreadReadNominalACMin, LuminaireBank::Bank, "nominalMinAcMainsVoltage")
-// Reads the nominal light output from memory bank 1.
-NELO_NUMBER_READ_THREAD(ThreadReadNominalLightOutout, LuminaireBank::Bank, "nominalLightOutput")
-// Reads the nominal maximum AC mains voltage from memory bank 1.
-NELO_NUMBER_READ_THREAD(ThreadReadNominalMaxAC, LuminaireBank::Bank, "nominalMaxAcMainsVoltage")
-// Reads the rated median useful light source starts from memory bank 207.
-NELO_NUMBER_READ_THREAD(ThreadReadRatedUsefulLSrcStarts,
-                        Diagnostics::LuminaireBank, "ratedMedianUsefulLightSourceStarts")
-// Writes the correlated colour temperature into memory bank 1.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteCCT, LuminaireBank::Bank, "cct")
-// Writes the content format ID into memory bank 1.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteContentFormatID, LuminaireBank::Bank, "contentFormatId")
-// Writes the luminaire manufacturer's GTIN into memory bank 1.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteLGTIN, LuminaireBank::Bank, "gtin")
-// Writes the luminaire identification number into memory bank 1.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteLID, LuminaireBank::Bank, "identification")
-// Writes the resettable light source on time (low 32 bits) into bank 206.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteLightSourceOnTimeResettable,
-                         Diagnostics::LightSourceBank, "onTimeResettable")
-// Writes the resettable light source start counter (low 24 bits) into bank 206.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteLightSrcStartCounter,
-                         Diagnostics::LightSourceBank, "startCounterResettable")
-// Writes the luminaire colour text block into memory bank 1.
-NELO_BYTES_WRITE_THREAD(ThreadWriteLuminaireColor, LuminaireBank::Bank, "luminaireColour")
-// Writes the luminaire identification string block into memory bank 1.
-NELO_BYTES_WRITE_THREAD(ThreadWriteLuminaireIDString,
-                        LuminaireBank::Bank, "luminaireIdentification")
-// Writes the power at minimum dim level into memory bank 1.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteMinDimPower, LuminaireBank::Bank, "minimumDimPower")
-// Writes the nominal input power into memory bank 1.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteNoimalInputPower, LuminaireBank::Bank, "nominalInputPower")
-// Writes the nominal minimum AC mains voltage into memory bank 1.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteNominalACMin, LuminaireBank::Bank, "nominalMinAcMainsVoltage")
-// Writes the nominal light output into memory bank 1.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteNominalLightOutput, LuminaireBank::Bank, "nominalLightOutput")
-// Writes the nominal maximum AC mains voltage into memory bank 1.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteNominalMaxAC, LuminaireBank::Bank, "nominalMaxAcMainsVoltage")
-// Writes the rated median useful light source starts (low 16 bits) into bank 207.
-NELO_NUMBER_WRITE_THREAD(ThreadWriteRatedUsefulLSrcStarts,
-                         Diagnostics::LuminaireBank, "ratedMedianUsefulLightSourceStarts")
+NELO_BANK_ITEM_READER(ThreadControlGearOperatingTime, 205, "operatingTime")
+NELO_BANK_ITEM_READER(ThreadControlGearStartCounter, 205, "startCounter")
+NELO_BANK_ITEM_READER(ThreadControlGearSupplyVoltage, 205, "supplyVoltage")
+NELO_BANK_ITEM_READER(ThreadLightSourceStartCounter, 206, "startCounterResettable")
+NELO_BANK_ITEM_READER(ThreadReadActiveEnergy, 202, "activeEnergy")
+NELO_BANK_ITEM_READER(ThreadReadActivePower, 202, "activePower")
+NELO_BANK_ITEM_READER(ThreadReadApparentEnergy, 203, "apparentEnergy")
+NELO_BANK_ITEM_READER(ThreadReadApparentPower, 203, "apparentPower")
+NELO_BANK_ITEM_READER(ThreadReadCCT, 1, "cct")
+NELO_BANK_ITEM_READER(ThreadReadContentFormatID, 1, "contentFormatId")
+NELO_BANK_ITEM_READER(ThreadReadLGTIN, 1, "gtin")
+NELO_BANK_ITEM_READER(ThreadReadLID, 1, "identification")
+NELO_BANK_ITEM_READER(ThreadReadLightSourceCurrent, 206, "current")
+NELO_BANK_ITEM_READER(ThreadReadLightSourceOnTime, 206, "onTime")
+NELO_BANK_ITEM_READER(ThreadReadLightSourceStartCounter, 206, "startCounter")
+NELO_BANK_ITEM_READER(ThreadReadLightSourceVoltage, 206, "voltage")
+NELO_BANK_ITEM_READER(ThreadReadLightSourcOnTimeResettable, 206, "onTimeResettable")
+NELO_BANK_ITEM_READER(ThreadReadLMIDString, 1, "luminaireIdentification")
+NELO_BANK_ITEM_READER(ThreadReadLuminaireColor, 1, "luminaireColour")
+NELO_BANK_ITEM_READER(ThreadReadMinDimPower, 1, "minimumDimPower")
+NELO_BANK_ITEM_READER(ThreadReadNoimalInputPower, 1, "nominalInputPower")
+NELO_BANK_ITEM_READER(ThreadReadNominalACMin, 1, "nominalMinAcMainsVoltage")
+NELO_BANK_ITEM_READER(ThreadReadNominalLightOutout, 1, "nominalLightOutput")
+NELO_BANK_ITEM_READER(ThreadReadNominalMaxAC, 1, "nominalMaxAcMainsVoltage")
+NELO_BANK_ITEM_READER(ThreadReadRatedUsefulLSrcStarts, 207, "ratedMedianUsefulLightSourceStarts")
+NELO_BANK_ITEM_WRITER(ThreadWriteCCT, 1, "cct")
+NELO_BANK_ITEM_WRITER(ThreadWriteContentFormatID, 1, "contentFormatId")
+NELO_BANK_ITEM_WRITER(ThreadWriteLGTIN, 1, "gtin")
+NELO_BANK_ITEM_WRITER(ThreadWriteLID, 1, "identification")
+NELO_BANK_ITEM_WRITER(ThreadWriteLightSourceOnTimeResettable, 206, "onTimeResettable")
+NELO_BANK_ITEM_WRITER(ThreadWriteLightSrcStartCounter, 206, "startCounterResettable")
+NELO_BANK_ITEM_WRITER(ThreadWriteLuminaireColor, 1, "luminaireColour")
+NELO_BANK_ITEM_WRITER(ThreadWriteLuminaireIDString, 1, "luminaireIdentification")
+NELO_BANK_ITEM_WRITER(ThreadWriteMinDimPower, 1, "minimumDimPower")
+NELO_BANK_ITEM_WRITER(ThreadWriteNoimalInputPower, 1, "nominalInputPower")
+NELO_BANK_ITEM_WRITER(ThreadWriteNominalACMin, 1, "nominalMinAcMainsVoltage")
+NELO_BANK_ITEM_WRITER(ThreadWriteNominalLightOutput, 1, "nominalLightOutput")
+NELO_BANK_ITEM_WRITER(ThreadWriteNominalMaxAC, 1, "nominalMaxAcMainsVoltage")
+NELO_BANK_ITEM_WRITER(ThreadWriteRatedUsefulLSrcStarts, 207, "ratedMedianUsefulLightSourceStarts")

@@ -1,8 +1,10 @@
 #include "core/addon/banknumberreadthread.h"
 
-BankNumberReadThread::BankNumberReadThread(UARTSerial &link, const MemBankIO::BankNumber &item,
+#include "core/addon/bankitems.h"
+
+BankNumberReadThread::BankNumberReadThread(UARTSerial &link, const BankItem &item,
                                            QObject *parent)
-    : BankThread(link, parent), m_item(item)
+    : BankThread(link, parent), m_item(BankItems::number(item))
 {
 }
 

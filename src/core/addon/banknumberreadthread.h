@@ -1,19 +1,23 @@
 #pragma once
-// Worker base for reading one unsigned number from a memory bank.
+// The reader of a number item of the memory banks.
 
 #include "core/addon/bankthread.h"
 #include "core/addon/membankio.h"
 
-// Reads a number's bytes, most significant first; the named item workers derive from it.
+struct BankItem;
+
+// Reads a number item's bytes, most significant first: the worker of every
+// number row of the item table that is read by a worker.
 class BankNumberReadThread : public BankThread
 {
     Q_OBJECT
 public:
+    BankNumberReadThread(UARTSerial &link, const BankItem &item, QObject *parent = nullptr);
+
     // Final once the report is out; read it after the thread has finished.
     quint64 readResult() const { return ReadResult; }
 
 protected:
-    BankNumberReadThread(UARTSerial &link, const MemBankIO::BankNumber &item, QObject *parent);
     BankOutcome exchange() override;
 
 private:

@@ -1,9 +1,10 @@
 #include "core/addon/banknumberwritethread.h"
 
-BankNumberWriteThread::BankNumberWriteThread(UARTSerial &link,
-                                             const MemBankIO::BankNumber &item, quint64 value,
-                                             QObject *parent)
-    : BankThread(link, parent), m_item(item), WriteData(value)
+#include "core/addon/bankitems.h"
+
+BankNumberWriteThread::BankNumberWriteThread(UARTSerial &link, const BankItem &item,
+                                             quint64 value, QObject *parent)
+    : BankThread(link, parent), m_item(BankItems::number(item)), WriteData(value)
 {
 }
 

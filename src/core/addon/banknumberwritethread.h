@@ -1,19 +1,23 @@
 #pragma once
-// Worker base for writing one unsigned number into a memory bank.
+// The writer of a number item of the memory banks.
 
 #include "core/addon/bankthread.h"
 #include "core/addon/membankio.h"
 
-// Unlocks the bank and writes a number's bytes; the named item workers derive from it.
+struct BankItem;
+
+// Unlocks the bank and writes a number item's bytes: the worker of every
+// writable number row of the item table that is written by a worker.
 class BankNumberWriteThread : public BankThread
 {
     Q_OBJECT
 public:
+    BankNumberWriteThread(UARTSerial &link, const BankItem &item, quint64 value,
+                          QObject *parent = nullptr);
+
     quint64 writeData() const { return WriteData; }
 
 protected:
-    BankNumberWriteThread(UARTSerial &link, const MemBankIO::BankNumber &item, quint64 value,
-                          QObject *parent);
     BankOutcome exchange() override;
 
 private:

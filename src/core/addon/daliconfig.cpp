@@ -128,12 +128,6 @@ bool sendDirect(UARTSerial &link, const QByteArray &frame)
     return sendThenPause(link, frame);
 }
 
-Bank0Number bank0Number(const char *key)
-{
-    const BankItem &item = BankItems::item(0, key);
-    return {item.location, item.width};
-}
-
 int readBank0Number(UARTSerial &link, Bank0Number item, quint64 *number,
                     const std::function<bool()> &stop)
 {

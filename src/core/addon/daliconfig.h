@@ -2,6 +2,7 @@
 // The standard DALI settings, the status byte, the direct level commands and
 // the bank-0 identity of the driver, as plain exchanges over the tool link.
 
+#include "core/addon/bankitems.h"
 #include "core/link/toolframes.h"
 
 #include <QByteArray>
@@ -205,9 +206,10 @@ struct Bank0Number
     int count;
 };
 // The place of a bank-0 number: its row of the item table (addon/bankitems.h).
-Bank0Number bank0Number(const char *key);
-inline const Bank0Number Gtin = bank0Number("gtin");
-inline const Bank0Number Identification = bank0Number("identification");
+constexpr Bank0Number bank0Number(const BankItem &item) { return {item.location, item.width}; }
+inline constexpr Bank0Number Gtin = bank0Number(BankItems::Table[BankItems::index(0, "gtin")]);
+inline constexpr Bank0Number Identification =
+    bank0Number(BankItems::Table[BankItems::index(0, "identification")]);
 
 inline quint64 appendByte(quint64 number, int byte) { return number * 256 + quint64(byte); }
 

@@ -15,7 +15,8 @@ constexpr int Bank = 1;
 
 using MemBankIO::TextBlock;
 // The colour's block, as the item table has it.
-inline const TextBlock Colour = BankItems::textBlock(Bank, "luminaireColour");
+inline constexpr TextBlock Colour =
+    BankItems::textBlock(BankItems::Table[BankItems::index(Bank, "luminaireColour")]);
 
 // A text that fits: at most block.size characters, every one ASCII (1 to 127).
 enum class TextFit { Fits, TooLong, NotAscii };

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <cstring>
 
 #define T(s) QT_TRANSLATE_NOOP("ReportLayout", s)
 
@@ -60,86 +59,6 @@ Row row(const QString &label, const QJsonValue &v, const QString &unit = QString
     return r;
 }
 
-// The label the add-on window gives a memory-bank item.
-struct ItemLabel
-{
-    int bank;
-    const char *key;
-    const char *label;
-};
-
-const ItemLabel ItemLabels[] = {
-    {0, "gtin", T("GTIN")},
-    {0, "identification", T("ID")},
-    {1, "gtin", T("Luminaire manufacturer GTIN")},
-    {1, "identification", T("Luminaire ID")},
-    {1, "contentFormatId", T("Content Format ID")},
-    {1, "yearOfManufacture", T("Luminaire year of manufacture")},
-    {1, "weekOfManufacture", T("Luminaire week of manufacture")},
-    {1, "nominalInputPower", T("Nominal input power")},
-    {1, "minimumDimPower", T("Power at minimum dim level")},
-    {1, "nominalMinAcMainsVoltage", T("Nominal minimum AC mains voltage")},
-    {1, "nominalMaxAcMainsVoltage", T("Nominal maximum AC mains voltage")},
-    {1, "nominalLightOutput", T("Nominal light output")},
-    {1, "cri", T("CRI")},
-    {1, "cct", T("CCT")},
-    {1, "lightDistributionType", T("Light distribution type")},
-    {1, "luminaireColour", T("Luminaire colour")},
-    {1, "luminaireIdentification", T("Luminaire identification string")},
-    {202, "activeEnergy", T("Active energy")},
-    {202, "activePower", T("Active power")},
-    {203, "apparentEnergy", T("Apparent energy")},
-    {203, "apparentPower", T("Apparent power")},
-    {205, "operatingTime", T("Control gear operating time")},
-    {205, "startCounter", T("Control gear start counter")},
-    {205, "supplyVoltage", T("AC voltage")},
-    {205, "supplyFrequency", T("AC frequency")},
-    {205, "powerFactor", T("Power factor")},
-    {205, "overallFailure", T("Overrall failure condition")},
-    {205, "overallFailureCounter", T("Overrall failure count")},
-    {205, "underVoltage", T("AC voltage UVP")},
-    {205, "underVoltageCounter", T("AC voltage UVP count")},
-    {205, "overVoltage", T("AC voltage OVP")},
-    {205, "overVoltageCounter", T("AC voltage OVP count")},
-    {205, "powerLimitation", T("Output power limitation")},
-    {205, "powerLimitationCounter", T("Output power limitation count")},
-    {205, "thermalDerating", T("Thermal derating")},
-    {205, "thermalDeratingCounter", T("Thermal derating count")},
-    {205, "thermalShutdown", T("Thermal shutdown")},
-    {205, "thermalShutdownCounter", T("Thermal shutdown count")},
-    {205, "temperature", T("Control gear supply temperature")},
-    {205, "relativeOutputCurrent", T("Control gear output percent")},
-    {206, "startCounterResettable", T("Light source start counter resettable")},
-    {206, "startCounter", T("Light source start counter")},
-    {206, "onTimeResettable", T("Light source on time resettable")},
-    {206, "onTime", T("Light source on time")},
-    {206, "voltage", T("Light source voltage")},
-    {206, "current", T("Light source current")},
-    {206, "overallFailure", T("Light source overrall failure condition")},
-    {206, "overallFailureCounter", T("Light source overrall failure condition count")},
-    {206, "shortCircuit", T("Short circuit")},
-    {206, "shortCircuitCounter", T("Short circuit count")},
-    {206, "openCircuit", T("Open circuit")},
-    {206, "openCircuitCounter", T("Open circuit count")},
-    {206, "thermalDerating", T("Thermal derating")},
-    {206, "thermalDeratingCounter", T("Thermal derating count")},
-    {206, "thermalShutdown", T("Thermal shutdown")},
-    {206, "thermalShutdownCounter", T("Thermal shutdown count")},
-    {206, "temperature", T("Light source temperature")},
-    {207, "ratedMedianUsefulLife", T("Rated median useful life of luminaire")},
-    {207, "internalReferenceTemperature", T("Internal control gear reference temperature")},
-    {207, "ratedMedianUsefulLightSourceStarts", T("Rated median useful light source starts")},
-};
-
-QString itemLabel(int bank, const char *key)
-{
-    for (const ItemLabel &l : ItemLabels) {
-        if (l.bank == bank && std::strcmp(l.key, key) == 0)
-            return tr(l.label);
-    }
-    return QString::fromLatin1(key);
-}
-
 // What a bank item's value means beside its number.
 QString itemMeaning(const BankItem &item, const QJsonObject &bank)
 {
@@ -174,7 +93,7 @@ QVector<Row> bankRows(int bank, const QJsonObject &object)
         const QString key = QString::fromLatin1(item.key);
         if (!object.contains(key))
             continue;
-        rows.append(row(itemLabel(bank, item.key), object.value(key),
+        rows.append(row(tr(item.label), object.value(key),
                         QString::fromUtf8(item.unit), itemMeaning(item, object)));
     }
     return rows;

@@ -207,52 +207,17 @@ private:
 
     // ---- Luminaire information, energy and diagnostics pages (addonbanks.cpp)
 private slots:
-    void slot_ThreadReadLGTIN(int result);
-    void slot_ThreadWriteLGTIN(int result);
-    void slot_ThreadReadLID(int result);
-    void slot_ThreadWriteLID(int result);
-    void slot_ThreadReadContentID(int result);
-    void slot_ThreadWriteContentID(int result);
-    void slot_ThreadReadNoimalInputPower(int result);
-    void slot_ThreadWriteNoimalInputPower(int result);
-    void slot_ThreadReadMinDimPower(int result);
-    void slot_ThreadWriteMinDimPower(int result);
-    void slot_ThreadReadACMin(int result);
-    void slot_ThreadWriteACMin(int result);
-    void slot_ThreadReadACMax(int result);
-    void slot_ThreadWriteACMax(int result);
-    void slot_ThreadReadLightOutput(int result);
-    void slot_ThreadWriteLightOutput(int result);
-    void slot_ThreadReadCCT(int result);
-    void slot_ThreadWriteCCT(int result);
-    void slot_ThreadReadLuminaireColor(int result);
-    void slot_ThreadWriteLuminaireColor(int result);
-    void slot_ThreadReadLMIDString(int result);
-    void slot_ThreadWriteLMIDString(int result);
+    // The pages connect their rows' buttons and take their workers' reports
+    // themselves; these slots, and the bank items' press slots above, only
+    // forward to them.
     void slot_ThreadActiveEnergy(int result);
     void slot_ThreadReadActivePower(int result);
     void slot_ThreadReadApparentEnergy(int result);
     void slot_ThreadReadApparentPower(int result);
-    void slot_ThreadReadACVoltage(int result);
     void slot_ThreadReadDriverOPTime(int result);
-    void slot_ThreadReadDriverStartCounter(int result);
-    void slot_ThreadReadLStartCounter(int result);
-    void slot_ThreadWriteLStartCounter(int result);
-    void slot_ThreadReadLOnTimeResettable(int result);
     void slot_ThreadWriteLOnTimeResettable(int result);
-    void slot_ThreadReadLOnTime(int result);
-    void slot_ThreadReadLStartCounterFixed(int result);
-    void slot_ThreadReadLVoltage(int result);
-    void slot_ThreadReadLCurrent(int result);
-    void slot_ThreadReadRatedUsefulLSRCStarts(int result);
-    void slot_ThreadWriteRatedUsefulLSRCStarts(int result);
 
 private:
-    // The pages name these slots as their workers' report receivers.
-    friend class DiagnosticsPage;
-    friend class EnergyPage;
-    friend class LuminairePage;
-
     // Builds the three bank pages over the form; the window owns them.
     void buildBankPages();
     // Stops every worker of the bank pages and makes their buttons usable.

@@ -2,7 +2,9 @@
 
 #include "ui/addon/addonfunctions.h"
 #include "core/addon/bankbytesreadthread.h"
+#include "core/addon/bankbyteswritethread.h"
 #include "core/addon/banknumberreadthread.h"
+#include "core/addon/banknumberwritethread.h"
 #include "core/addon/diagnosticsbanks.h"
 #include "core/addon/energybank.h"
 #include "core/addon/luminairebank.h"
@@ -16,7 +18,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include <cstring>
+#include <algorithm>
 
 using BankAccess::Done;
 
@@ -62,28 +64,59 @@ QString text(const char *source) { return BankItems::text(source); }
 
 } // namespace
 
-BankPage::BankPage(const Frame &frame) : QObject(&frame.window), m_frame(frame)
+BankPage::BankPage(const Frame &frame, std::initializer_list<int> banks)
+    : QObject(&frame.window), m_frame(frame)
 {
+    for (const BankItem &item : BankItems::Table) {
+        if (item.widgets.field && std::find(banks.begin(), banks.end(), item.bank) != banks.end())
+            addRow(item);
+    }
 }
 
-BankPage::Row &BankPage::addRow(int bank, const char *key, QWidget *field,
-                                const QList<QPushButton *> &buttons)
+void BankPage::addRow(const BankItem &item)
 {
-    const BankItem *item = BankItems::find(bank, key);
-    Q_ASSERT(item);
-    m_rows.push_back(std::unique_ptr<Row>(new Row{*item, field, buttons, {}, {}, {}, {}, {}}));
-    return *m_rows.back();
+    const BankWidgets &names = item.widgets;
+    QWidget *field = m_frame.page->findChild<QWidget *>(QLatin1String(names.field));
+    Q_ASSERT_X(field, "BankPage::addRow", names.field);
+    QList<QPushButton *> buttons;
+    using Operation = void (BankPage::*)(const BankItem &);
+    const auto bind = [&](const char *name, Operation operation) {
+        if (!name)
+            return;
+        auto *button = m_frame.page->findChild<QPushButton *>(QLatin1String(name));
+        Q_ASSERT_X(button, "BankPage::addRow", name);
+        // Every push button starts its operation on release, once.
+        connect(button, &QPushButton::released, this,
+                [this, &item, operation] { (this->*operation)(item); });
+        if (names.holdButtons)
+            buttons.append(button);
+    };
+    bind(names.readButton, &BankPage::read);
+    bind(names.writeButton, &BankPage::write);
+    m_rows.push_back(std::unique_ptr<Row>(new Row{item, field, buttons, {}, {}, {}}));
 }
 
-BankPage::Row &BankPage::row(int bank, const char *key)
+BankPage::Row *BankPage::row(const BankItem &item)
 {
     for (const auto &r : m_rows) {
-        if (r->item.bank == bank && std::strcmp(r->item.key, key) == 0)
-            return *r;
+        if (&r->item == &item)
+            return r.get();
     }
-    Q_ASSERT_X(false, "BankPage::row", key);
-    return *m_rows.front();
+    // A row of another page: the window's forward named the wrong page.
+    Q_ASSERT_X(false, "BankPage::row", item.key);
+    return nullptr;
 }
+
+void BankPage::readWith(const BankItem &item, LatestWorker<BankThread> *holder,
+                        std::function<BankThread *()> makeReader)
+{
+    if (Row *r = row(item)) {
+        r->read.held = holder;
+        r->makeReader = std::move(makeReader);
+    }
+}
+
+void BankPage::workerReported(int result) { report(sender(), result); }
 
 void BankPage::showStatus(const QString &status)
 {
@@ -140,7 +173,7 @@ void BankPage::begin(const Row &row, const BankTexts &texts)
 void BankPage::launch(Job &job, BankThread *fresh)
 {
     job.awaited = true;
-    job.worker().start(fresh, &BankThread::SigReadResultType, &m_frame.window, job.report);
+    job.worker().start(fresh, &BankThread::SigReadResultType, this, &BankPage::workerReported);
 }
 
 bool BankPage::takeNumber(const Row &row, quint64 *value)
@@ -161,17 +194,30 @@ bool BankPage::takeNumber(const Row &row, quint64 *value)
 
 // ---------------------------------------------------------------- reads
 
-void BankPage::read(int bank, const char *key)
+void BankPage::read(const BankItem &item)
 {
-    Row &r = row(bank, key);
-    if (!r.makeReader) {
-        readByte(r);
+    Row *r = row(item);
+    if (!r)
         return;
-    }
-    if (busy(r.read, r.item.read.progress))
+    if (item.byWorker())
+        readByWorker(*r);
+    else
+        readByte(*r);
+}
+
+void BankPage::readByWorker(Row &row)
+{
+    if (busy(row.read, row.item.read.progress))
         return;
-    begin(r, r.item.read);
-    launch(r.read, r.makeReader());
+    begin(row, row.item.read);
+    BankThread *reader = nullptr;
+    if (row.makeReader)
+        reader = row.makeReader();
+    else if (row.item.asBytes())
+        reader = new BankBytesReadThread(m_frame.link, row.item, this);
+    else
+        reader = new BankNumberReadThread(m_frame.link, row.item, this);
+    launch(row.read, reader);
 }
 
 void BankPage::readByte(Row &row)
@@ -233,15 +279,17 @@ void BankPage::report(const QObject *sender, int result)
 
 // ---------------------------------------------------------------- writes
 
-void BankPage::write(int bank, const char *key)
+void BankPage::write(const BankItem &item)
 {
-    Row &r = row(bank, key);
-    if (r.makeBytesWriter)
-        writeText(r);
-    else if (r.makeNumberWriter)
-        writeNumber(r);
+    Row *r = row(item);
+    if (!r || !item.writable())
+        return;
+    if (!item.byWorker())
+        writeByte(*r);
+    else if (item.format == BankFormat::Text)
+        writeText(*r);
     else
-        writeByte(r);
+        writeNumber(*r);
 }
 
 void BankPage::writeNumber(Row &row)
@@ -254,7 +302,7 @@ void BankPage::writeNumber(Row &row)
         setButtons(row, true);
         return;
     }
-    launch(row.write, row.makeNumberWriter(value));
+    launch(row.write, new BankNumberWriteThread(m_frame.link, row.item, value, this));
 }
 
 void BankPage::writeText(Row &row)
@@ -276,7 +324,8 @@ void BankPage::writeText(Row &row)
     case LuminaireBank::TextFit::Fits:
         break;
     }
-    launch(row.write, row.makeBytesWriter(LuminaireBank::encodeText(entered, block)));
+    launch(row.write, new BankBytesWriteThread(m_frame.link, row.item,
+                                               LuminaireBank::encodeText(entered, block), this));
 }
 
 // A single byte, written in the window's thread.
