@@ -1173,8 +1173,8 @@ void TestRecords::csvAndJson()
                             "\"identification\":\"42\",\"firmwareVersion\":\"2.7\","
                             "\"firmwareFileVersion\":\"2.7\",\"identityKnown\":true,"
                             "\"result\":\"fail\",\"step\":\"apply\",\"message\":"
-                            "\"refused, \\\"bus power\\\"\\u000a\\u0009\\u0001\",\"durationSeconds\":9.5,"
-                            "\"duplicate\":false}")
+                            "\"refused, \\\"bus power\\\"\\u000a\\u0009\\u0001\","
+                            "\"durationSeconds\":9.5,\"duplicate\":false}")
                  .arg(r.recordId)
                  .arg(runId)
                  .toUtf8());

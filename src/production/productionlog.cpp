@@ -75,8 +75,9 @@ bool ProductionLog::open(const QString &path, QString *error)
         return false;
     }
     // An empty write still proves that the file takes bytes and syncs.
-    const QByteArray head =
-        m_file.size() == 0 ? (RecordColumns::csvLine(header()) + QLatin1Char('\n')).toUtf8() : QByteArray();
+    const QByteArray head = m_file.size() == 0
+                                ? (RecordColumns::csvLine(header()) + QLatin1Char('\n')).toUtf8()
+                                : QByteArray();
     return writeDurably(head, error);
 }
 

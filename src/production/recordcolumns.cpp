@@ -9,14 +9,17 @@ namespace {
 using Type = RecordColumn::Type;
 using Table = RecordColumn::Table;
 
-constexpr RecordColumn text(Id id, const char *name, const char *jsonKey, QString RecordRow::*field,
-                  const char *meaning)
+// A text column of the records table, there from the first schema.
+constexpr RecordColumn text(Id id, const char *name, const char *jsonKey,
+                            QString RecordRow::*field, const char *meaning)
 {
-    return {id,         name,    name,    jsonKey, Type::Text, Table::Records, "TEXT NOT NULL", 1,
-            nullptr,    meaning, field,   nullptr, nullptr,    nullptr};
+    return {id,      name,    name,  jsonKey, Type::Text, Table::Records, "TEXT NOT NULL", 1,
+            nullptr, meaning, field, nullptr, nullptr,    nullptr};
 }
 
-constexpr RecordColumn runText(Id id, const char *name, QString RecordRow::*field, const char *meaning)
+// A text column of the record's run.
+constexpr RecordColumn runText(Id id, const char *name, QString RecordRow::*field,
+                               const char *meaning)
 {
     return {id,      name,    name,  nullptr, Type::Text, Table::Runs, nullptr, 1,
             nullptr, meaning, field, nullptr, nullptr,    nullptr};
@@ -73,7 +76,28 @@ constexpr RecordColumn Columns[] = {
 };
 
 constexpr int ColumnCount = int(sizeof(Columns) / sizeof(Columns[0]));
-static_assert(ColumnCount == int(Id::FirmwareChecksum) + 1, "one row per column");
+
+// Each row stands at its Id's place and names where a RecordRow holds a
+// value of its type (and nothing else), so no writer reads a null field.
+constexpr bool wellFormed()
+{
+    if (ColumnCount != int(Id::FirmwareChecksum) + 1)
+        return false;
+    for (int i = 0; i < ColumnCount; ++i) {
+        const RecordColumn &c = Columns[i];
+        const int fields = (c.text != nullptr) + (c.flag != nullptr) + (c.seconds != nullptr)
+                           + (c.number != nullptr);
+        const bool typed = (c.type == Type::Text && c.text) || (c.type == Type::Flag && c.flag)
+                           || (c.type == Type::Seconds && c.seconds)
+                           || (c.type == Type::Number && c.number)
+                           || (c.type == Type::UtcTime && fields == 0);
+        if (int(c.id) != i || !typed || fields > 1 || (c.since > 1 && !c.before)
+            || (c.table == Table::Records && !c.definition))
+            return false;
+    }
+    return true;
+}
+static_assert(wellFormed(), "one row per column, in order, each with its field");
 
 const Id LogOrder[] = {Id::Time,
                        Id::Station,

@@ -350,7 +350,8 @@ bool writeJson(ProductionDatabase &db, const RecordFilter &filter, const Sink &s
                 filter,
                 [&](const RecordRow &r) {
                     ++*records;
-                    const QByteArray line = (first ? QByteArray() : QByteArray(",\n")) + RecordColumns::jsonRecord(r);
+                    const QByteArray line = (first ? QByteArray() : QByteArray(",\n"))
+                                            + RecordColumns::jsonRecord(r);
                     first = false;
                     return sink(line);
                 },
