@@ -142,24 +142,13 @@ private:
 QStringList asRow(const DriverRecord &r, const ProductionJob &job)
 {
     ProductionRow row;
+    row.copyFields(r);
     row.time = r.time.toString(Qt::ISODate);
-    row.station = r.station;
-    row.family = r.family;
-    row.productIndex = r.productIndex;
-    row.gtin = r.gtin;
-    row.identification = r.identification;
-    row.firmwareVersion = r.firmwareVersion;
     row.firmwareChecksum = job.checksum;
     row.operatorName = job.operatorName;
     row.workOrder = job.workOrder;
     row.passed = r.passed;
     row.stopped = r.stopped;
-    row.step = r.step;
-    row.message = r.message;
-    row.seconds = r.seconds;
-    row.firmwareFileVersion = r.firmwareFileVersion;
-    row.identityKnown = r.identityKnown;
-    row.duplicate = r.duplicate;
     return ProductionLog::fields(row);
 }
 

@@ -1136,7 +1136,13 @@ void TestRecords::csvAndJson()
     QVERIFY(written.endsWith('\n'));
     const QString csv = QString::fromUtf8(written);
     const int headerEnd = csv.indexOf('\n');
-    QCOMPARE(csv.left(headerEnd), RecordExport::csvHeader().join(','));
+    QCOMPARE(csv.left(headerEnd), RecordColumns::exportHeader().join(','));
+    // Spreadsheets read the columns by their place: the order stays.
+    QCOMPARE(csv.left(headerEnd),
+             QStringLiteral("time,station,family,product_index,gtin,identification,"
+                            "firmware_version,firmware_file_version,firmware_checksum,result,"
+                            "step,message,duration_s,duplicate,identity_known,operator,"
+                            "work_order,run,record_id"));
     const QString expected =
         QStringLiteral("2026-03-02T06:15:00+01:00,A,R3C,129,4012345678901,42,2.7,2.7,0x1a2b3c,"
                        "fail,apply,\"refused, \"\"bus power\"\"\n\t\x01\",9.5,no,yes,M. Rossi,"
@@ -1157,6 +1163,21 @@ void TestRecords::csvAndJson()
     QCOMPARE(runs.at(0)["workOrder"].toString(), run.workOrder);
     QCOMPARE(runs.at(0)["end"].type(), QJsonValue::Null); // the run has not ended
     QCOMPARE(runs.at(0)["stations"].toArray().size(), 2);
+    // One record per line, its keys in the database's order.
+    const QList<QByteArray> lines = written.split('\n');
+    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines.at(5),
+             QStringLiteral("{\"id\":\"%1\",\"run\":%2,\"station\":\"A\","
+                            "\"time\":\"2026-03-02T06:15:00+01:00\",\"family\":\"R3C\","
+                            "\"productIndex\":\"129\",\"gtin\":\"4012345678901\","
+                            "\"identification\":\"42\",\"firmwareVersion\":\"2.7\","
+                            "\"firmwareFileVersion\":\"2.7\",\"identityKnown\":true,"
+                            "\"result\":\"fail\",\"step\":\"apply\",\"message\":"
+                            "\"refused, \\\"bus power\\\"\\u000a\\u0009\\u0001\","
+                            "\"durationSeconds\":9.5,\"duplicate\":false}")
+                 .arg(r.recordId)
+                 .arg(runId)
+                 .toUtf8());
     const QJsonObject rec = records.at(0).toObject();
     QCOMPARE(rec["run"].toVariant().toLongLong(), runId);
     QCOMPARE(rec["message"].toString(), r.message);

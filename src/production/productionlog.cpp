@@ -9,60 +9,23 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-// RFC 4180: a field holding a separator, a quote or a line end is quoted,
-// its quotes doubled.
-QString csvField(const QString &field)
-{
-    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"'))
-        && !field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r')))
-        return field;
-    QString quoted = field;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-} // namespace
-
 ProductionLog::ProductionLog(SyncToDisk sync) : m_sync(std::move(sync)) {}
 
 QStringList ProductionLog::header()
 {
-    return {"time",           "station",          "family", "product_index",
-            "gtin",           "identification",   "firmware_version",
-            "firmware_checksum", "result",        "step",   "message",
-            "duration_s",     "firmware_file_version", "identity_known",
-            "duplicate",      "operator",         "work_order"};
-}
-
-QString ProductionLog::csvLine(const QStringList &fields)
-{
-    QStringList quoted;
-    for (const QString &f : fields)
-        quoted.append(csvField(f));
-    return quoted.join(QLatin1Char(','));
+    return RecordColumns::logHeader();
 }
 
 QStringList ProductionLog::fields(const ProductionRow &row)
 {
-    return {row.time,
-            row.station,
-            row.family,
-            row.productIndex,
-            row.gtin,
-            row.identification,
-            row.firmwareVersion,
-            row.firmwareChecksum,
-            DriverRecord::resultText(row.passed, row.stopped),
-            row.step,
-            row.message,
-            QString::number(row.seconds, 'f', 1),
-            row.firmwareFileVersion,
-            row.identityKnown ? QStringLiteral("1") : QStringLiteral("0"),
-            row.duplicate ? QStringLiteral("1") : QStringLiteral("0"),
-            row.operatorName,
-            row.workOrder};
+    RecordRow r;
+    r.copyFields(row);
+    r.time = row.time;
+    r.result = DriverRecord::resultText(row.passed, row.stopped);
+    r.operatorName = row.operatorName;
+    r.workOrder = row.workOrder;
+    r.firmwareChecksum = row.firmwareChecksum;
+    return RecordColumns::logFields(r);
 }
 
 QString ProductionLog::path() const
@@ -112,15 +75,16 @@ bool ProductionLog::open(const QString &path, QString *error)
         return false;
     }
     // An empty write still proves that the file takes bytes and syncs.
-    const QByteArray head =
-        m_file.size() == 0 ? (csvLine(header()) + QLatin1Char('\n')).toUtf8() : QByteArray();
+    const QByteArray head = m_file.size() == 0
+                                ? (RecordColumns::csvLine(header()) + QLatin1Char('\n')).toUtf8()
+                                : QByteArray();
     return writeDurably(head, error);
 }
 
 bool ProductionLog::append(const ProductionRow &row, QString *error)
 {
     QMutexLocker lock(&m_mutex);
-    return writeDurably((csvLine(fields(row)) + QLatin1Char('\n')).toUtf8(), error);
+    return writeDurably((RecordColumns::csvLine(fields(row)) + QLatin1Char('\n')).toUtf8(), error);
 }
 
 bool ProductionLog::writeDurably(const QByteArray &bytes, QString *error)

@@ -2,35 +2,24 @@
 // The production line's record: one CSV row per driver, on disk before the
 // station moves on, from however many stations at once.
 
+#include "production/recordcolumns.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-// One driver's row, in the column order of the header.
-struct ProductionRow
+// One driver's row as the station makes it; the log writes its columns in
+// the order of the header.
+struct ProductionRow : RecordFields
 {
     QString time; // ISO 8601, local time with its offset
-    QString station;
-    QString family;
-    QString productIndex;
-    QString gtin;
-    QString identification;
-    QString firmwareVersion; // as the driver reports it, "major.minor"
     QString firmwareChecksum; // of the file flashed; empty without --firmware
     bool passed = false;
     // Stopped by the operator (Ctrl-C) before it was done: neither passed nor
     // failed; `step` is the step it did not begin.
     bool stopped = false;
-    QString step;    // the failing step; empty for a pass
-    QString message; // what went wrong
-    double seconds = 0;
-    // Columns after the first twelve, so that readers of older logs go on
-    // reading theirs.
-    QString firmwareFileVersion; // of the file flashed; empty without one
-    bool identityKnown = false;  // false: the driver's identity could not be read
-    bool duplicate = false;      // its identification number had passed before
     QString operatorName;
     QString workOrder;
 };
@@ -62,8 +51,6 @@ public:
     QString path() const;
 
     static QStringList header();
-    // One CSV line (without its end) of the fields, quoted where needed.
-    static QString csvLine(const QStringList &fields);
     static QStringList fields(const ProductionRow &row);
 
 private:

@@ -63,6 +63,20 @@ QString sqlReason(const QSqlError &error)
     return text.isEmpty() ? tr("unknown database error") : text;
 }
 
+// The records table's columns that a schema version brought, each with its
+// definition; `reference` is the type of a reference to a run.
+QStringList recordColumns(int version, const QString &reference)
+{
+    QStringList columns;
+    for (const RecordColumn *c = RecordColumns::begin(); c != RecordColumns::end(); ++c) {
+        if (c->table == RecordColumn::Table::Records && c->since == version)
+            columns.append(QLatin1String(c->sqlName) + QLatin1Char(' ')
+                           + QString::fromLatin1(c->definition)
+                                 .replace(QLatin1String("%1"), reference));
+    }
+    return columns;
+}
+
 // The schema, one list of statements per version step. A database of version
 // N is brought to the program's version by running the steps after N in turn.
 QStringList schemaStep(int version, bool postgres)
@@ -83,28 +97,23 @@ QStringList schemaStep(int version, bool postgres)
                            "firmware_checksum TEXT NOT NULL, "
                            "stations TEXT NOT NULL)") // a JSON array of names
                 .arg(key),
-            QStringLiteral("CREATE TABLE records (id %1, record_id TEXT NOT NULL UNIQUE, "
-                           "run_id %2 NOT NULL REFERENCES runs(id), station TEXT NOT NULL, "
-                           "time TEXT NOT NULL, time_utc TEXT NOT NULL, family TEXT NOT NULL, "
-                           "product_index TEXT NOT NULL, gtin TEXT NOT NULL, "
-                           "identification TEXT NOT NULL, firmware_version TEXT NOT NULL, "
-                           "result TEXT NOT NULL, step TEXT NOT NULL, message TEXT NOT NULL, "
-                           "duration_s DOUBLE PRECISION NOT NULL, "
-                           "duplicate INTEGER NOT NULL DEFAULT 0)")
-                .arg(key, reference),
+            QStringLiteral("CREATE TABLE records (id %1, ").arg(key)
+                + recordColumns(1, reference).join(QStringLiteral(", ")) + QLatin1Char(')'),
             QStringLiteral("CREATE INDEX records_identification ON records (identification)"),
         };
-    case 2:
+    case 2: {
         // The version in the file flashed beside the driver's own, and whether
         // the identity could be read at all.
-        return {
-            QStringLiteral("ALTER TABLE records ADD COLUMN firmware_file_version TEXT "
-                           "NOT NULL DEFAULT ''"),
-            QStringLiteral("ALTER TABLE records ADD COLUMN identity_known INTEGER "
-                           "NOT NULL DEFAULT 0"),
-            QStringLiteral("UPDATE records SET identity_known = 1 WHERE identification <> ''"),
-            QStringLiteral("CREATE INDEX records_time ON records (time_utc)"),
-        };
+        QStringList statements;
+        for (const QString &column : recordColumns(2, reference))
+            statements.append(QStringLiteral("ALTER TABLE records ADD COLUMN ") + column);
+        return statements
+               + QStringList{
+                   QStringLiteral("UPDATE records SET identity_known = 1 "
+                                  "WHERE identification <> ''"),
+                   QStringLiteral("CREATE INDEX records_time ON records (time_utc)"),
+               };
+    }
     default:
         return {};
     }
@@ -714,32 +723,46 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
         duplicate = query.value(0).toLongLong() > 0;
     }
 
-    query.prepare(QStringLiteral(
-        "INSERT INTO records (record_id, run_id, station, time, time_utc, family, "
-        "product_index, gtin, identification, firmware_version, firmware_file_version, "
-        "identity_known, result, step, message, duration_s, duplicate) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT (record_id) DO NOTHING"));
-    const auto text = [](const QString &value) {
-        return value.isNull() ? QStringLiteral("") : value;
-    };
-    query.addBindValue(record.recordId);
-    query.addBindValue(record.runId);
-    query.addBindValue(text(record.station));
-    query.addBindValue(localText(record.time));
-    query.addBindValue(utcText(record.time));
-    query.addBindValue(text(record.family));
-    query.addBindValue(text(record.productIndex));
-    query.addBindValue(text(record.gtin));
-    query.addBindValue(text(record.identification));
-    query.addBindValue(text(record.firmwareVersion));
-    query.addBindValue(text(record.firmwareFileVersion));
-    query.addBindValue(record.identityKnown ? 1 : 0);
-    query.addBindValue(record.result());
-    query.addBindValue(text(record.step));
-    query.addBindValue(text(record.message));
-    query.addBindValue(record.seconds);
-    query.addBindValue(duplicate ? 1 : 0);
+    RecordRow row;
+    row.copyFields(record);
+    row.recordId = record.recordId;
+    row.runId = record.runId;
+    row.time = localText(record.time);
+    row.result = record.result();
+    row.duplicate = duplicate;
+    QStringList names, marks;
+    for (const RecordColumn *c = RecordColumns::begin(); c != RecordColumns::end(); ++c) {
+        if (c->table == RecordColumn::Table::Records) {
+            names.append(QLatin1String(c->sqlName));
+            marks.append(QStringLiteral("?"));
+        }
+    }
+    query.prepare(QStringLiteral("INSERT INTO records (%1) VALUES (%2) "
+                                 "ON CONFLICT (record_id) DO NOTHING")
+                      .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    for (const RecordColumn *c = RecordColumns::begin(); c != RecordColumns::end(); ++c) {
+        if (c->table != RecordColumn::Table::Records)
+            continue;
+        switch (c->type) {
+        case RecordColumn::Type::Text: {
+            const QString &value = row.*c->text;
+            query.addBindValue(value.isNull() ? QStringLiteral("") : value);
+            break;
+        }
+        case RecordColumn::Type::Flag:
+            query.addBindValue(row.*c->flag ? 1 : 0);
+            break;
+        case RecordColumn::Type::Seconds:
+            query.addBindValue(row.*c->seconds);
+            break;
+        case RecordColumn::Type::Number:
+            query.addBindValue(row.*c->number);
+            break;
+        case RecordColumn::Type::UtcTime:
+            query.addBindValue(utcText(record.time));
+            break;
+        }
+    }
     if (!query.exec())
         return failed(sqlReason(query.lastError()));
     if (!query.exec(QStringLiteral("COMMIT")))
@@ -772,23 +795,12 @@ bool ProductionDatabase::records(const RecordFilter &filter, QVector<DriverRecor
         filter,
         [records](const RecordRow &row) {
             DriverRecord r;
+            r.copyFields(row);
             r.recordId = row.recordId;
             r.runId = row.runId;
-            r.station = row.station;
             r.time = fromText(row.time);
-            r.family = row.family;
-            r.productIndex = row.productIndex;
-            r.gtin = row.gtin;
-            r.identification = row.identification;
-            r.firmwareVersion = row.firmwareVersion;
-            r.firmwareFileVersion = row.firmwareFileVersion;
-            r.identityKnown = row.identityKnown;
             r.passed = row.result == QLatin1String("pass");
             r.stopped = row.result == QLatin1String(DriverRecord::StoppedResult);
-            r.step = row.step;
-            r.message = row.message;
-            r.seconds = row.seconds;
-            r.duplicate = row.duplicate;
             records->append(r);
             return true;
         },
@@ -872,44 +884,49 @@ bool ProductionDatabase::eachRecord(const RecordFilter &filter,
         *stopped = false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    // A database of the first schema has neither column yet.
-    const QString fileVersion = m_readVersion >= 2 ? QStringLiteral("r.firmware_file_version")
-                                                   : QStringLiteral("''");
-    const QString identityKnown =
-        m_readVersion >= 2 ? QStringLiteral("r.identity_known")
-                           : QStringLiteral("CASE WHEN r.identification <> '' THEN 1 ELSE 0 END");
+    // A column the database's schema does not have yet reads as what it
+    // stood for before.
+    QStringList selected;
+    QVector<const RecordColumn *> read;
+    for (const RecordColumn *c = RecordColumns::begin(); c != RecordColumns::end(); ++c) {
+        if (c->type == RecordColumn::Type::UtcTime)
+            continue;
+        read.append(c);
+        if (c->since > m_readVersion)
+            selected.append(QLatin1String(c->before));
+        else
+            selected.append((c->table == RecordColumn::Table::Records ? QStringLiteral("r.")
+                                                                       : QStringLiteral("u."))
+                            + QLatin1String(c->sqlName));
+    }
     QVariantList values;
-    const QString sql =
-        QStringLiteral(
-            "SELECT r.record_id, r.run_id, r.station, r.time, r.family, r.product_index, r.gtin, "
-            "r.identification, r.firmware_version, %1, %2, r.result, r.step, r.message, "
-            "r.duration_s, r.duplicate, u.operator, u.work_order, u.firmware_checksum "
-            "FROM records r JOIN runs u ON u.id = r.run_id")
-            .arg(fileVersion, identityKnown)
-        + where(filter, &values) + QStringLiteral(" ORDER BY r.time_utc, r.id");
+    const QString sql = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
+                        + QStringLiteral(" FROM records r JOIN runs u ON u.id = r.run_id")
+                        + where(filter, &values) + QStringLiteral(" ORDER BY r.time_utc, r.id");
     if (!execWith(query, sql, values))
         return fail(tr("cannot read the records"), sqlReason(query.lastError()), error);
     RecordRow r;
     while (query.next()) {
-        r.recordId = query.value(0).toString();
-        r.runId = query.value(1).toLongLong();
-        r.station = query.value(2).toString();
-        r.time = query.value(3).toString();
-        r.family = query.value(4).toString();
-        r.productIndex = query.value(5).toString();
-        r.gtin = query.value(6).toString();
-        r.identification = query.value(7).toString();
-        r.firmwareVersion = query.value(8).toString();
-        r.firmwareFileVersion = query.value(9).toString();
-        r.identityKnown = query.value(10).toInt() != 0;
-        r.result = query.value(11).toString();
-        r.step = query.value(12).toString();
-        r.message = query.value(13).toString();
-        r.seconds = query.value(14).toDouble();
-        r.duplicate = query.value(15).toInt() != 0;
-        r.operatorName = query.value(16).toString();
-        r.workOrder = query.value(17).toString();
-        r.firmwareChecksum = query.value(18).toString();
+        for (int i = 0; i < read.size(); ++i) {
+            const RecordColumn &c = *read.at(i);
+            const QVariant value = query.value(i);
+            switch (c.type) {
+            case RecordColumn::Type::Text:
+                r.*c.text = value.toString();
+                break;
+            case RecordColumn::Type::Flag:
+                r.*c.flag = value.toInt() != 0;
+                break;
+            case RecordColumn::Type::Seconds:
+                r.*c.seconds = value.toDouble();
+                break;
+            case RecordColumn::Type::Number:
+                r.*c.number = value.toLongLong();
+                break;
+            case RecordColumn::Type::UtcTime:
+                break;
+            }
+        }
         if (!each(r)) {
             if (stopped)
                 *stopped = true;

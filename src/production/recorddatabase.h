@@ -19,6 +19,8 @@
 // refuses every later write, so a station cannot record past a fault; the
 // caller stops the run and names the driver left without a record.
 
+#include "production/recordcolumns.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -83,30 +85,18 @@ struct RunInfo
     QStringList stations;     // the stations' names
 };
 
-// One driver's record.
-struct DriverRecord
+// One driver's record as a station writes it.
+struct DriverRecord : RecordFields
 {
     // Made by the caller (newRecordId()) once per driver: a commit that is
     // tried again with the same id never stores the driver twice.
     QString recordId;
     qint64 runId = 0;
-    QString station;
     QDateTime time;           // start of the driver's programming
-    QString family;
-    QString productIndex;
-    QString gtin;
-    QString identification;
-    QString firmwareVersion;     // as the driver reports it
-    QString firmwareFileVersion; // of the file flashed; empty without one
-    bool identityKnown = false;  // false: the driver's identity could not be read
     bool passed = false;
     // The run was stopped (Ctrl-C) before the driver was done: neither a
     // pass nor a failure of the driver; `step` is the step it did not begin.
     bool stopped = false;
-    QString step;                // the failing step; empty for a pass
-    QString message;
-    double seconds = 0;
-    bool duplicate = false;      // its identification number had passed before
 
     // The result as the log, the database and the export write it: "pass",
     // "fail" or "stopped".
@@ -130,31 +120,6 @@ struct RecordFilter
     QDateTime since;    // invalid: from the first
     QDateTime until;    // invalid: to the last; a record at this instant is left out
     QString station;    // empty: every station
-};
-
-// One record as the export reads it: the stored texts as they are, with its
-// run's operator, work order and firmware checksum.
-struct RecordRow
-{
-    QString recordId;
-    qint64 runId = 0;
-    QString station;
-    QString time;             // ISO 8601 with the offset it was taken in
-    QString family;
-    QString productIndex;
-    QString gtin;
-    QString identification;
-    QString firmwareVersion;
-    QString firmwareFileVersion;
-    bool identityKnown = false;
-    QString result;           // "pass", "fail" or "stopped"
-    QString step;
-    QString message;
-    double seconds = 0;
-    bool duplicate = false;
-    QString operatorName;
-    QString workOrder;
-    QString firmwareChecksum;
 };
 
 // What the yield report counts, in one group. Records of a driver stopped

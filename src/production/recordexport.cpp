@@ -20,16 +20,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("RecordExport", text);
 }
 
-QString csvField(const QString &field)
-{
-    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"'))
-        && !field.contains(QLatin1Char('\n')) && !field.contains(QLatin1Char('\r')))
-        return field;
-    QString quoted = field;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QString timeText(const QDateTime &time)
 {
     // With its UTC offset, also for a time taken in local time.
@@ -40,68 +30,6 @@ QString timeText(const QDateTime &time)
 QString esc(const QString &text)
 {
     return text.toHtmlEscaped();
-}
-
-// A JSON string, quoted and escaped.
-void appendJsonString(QByteArray &out, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    out += '"';
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-QByteArray jsonRecord(const RecordRow &r)
-{
-    QByteArray out;
-    out.reserve(512);
-    const auto key = [&out](const char *name) {
-        out += '"';
-        out += name;
-        out += "\":";
-    };
-    const auto text = [&](const char *name, const QString &value) {
-        key(name);
-        appendJsonString(out, value);
-        out += ',';
-    };
-    out += '{';
-    text("id", r.recordId);
-    key("run");
-    out += QByteArray::number(r.runId) + ',';
-    text("station", r.station);
-    text("time", r.time);
-    text("family", r.family);
-    text("productIndex", r.productIndex);
-    text("gtin", r.gtin);
-    text("identification", r.identification);
-    text("firmwareVersion", r.firmwareVersion);
-    text("firmwareFileVersion", r.firmwareFileVersion);
-    key("identityKnown");
-    out += r.identityKnown ? "true," : "false,";
-    text("result", r.result);
-    text("step", r.step);
-    text("message", r.message);
-    key("durationSeconds");
-    out += std::isfinite(r.seconds) ? QByteArray::number(r.seconds, 'g', 15) : "null";
-    out += ',';
-    key("duplicate");
-    out += r.duplicate ? "true" : "false";
-    out += '}';
-    return out;
 }
 
 QByteArray jsonRun(const StoredRun &run)
@@ -373,55 +301,12 @@ QString countTable(const QString &id, const QString &keyTitle,
 
 } // namespace
 
-QStringList csvHeader()
-{
-    return {"time",          "station",         "family",           "product_index",
-            "gtin",          "identification",  "firmware_version", "firmware_file_version",
-            "firmware_checksum", "result",      "step",             "message",
-            "duration_s",    "duplicate",       "identity_known",   "operator",
-            "work_order",    "run",             "record_id"};
-}
-
-QByteArray csvLine(const RecordRow &r)
-{
-    const QString fields[] = {
-        r.time,
-        r.station,
-        r.family,
-        r.productIndex,
-        r.gtin,
-        r.identification,
-        r.firmwareVersion,
-        r.firmwareFileVersion,
-        r.firmwareChecksum,
-        r.result,
-        r.step,
-        r.message,
-        QString::number(r.seconds, 'f', 1),
-        r.duplicate ? QStringLiteral("yes") : QStringLiteral("no"),
-        r.identityKnown ? QStringLiteral("yes") : QStringLiteral("no"),
-        r.operatorName,
-        r.workOrder,
-        QString::number(r.runId),
-        r.recordId,
-    };
-    QString line;
-    line.reserve(256);
-    for (const QString &f : fields) {
-        if (!line.isEmpty())
-            line += QLatin1Char(',');
-        line += csvField(f);
-    }
-    line += QLatin1Char('\n');
-    return line.toUtf8();
-}
-
 bool writeCsv(ProductionDatabase &db, const RecordFilter &filter, const Sink &sink,
               qint64 *records, QString *error)
 {
     *records = 0;
     return reading(db, error, [&](bool *sinkFailed) {
-        if (!sink(csvHeader().join(QLatin1Char(',')).toUtf8() + '\n')) {
+        if (!sink(RecordColumns::exportHeader().join(QLatin1Char(',')).toUtf8() + '\n')) {
             *sinkFailed = true;
             return true;
         }
@@ -429,7 +314,7 @@ bool writeCsv(ProductionDatabase &db, const RecordFilter &filter, const Sink &si
             filter,
             [&](const RecordRow &r) {
                 ++*records;
-                return sink(csvLine(r));
+                return sink(RecordColumns::exportLine(r));
             },
             error, sinkFailed);
     });
@@ -465,7 +350,8 @@ bool writeJson(ProductionDatabase &db, const RecordFilter &filter, const Sink &s
                 filter,
                 [&](const RecordRow &r) {
                     ++*records;
-                    const QByteArray line = (first ? QByteArray() : QByteArray(",\n")) + jsonRecord(r);
+                    const QByteArray line = (first ? QByteArray() : QByteArray(",\n"))
+                                            + RecordColumns::jsonRecord(r);
                     first = false;
                     return sink(line);
                 },

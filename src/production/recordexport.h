@@ -19,9 +19,6 @@ namespace RecordExport {
 // ends the export.
 using Sink = std::function<bool(const QByteArray &)>;
 
-QStringList csvHeader();
-// One record's line, with its line end; fields quoted as RFC 4180 asks.
-QByteArray csvLine(const RecordRow &record);
 // The header and one line per record, each with its run's operator, work
 // order and firmware checksum. *records: how many were written. False with
 // the reason in *error when the database fails; false with *error empty

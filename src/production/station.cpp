@@ -129,23 +129,14 @@ bool Station::record(const ProductionRow &row, bool databaseUsable, bool *logged
     if (!m_database)
         return true;
     DriverRecord r;
+    r.copyFields(row);
     r.recordId = ProductionDatabase::newRecordId();
     r.runId = m_job.runId;
-    r.station = row.station;
     r.time = QDateTime::fromString(row.time, Qt::ISODate);
-    r.family = row.family;
-    r.productIndex = row.productIndex;
-    r.gtin = row.gtin;
-    r.identification = row.identification;
-    r.firmwareVersion = row.firmwareVersion;
-    r.firmwareFileVersion = row.firmwareFileVersion;
-    r.identityKnown = row.identityKnown;
     r.passed = row.passed;
     r.stopped = row.stopped;
-    r.step = row.step;
-    r.message = row.message;
+    // The database keeps the duration the log shows.
     r.seconds = QString::number(row.seconds, 'f', 1).toDouble();
-    r.duplicate = row.duplicate;
     return m_database->addRecord(r, error);
 }
 
