@@ -343,7 +343,7 @@ void TestAddonReport::windowReportIsReadAll()
 
     bool allRead = true;
     const QJsonObject readAll = SettingsReport::readAll(
-        *rig.link, familyOfGuiType(guiType)->family, rig.link->portEntry().trimmed(), &allRead);
+        *rig.link, familyOfGuiType(guiType)->family, rig.link->portName(), &allRead);
     QVERIFY(allRead);
     QCOMPARE(saved, readAll);
     // Everything the report promises is in it.

@@ -165,6 +165,8 @@ private slots:
     void damagedHexRefused();
     void portErrors_data();
     void portErrors();
+    void namedPortTriedAtOnce_data();
+    void namedPortTriedAtOnce();
     void toolPulled_data();
     void toolPulled();
 
@@ -1195,6 +1197,29 @@ void TestCli::portErrors()
     QVERIFY2(r.err.endsWith("nelo-cli: cannot find the DALI interface tool: " + reason + "\n"),
              qPrintable(r.err));
     QCOMPARE(r.err.contains("passed over " + reason + "\n"), verbose);
+}
+
+void TestCli::namedPortTriedAtOnce_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::newRow("--port") << true;
+    QTest::newRow("scan") << false;
+}
+
+// A named port is opened at once: no port watcher is started and nothing
+// waits for its list. A scan without --port waits for the watcher's first
+// list, and finds the tool on the same port either way.
+void TestCli::namedPortTriedAtOnce()
+{
+    QFETCH(bool, named);
+    QStringList args{"detect", "--verbose"};
+    if (named)
+        args = QStringList{"--port", m_logDevice} + args;
+    const Run r = cli(args);
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + ": " + r.err));
+    QCOMPARE(r.out, "port: " + m_logDevice + "\ndriver: NELO-R3C\n");
+    QVERIFY2(r.err.contains("Start detect port: " + m_logDevice + " \n"), qPrintable(r.err));
+    QCOMPARE(m_rig->watcherWaitedMs() > 0, !named);
 }
 
 void TestCli::toolPulled_data()

@@ -761,7 +761,7 @@ void TestLink::toolLossInTheRecord()
     // Plugged in again and found: its exchanges are plain frames once more.
     rig.ports->unplug("ttyUSB0");
     rig.addPort("ttyUSB1", std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5}))));
-    QTRY_COMPARE(rig.link->watchedPorts(), QStringList{"ttyUSB1 "});
+    QTRY_COMPARE(rig.link->watchedPorts(), QStringList{"ttyUSB1"});
     rig.link->ScanALLPorts();
     QVERIFY(rig.link->ConnectedState);
     rig.link->setOperation("Read OTP");
@@ -814,7 +814,7 @@ void TestLink::scanFindsToolOnSecondPort()
                                       "Port: ttyUSB0 has been detected successfully"}));
     QCOMPARE(log[2].at - log[1].at, 500);
     QVERIFY(rig.link->ConnectedState);
-    QCOMPARE(rig.link->portEntry(), QString("ttyUSB0 "));
+    QCOMPARE(rig.link->portName(), QString("ttyUSB0"));
     const QList<PortProbe> probes = rig.link->lastScan();
     QCOMPARE(probes.size(), 2);
     QCOMPARE(probes.at(0).outcome, PortProbe::NoReply);
@@ -857,7 +857,7 @@ void TestLink::scanOpensHyphenatedPortWhole()
     const QStringList log = texts(runScan(rig));
     QVERIFY(log.contains("Port: " + name + " has been detected successfully"));
     QVERIFY(rig.link->ConnectedState);
-    QCOMPARE(rig.link->portEntry(), name + ' ');
+    QCOMPARE(rig.link->portName(), name);
     QCOMPARE(rig.transport->openLog().last(), name);
     QCOMPARE(tool->writes().size(), 1);
 

@@ -141,7 +141,7 @@ void TestPty::namedLinkToTheDevice()
     connect(&tool, &UARTSerial::SigLogMSG, [&](const QString &l) { log << l; });
     tool.StartScanSerialDetect();
     QTRY_VERIFY(!tool.watchedPorts().isEmpty());
-    QCOMPARE(tool.watchedPorts().first().trimmed(), link);
+    QCOMPARE(tool.watchedPorts().first(), link);
     tool.ScanALLPorts();
     QVERIFY2(tool.ConnectedState, qPrintable(log.join('\n')));
     QCOMPARE(log.last(), "Port: " + link + " has been detected successfully");

@@ -200,7 +200,7 @@ void TestTcp::linkOverLoopback()
     connect(&link, &UARTSerial::SigLogMSG, [&](const QString &l) { log << l; });
     link.StartScanSerialDetect();
     QTRY_VERIFY(!link.watchedPorts().isEmpty());
-    QCOMPARE(link.watchedPorts().first(), sim.name + ' ');
+    QCOMPARE(link.watchedPorts().first(), sim.name);
     link.ScanALLPorts();
     QVERIFY2(link.ConnectedState, qPrintable(log.join('\n')));
     QCOMPARE(log.mid(1, 2), (QStringList{"Start detect port: " + sim.name + ' ',
@@ -223,7 +223,7 @@ void TestTcp::droppedConnectionIsPulledTool()
     QVERIFY2(sim.start({"--tcp", "0", "--family", "r1c"}), qPrintable(sim.name));
     UARTSerial link(LinkSeams::real({sim.name}));
     link.StartScanSerialDetect();
-    QTRY_VERIFY(link.watchedPorts().contains(sim.name + ' '));
+    QTRY_VERIFY(link.watchedPorts().contains(sim.name));
     link.ScanALLPorts();
     QVERIFY(link.ConnectedState);
     QCOMPARE(link.ReadMemBank(2, 4), 134);
@@ -233,7 +233,7 @@ void TestTcp::droppedConnectionIsPulledTool()
     QCOMPARE(link.ReadMemBank(2, 4), UARTSerial::ReadFailed);
     QVERIFY(link.Port().hasError());
     QVERIFY(!link.Port().isOpen());
-    QTRY_VERIFY(!link.watchedPorts().contains(sim.name + ' '));
+    QTRY_VERIFY(!link.watchedPorts().contains(sim.name));
     QTRY_VERIFY(!link.ConnectedState);
     link.setOperation("Read OTP");
     QCOMPARE(link.ReadMemBank(2, 4), UARTSerial::ReadFailed);

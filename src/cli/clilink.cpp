@@ -2,7 +2,6 @@
 
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
-#include "cli/namedportcatalogue.h"
 
 #include "core/firmware/blprotocol.h"
 #include "core/link/framedecoder.h"
@@ -14,20 +13,13 @@ namespace {
 
 // The watcher polls every 0.2 s; its first list comes after one interval.
 constexpr int FirstListWaitMs = 1000;
-constexpr int FirstListStepMs = 50;
 
 } // namespace
 
 CliLink::CliLink(const QString &portName, bool verbose, CliEnvironment &env)
-    : m_output(env.output), m_verbose(verbose)
+    : m_namedPort(portName), m_output(env.output), m_verbose(verbose)
 {
-    LinkSeams seams = env.linkSeams();
-    if (!portName.isEmpty())
-        seams.catalogue = std::make_shared<NamedPortCatalogue>(portName);
-    if (!seams.watchClock)
-        seams.watchClock = std::make_shared<SystemClock>();
-    m_watchClock = seams.watchClock;
-    m_link = std::make_unique<UARTSerial>(seams);
+    m_link = std::make_unique<UARTSerial>(env.linkSeams());
     if (m_verbose) {
         CliOutput *output = &m_output;
         QObject::connect(m_link.get(), &UARTSerial::SigLogMSG, [output](const QString &line) {
@@ -51,13 +43,18 @@ CliLink::~CliLink()
 bool CliLink::findTool()
 {
     m_link->setOperation(QStringLiteral("find the tool"));
-    m_link->StartScanSerialDetect();
-    // A system without any serial port never fills the list; the scan then
-    // finds nothing, as it should. The wait is on the watcher's clock.
-    for (int waited = 0; waited < FirstListWaitMs && m_link->watchedPorts().isEmpty();
-         waited += FirstListStepMs)
-        m_watchClock->sleep(FirstListStepMs);
-    m_link->ScanALLPorts();
+    if (!m_namedPort.isEmpty()) {
+        // The port the operator named is tried at once, present in the
+        // system's list or not (a pseudo-terminal never is).
+        m_link->scanPorts({m_namedPort});
+    } else {
+        // The ports of the system, as the watcher lists them first. A
+        // system without any serial port lists none; the scan then finds
+        // nothing, as it should.
+        m_link->StartScanSerialDetect();
+        m_link->waitForPortList(FirstListWaitMs);
+        m_link->ScanALLPorts();
+    }
     if (m_verbose) {
         for (const QString &line : passedOver())
             m_output.err() << "passed over " << line << '\n';
@@ -151,7 +148,7 @@ DetectOutcome CliLink::detect()
 
 QString CliLink::portName() const
 {
-    return m_link->portEntry().trimmed();
+    return m_link->portName();
 }
 
 bool CliLink::outcomeFamily(DetectOutcome outcome, DriverFamily *family)

@@ -12,7 +12,7 @@
 class CliOutput;
 struct CliEnvironment;
 
-// Owns the link for the run; stops its port watcher when destroyed.
+// Owns the link for the run; stops its port watcher, if any, when destroyed.
 class CliLink
 {
 public:
@@ -22,8 +22,9 @@ public:
     CliLink(const QString &portName, bool verbose, CliEnvironment &env);
     ~CliLink();
 
-    // Starts the port watcher, waits for its first list and scans it. False
-    // when no port answered the tool check.
+    // Tries the named port; without one, starts the port watcher, waits for
+    // its first list and scans it. False when no port answered the tool
+    // check.
     bool findTool();
     // One detection run; progress goes to stderr when verbose.
     DetectOutcome detect();
@@ -60,8 +61,7 @@ public:
     static int outcomeExitCode(DetectOutcome outcome);
 
 private:
-    // The port watcher's clock: its first list comes after one interval.
-    std::shared_ptr<Clock> m_watchClock;
+    QString m_namedPort; // empty: scan the system's ports
     std::unique_ptr<UARTSerial> m_link;
     CliOutput &m_output;
     bool m_verbose;

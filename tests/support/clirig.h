@@ -85,6 +85,8 @@ public:
 
     // The clocks of the links made by the runs so far, in order.
     QVector<std::shared_ptr<VirtualClock>> clocks() const;
+    // The time the port watchers of the runs so far have waited, in ms.
+    qint64 watcherWaitedMs() const { return m_watchClock->asked(); }
 
 private:
     LinkSeams seams();

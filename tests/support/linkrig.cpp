@@ -17,6 +17,7 @@ LinkSeams LinkRig::seams() const
 
 void ShortSleepClock::sleep(int ms)
 {
+    m_asked += ms;
     if (ms > 0)
         QThread::usleep(static_cast<unsigned long>(ms) * 100);
 }

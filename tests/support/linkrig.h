@@ -5,6 +5,7 @@
 #include "sim/simpeer.h"
 #include "sim/simtransport.h"
 
+#include <atomic>
 #include <memory>
 
 // Time for the port watcher, which runs on a thread of its own: a short
@@ -16,6 +17,11 @@ class ShortSleepClock : public SystemClock
 {
 public:
     void sleep(int ms) override;
+    // The time asked for by every sleep so far, in milliseconds.
+    qint64 asked() const { return m_asked; }
+
+private:
+    std::atomic<qint64> m_asked{0};
 };
 
 // A tool link on virtual time whose ports are simulated.

@@ -1,30 +1,16 @@
 #include "core/link/serialtransport.h"
 
-#include "core/link/iothread.h"
-
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
-#include <utility>
-
-template<typename F>
-auto SerialTransport::inIoThread(F f) const
+SerialTransport::SerialTransport() : DeviceTransport(QStringLiteral("serial-io"))
 {
-    return runInIoThread(m_thread, m_context, std::move(f));
-}
-
-SerialTransport::SerialTransport()
-{
-    m_thread.setObjectName(QStringLiteral("serial-io"));
-    m_context = new QObject;
-    m_context->moveToThread(&m_thread);
-    m_thread.start();
     inIoThread([this] {
         m_port = new QSerialPort;
-        QObject::connect(m_port, &QSerialPort::errorOccurred, m_context,
+        adoptDevice(m_port);
+        QObject::connect(m_port, &QSerialPort::errorOccurred, context(),
                          [this](QSerialPort::SerialPortError e) {
                              if (e == QSerialPort::ResourceError)
                                  onResourceError();
@@ -35,15 +21,7 @@ SerialTransport::SerialTransport()
 
 SerialTransport::~SerialTransport()
 {
-    inIoThread([this] {
-        delete m_port;
-        m_port = nullptr;
-        delete m_context;
-        m_context = nullptr;
-        return 0;
-    });
-    m_thread.quit();
-    m_thread.wait();
+    stopIo();
 }
 
 // Runs in the I/O thread. QSerialPort reports a read that found no byte as a
@@ -105,14 +83,18 @@ void SerialTransport::noteError()
         m_port->close();
 }
 
-// Runs in the I/O thread: moves whatever the driver holds into the port's buffer.
-void SerialTransport::pollInput()
+// Runs in the I/O thread.
+bool SerialTransport::deviceOpen() const
 {
-    if (!m_port->isOpen())
-        return;
-    m_port->waitForReadyRead(0);
+    return m_port->isOpen();
+}
+
+// Runs in the I/O thread: a wait that ran out is no fault of the port.
+bool SerialTransport::afterWait()
+{
     if (m_port->error() == QSerialPort::TimeoutError)
         m_port->clearError();
+    return true;
 }
 
 bool SerialTransport::open(const QString &name, int readTimeoutMs)
@@ -172,16 +154,6 @@ void SerialTransport::noteOpenFailure(const QString &name)
         m_openFailure = OpenFailure::Other;
 }
 
-Transport::OpenFailure SerialTransport::openFailure() const
-{
-    return m_openFailure;
-}
-
-QString SerialTransport::openFailureText() const
-{
-    return m_openFailureText;
-}
-
 void SerialTransport::close()
 {
     inIoThread([this] {
@@ -189,46 +161,6 @@ void SerialTransport::close()
             m_port->close();
         m_open = false;
         return 0;
-    });
-}
-
-bool SerialTransport::isOpen() const
-{
-    return m_open;
-}
-
-bool SerialTransport::hasError() const
-{
-    return m_error;
-}
-
-bool SerialTransport::waitWritten()
-{
-    return inIoThread([this] {
-        if (!m_port->isOpen())
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (m_port->bytesToWrite() > 0 && m_port->isOpen()) {
-            if (t.elapsed() > 2000 || !m_port->waitForBytesWritten(100)) {
-                if (m_port->error() == QSerialPort::TimeoutError)
-                    m_port->clearError();
-                if (t.elapsed() > 2000)
-                    return false;
-            }
-        }
-        return m_port->isOpen();
-    });
-}
-
-bool SerialTransport::discardInput()
-{
-    return inIoThread([this] {
-        if (!m_port->isOpen())
-            return false;
-        pollInput();
-        m_port->readAll();
-        return m_port->isOpen();
     });
 }
 
@@ -246,50 +178,4 @@ bool SerialTransport::write(const QByteArray &bytes)
         m_writing = false;
         return ok && m_port->isOpen();
     });
-}
-
-QByteArray SerialTransport::readAvailable()
-{
-    return inIoThread([this] {
-        if (!m_port->isOpen())
-            return QByteArray();
-        pollInput();
-        return m_port->readAll();
-    });
-}
-
-QByteArray SerialTransport::readReply(int maxCount, char stopByte)
-{
-    const int timeout = m_readTimeout;
-    return inIoThread([&] {
-        QByteArray out;
-        if (!m_port->isOpen())
-            return out;
-        QElapsedTimer since;
-        since.start();
-        while (out.size() < maxCount && m_port->isOpen()) {
-            if (m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(timeout)) {
-                if (m_port->error() == QSerialPort::TimeoutError)
-                    m_port->clearError();
-                break;
-            }
-            char c;
-            if (m_port->read(&c, 1) != 1)
-                break;
-            out.append(c);
-            if (c == stopByte || since.elapsed() >= timeout)
-                break;
-        }
-        return out;
-    });
-}
-
-void SerialTransport::setReadTimeout(int ms)
-{
-    m_readTimeout = ms;
-}
-
-int SerialTransport::readTimeout() const
-{
-    return m_readTimeout;
 }

@@ -1,42 +1,20 @@
 #include "core/link/tcptransport.h"
 
-#include "core/link/iothread.h"
-
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
-#include <utility>
-
-template<typename F>
-auto TcpTransport::inIoThread(F f) const
+TcpTransport::TcpTransport() : DeviceTransport(QStringLiteral("tcp-io"))
 {
-    return runInIoThread(m_thread, m_context, std::move(f));
-}
-
-TcpTransport::TcpTransport()
-{
-    m_thread.setObjectName(QStringLiteral("tcp-io"));
-    m_context = new QObject;
-    m_context->moveToThread(&m_thread);
-    m_thread.start();
     inIoThread([this] {
         m_socket = new QTcpSocket;
+        adoptDevice(m_socket);
         return 0;
     });
 }
 
 TcpTransport::~TcpTransport()
 {
-    inIoThread([this] {
-        delete m_socket;
-        m_socket = nullptr;
-        delete m_context;
-        m_context = nullptr;
-        return 0;
-    });
-    m_thread.quit();
-    m_thread.wait();
+    stopIo();
 }
 
 bool TcpTransport::isNetworkName(const QString &name)
@@ -77,15 +55,20 @@ void TcpTransport::noteError()
     m_socket->abort();
 }
 
-// Runs in the I/O thread: moves whatever the network holds into the socket's
-// buffer, and notices a connection the other end has closed.
-void TcpTransport::pollInput()
+// Runs in the I/O thread.
+bool TcpTransport::deviceOpen() const
 {
-    if (!m_open)
-        return;
-    m_socket->waitForReadyRead(0);
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
-        noteError();
+    return m_open;
+}
+
+// Runs in the I/O thread: a wait that ran out is no fault of the connection,
+// but one the other end has closed is a tool gone.
+bool TcpTransport::afterWait()
+{
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        return true;
+    noteError();
+    return false;
 }
 
 bool TcpTransport::open(const QString &name, int readTimeoutMs)
@@ -132,57 +115,6 @@ void TcpTransport::close()
     });
 }
 
-bool TcpTransport::isOpen() const
-{
-    return m_open;
-}
-
-bool TcpTransport::hasError() const
-{
-    return m_error;
-}
-
-Transport::OpenFailure TcpTransport::openFailure() const
-{
-    return inIoThread([this] { return m_openFailure; });
-}
-
-QString TcpTransport::openFailureText() const
-{
-    return inIoThread([this] { return m_openFailureText; });
-}
-
-bool TcpTransport::waitWritten()
-{
-    return inIoThread([this] {
-        if (!m_open)
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (m_socket->bytesToWrite() > 0 && m_open) {
-            m_socket->waitForBytesWritten(100);
-            if (m_socket->state() != QAbstractSocket::ConnectedState) {
-                noteError();
-                return false;
-            }
-            if (t.elapsed() > 2000)
-                return false;
-        }
-        return bool(m_open);
-    });
-}
-
-bool TcpTransport::discardInput()
-{
-    return inIoThread([this] {
-        if (!m_open)
-            return false;
-        pollInput();
-        m_socket->readAll();
-        return bool(m_open);
-    });
-}
-
 bool TcpTransport::write(const QByteArray &bytes)
 {
     return inIoThread([&] {
@@ -198,50 +130,4 @@ bool TcpTransport::write(const QByteArray &bytes)
         }
         return true;
     });
-}
-
-QByteArray TcpTransport::readAvailable()
-{
-    return inIoThread([this] {
-        if (!m_open)
-            return QByteArray();
-        pollInput();
-        return m_socket->readAll();
-    });
-}
-
-QByteArray TcpTransport::readReply(int maxCount, char stopByte)
-{
-    const int timeout = m_readTimeout;
-    return inIoThread([&] {
-        QByteArray out;
-        if (!m_open)
-            return out;
-        QElapsedTimer since;
-        since.start();
-        while (out.size() < maxCount && m_open) {
-            if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(timeout)) {
-                if (m_socket->state() != QAbstractSocket::ConnectedState)
-                    noteError();
-                break;
-            }
-            char c;
-            if (m_socket->read(&c, 1) != 1)
-                break;
-            out.append(c);
-            if (c == stopByte || since.elapsed() >= timeout)
-                break;
-        }
-        return out;
-    });
-}
-
-void TcpTransport::setReadTimeout(int ms)
-{
-    m_readTimeout = ms;
-}
-
-int TcpTransport::readTimeout() const
-{
-    return m_readTimeout;
 }

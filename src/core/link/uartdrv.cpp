@@ -7,55 +7,6 @@
 #include <QMetaMethod>
 #include <QMutexLocker>
 
-// ---------------------------------------------------------------- watcher
-
-namespace {
-constexpr int WatchIntervalMs = 200;
-}
-
-ThreadScanPortChange::ThreadScanPortChange(std::shared_ptr<PortCatalogue> catalogue,
-                                           std::shared_ptr<Clock> clock, QObject *parent)
-    : QThread(parent), m_catalogue(std::move(catalogue)), m_clock(std::move(clock))
-{
-    setObjectName(QStringLiteral("port-watcher"));
-}
-
-QString ThreadScanPortChange::portEntry(const PortInfo &port)
-{
-    // The listing text is "name - description". Cutting it at the first hyphen
-    // would also cut a port name that holds one (cu.usbserial-A1 on a Mac), so
-    // the entry is taken as the name and the blank before the separator.
-    return port.name + QLatin1Char(' ');
-}
-
-QStringList ThreadScanPortChange::currentList() const
-{
-    QMutexLocker lock(&m_listMutex);
-    return UARTListName;
-}
-
-void ThreadScanPortChange::run()
-{
-    while (FlagStopThread) {
-        m_clock->sleep(WatchIntervalMs);
-        if (!FlagStopThread)
-            break;
-        QStringList list;
-        const QList<PortInfo> ports = m_catalogue->ports();
-        for (const PortInfo &p : ports)
-            list.append(portEntry(p));
-        {
-            QMutexLocker lock(&m_listMutex);
-            UARTListName = list;
-        }
-        m_listed = true;
-        if (list != UARTBackupListName) {
-            UARTBackupListName = list;
-            emit ChangeState();
-        }
-    }
-}
-
 // ---------------------------------------------------------------- link
 
 LinkSeams LinkSeams::real(const QStringList &named)
@@ -130,7 +81,7 @@ bool UARTSerial::noteToolGone()
         }
         m_goneNoted = true;
     }
-    record(kind, QByteArray(), QByteArray(), portEntry().trimmed());
+    record(kind, QByteArray(), QByteArray(), portName());
     return true;
 }
 
@@ -344,14 +295,14 @@ int UARTSerial::WriteMemBank(int index, int location, int data)
 
 QList<PortProbe> UARTSerial::lastScan() const
 {
-    QMutexLocker lock(&m_entryMutex);
+    QMutexLocker lock(&m_scanMutex);
     return m_lastScan;
 }
 
-QString UARTSerial::portEntry() const
+QString UARTSerial::portName() const
 {
-    QMutexLocker lock(&m_entryMutex);
-    return m_portEntry;
+    QMutexLocker lock(&m_scanMutex);
+    return m_portName;
 }
 
 // ---------------------------------------------------------------- discovery
@@ -399,12 +350,12 @@ bool UARTSerial::waitForPortList(int maxMs)
 void UARTSerial::CheckPortConnectedState()
 {
     const QStringList list = watchedPorts();
-    const QString entry = portEntry();
-    if (!entry.isEmpty() && list.contains(entry) && m_seams.transport->isOpen())
+    const QString name = portName();
+    if (!name.isEmpty() && list.contains(name) && m_seams.transport->isOpen())
         return;
     // The tool's port left the system's list (a device unplugged before any
     // exchange noticed, or a dropped network tool): the record says so now.
-    if (ConnectedState.exchange(false) && !entry.isEmpty()) {
+    if (ConnectedState.exchange(false) && !name.isEmpty()) {
         {
             QMutexLocker lock(&m_recordMutex);
             if (m_toolGone)
@@ -412,7 +363,7 @@ void UARTSerial::CheckPortConnectedState()
             m_toolGone = true;
             m_goneNoted = true;
         }
-        record(LinkFrame::Lost, QByteArray(), QByteArray(), entry.trimmed());
+        record(LinkFrame::Lost, QByteArray(), QByteArray(), name);
     }
 }
 
@@ -422,53 +373,61 @@ void UARTSerial::ScanALLPorts()
         emit SigLogMSG(tr("Serial scan thread has been closed."));
         return;
     }
+    scanPorts(watchedPorts());
+}
+
+void UARTSerial::scanPorts(const QStringList &ports)
+{
     emit SigLogMSG(tr("Start scan all connected ports."));
     QMutexLocker lock(&m_lock);
     Transport &port = *m_seams.transport;
-    const QStringList entries = watchedPorts();
     QList<PortProbe> probes;
-    const auto probed = [&](const QString &entry, PortProbe::Outcome outcome) {
+    const auto probed = [&](const QString &name, PortProbe::Outcome outcome) {
         PortProbe probe;
-        probe.port = entry.trimmed();
+        probe.port = name;
         probe.outcome = outcome;
         if (outcome == PortProbe::NotOpened) {
             probe.failure = port.openFailure();
             probe.failureText = port.openFailureText();
         }
         probes.append(probe);
-        QMutexLocker entryLock(&m_entryMutex);
+        QMutexLocker scanLock(&m_scanMutex);
         m_lastScan = probes;
     };
     {
-        QMutexLocker entryLock(&m_entryMutex);
+        QMutexLocker scanLock(&m_scanMutex);
         m_lastScan.clear();
     }
-    for (const QString &entry : entries) {
-        emit SigLogMSG(tr("Start detect port: ") + entry);
-        if (!port.open(entry.trimmed(), DefaultReadTimeoutMs)) {
-            probed(entry, PortProbe::NotOpened);
+    for (const QString &name : ports) {
+        // The log joins the port to the next word with a blank, as the
+        // detection dialog has always shown it ("Port: COM3 response time
+        // out."); the line that starts a port ends in that blank.
+        const QString shown = name + QLatin1Char(' ');
+        emit SigLogMSG(tr("Start detect port: ") + shown);
+        if (!port.open(name, DefaultReadTimeoutMs)) {
+            probed(name, PortProbe::NotOpened);
             port.close();
             continue;
         }
         if (!port.discardInput() || !port.write(ToolFrame::CMDCheckTool())) {
-            probed(entry, PortProbe::NotWritten);
+            probed(name, PortProbe::NotWritten);
             port.close();
             continue;
         }
         noteSent(ToolFrame::CMDCheckTool());
         const QByteArray reply = WaitForAck(5);
         if (reply.isEmpty()) {
-            probed(entry, PortProbe::NoReply);
-            emit SigLogMSG(tr("Port: ") + entry + tr("response time out."));
+            probed(name, PortProbe::NoReply);
+            emit SigLogMSG(tr("Port: ") + shown + tr("response time out."));
             port.close();
             continue;
         }
         if (isGoodReply(reply)) {
-            probed(entry, PortProbe::Found);
-            emit SigLogMSG(tr("Port: ") + entry + tr("has been detected successfully"));
+            probed(name, PortProbe::Found);
+            emit SigLogMSG(tr("Port: ") + shown + tr("has been detected successfully"));
             {
-                QMutexLocker entryLock(&m_entryMutex);
-                m_portEntry = entry;
+                QMutexLocker scanLock(&m_scanMutex);
+                m_portName = name;
             }
             {
                 QMutexLocker recordLock(&m_recordMutex);
@@ -477,8 +436,8 @@ void UARTSerial::ScanALLPorts()
             ConnectedState = true;
             return;
         }
-        probed(entry, PortProbe::WrongReply);
-        emit SigLogMSG(tr("Port: ") + entry + tr("response error."));
+        probed(name, PortProbe::WrongReply);
+        emit SigLogMSG(tr("Port: ") + shown + tr("response error."));
         port.close();
     }
     emit SigLogMSG(tr("Can not find the tool."));

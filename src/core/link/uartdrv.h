@@ -7,6 +7,7 @@
 #include "core/link/framehistory.h"
 #include "core/link/linkframe.h"
 #include "core/link/portcatalogue.h"
+#include "core/link/portwatcher.h"
 #include "core/link/toolframes.h"
 #include "core/link/transport.h"
 
@@ -18,41 +19,6 @@
 
 #include <atomic>
 #include <memory>
-
-// Port watcher: polls the system's port list every 0.2 s and raises
-// ChangeState when the list differs from the one it last reported.
-class ThreadScanPortChange : public QThread
-{
-    Q_OBJECT
-public:
-    ThreadScanPortChange(std::shared_ptr<PortCatalogue> catalogue, std::shared_ptr<Clock> clock,
-                         QObject *parent = nullptr);
-
-    // The entries of the latest poll, as one consistent copy.
-    QStringList currentList() const;
-    // True once the first poll has listed the ports (the list may be empty).
-    bool hasListed() const { return m_listed; }
-
-    // Port entry of a listed port: the listing text "name - description" up
-    // to the separator, i.e. the port name followed by one blank.
-    static QString portEntry(const PortInfo &port);
-
-    std::atomic<bool> FlagStopThread{true};
-
-signals:
-    void ChangeState();
-
-protected:
-    void run() override;
-
-private:
-    std::shared_ptr<PortCatalogue> m_catalogue;
-    std::shared_ptr<Clock> m_clock;
-    mutable QMutex m_listMutex;
-    QStringList UARTListName;       // guarded by m_listMutex
-    QStringList UARTBackupListName; // watcher thread only
-    std::atomic<bool> m_listed{false};
-};
 
 // The seams the link works through; each real by default.
 struct LinkSeams
@@ -155,13 +121,18 @@ public:
     Transport &Port() { return *m_seams.transport; }
     Clock &clock() { return *m_seams.clock; }
     PortCatalogue &catalogue() { return *m_seams.catalogue; }
-    QString portEntry() const;
+    // The name of the port the scan found the tool on; empty before.
+    QString portName() const;
 
     void StartScanSerialDetect();
     void StopScanSerialDetect();
+    // The scan of the ports the running watcher lists.
     void ScanALLPorts();
+    // The scan: tries each port in order with the tool check and keeps the
+    // first where the tool answers open as the link's port.
+    void scanPorts(const QStringList &ports);
     bool watcherRunning() const;
-    // The watcher's latest list (empty when no watcher runs).
+    // The port names of the watcher's latest list (empty when no watcher runs).
     QStringList watchedPorts() const;
     // Waits on the watcher's clock, at most `maxMs`, until the running
     // watcher has listed the ports once; false when it has not.
@@ -200,9 +171,9 @@ private:
     // A reply may still be on its way; guarded by m_lock.
     bool m_outOfStep = false;
     QPointer<ThreadScanPortChange> m_watcher;
-    mutable QMutex m_entryMutex;
-    QString m_portEntry;
-    QList<PortProbe> m_lastScan; // guarded by m_entryMutex
+    mutable QMutex m_scanMutex;
+    QString m_portName;          // guarded by m_scanMutex
+    QList<PortProbe> m_lastScan; // guarded by m_scanMutex
     // The operation label, the frame the next reply answers and the records
     // so far.
     mutable QMutex m_recordMutex;

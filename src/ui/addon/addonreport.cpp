@@ -174,7 +174,7 @@ void W::slot_SaveReport()
     progress->setValue(0);
 
     m_threadSaveReport.start(
-        new ThreadSaveReport(link, family->family, link.portEntry().trimmed(), path, fields,
+        new ThreadSaveReport(link, family->family, link.portName(), path, fields,
                              &ReportPdf::render),
         &ThreadSaveReport::SigProgress, this, &W::slot_ThreadSaveReportProgress,
         &ThreadSaveReport::SigReportResult, &W::slot_ThreadSaveReport);

@@ -245,7 +245,7 @@ void CommLogWindow::copy()
 
 QString CommLogWindow::fileHeader(const QDateTime &savedAt) const
 {
-    const QString port = m_link ? m_link->portEntry().trimmed() : QString();
+    const QString port = m_link ? m_link->portName() : QString();
     // The lines carry the time of day only; the header gives the day, with
     // the offset from UTC.
     const QString saved =
