@@ -343,7 +343,7 @@ void TestLink::sendFrameDiscardsEarlierInput()
     // Stale bytes that were waiting before the frame must not be taken as its reply.
     peer->pushAt(bytes({1, 13}), 0);
     rig.clock->advanceTo(5);
-    QVERIFY(rig.link->SendFrame(ToolFrame::presenceQuery()));
+    QVERIFY(rig.link->SendFrame(ToolFrame::command<DaliCommands::rowOf("QUERY CONTROL GEAR PRESENT")>()));
     QCOMPARE(rig.link->WaitForAck(2), bytes({1, 77}));
 }
 
@@ -721,7 +721,7 @@ void TestLink::toolLossInTheRecord()
     LinkRig rig;
     rig.link->setOperation("Read before any scan");
     QCOMPARE(rig.link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
-    QVERIFY(!rig.link->SendFrame(ToolFrame::presenceQuery()));
+    QVERIFY(!rig.link->SendFrame(ToolFrame::command<DaliCommands::rowOf("QUERY CONTROL GEAR PRESENT")>()));
     QCOMPARE(rig.link->history().frames.size(), 0);
 
     auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5})));
@@ -767,7 +767,7 @@ void TestLink::toolLossInTheRecord()
     rig.link->setOperation("Read OTP");
     QCOMPARE(rig.link->ReadMemBank(2, 4), 5);
     rig.link->setOperation("Read current");
-    QVERIFY(rig.link->SendFrame(ToolFrame::presenceQuery()));
+    QVERIFY(rig.link->SendFrame(ToolFrame::command<DaliCommands::rowOf("QUERY CONTROL GEAR PRESENT")>()));
     QCOMPARE(lostLines().size(), 3);
     rig.link->StopScanSerialDetect();
 }
@@ -958,11 +958,11 @@ void TestLink::toolFrames_data()
     QTest::newRow("CMDEnableMemBank2") << CMDEnableMemBank2() << bytes({255, 0x81, 2});
     QTest::newRow("CMDEnableMemBank1") << CMDEnableMemBank1() << bytes({255, 0x81, 1});
     QTest::newRow("CMDWriteMem") << CMDWriteMem(0x55) << bytes({199, 0x55, 3});
-    QTest::newRow("presence query") << presenceQuery() << bytes({255, 0x91, 3});
-    QTest::newRow("store actual level, first copy") << storeActualLevel(SendTwice)
+    QTest::newRow("presence query") << command<rowOf("QUERY CONTROL GEAR PRESENT")>() << bytes({255, 0x91, 3});
+    QTest::newRow("store actual level, first copy") << command<rowOf("STORE ACTUAL LEVEL IN DTR0")>()
                                                     << bytes({255, 0x21, 2});
-    QTest::newRow("query DTR0") << queryDtr0() << bytes({255, 0x98, 3});
-    QTest::newRow("recall max level") << recallMaxLevel() << bytes({255, 0x05, 1});
+    QTest::newRow("query DTR0") << command<rowOf("QUERY CONTENT DTR0")>() << bytes({255, 0x98, 3});
+    QTest::newRow("recall max level") << command<rowOf("RECALL MAX LEVEL")>() << bytes({255, 0x05, 1});
     QTest::newRow("direct arc power") << directArcPower(128) << bytes({254, 128, 1});
     QTest::newRow("enable device type 6") << DaliConfig::CMDEnableDeviceType6()
                                           << bytes({193, 6, 1});
@@ -1102,7 +1102,7 @@ void TestLink::decodeSecondCopy_data()
         << ToolFrame::CMDEnableMemBank2() << ToolFrame::CMDEnableMemBank1()
         << "ENABLE WRITE MEMORY, broadcast, sent twice (second copy)";
     QTest::newRow("after another first copy")
-        << ToolFrame::storeActualLevel(ToolFrame::SendTwice) << ToolFrame::CMDEnableMemBank1()
+        << ToolFrame::command<ToolFrame::rowOf("STORE ACTUAL LEVEL IN DTR0")>() << ToolFrame::CMDEnableMemBank1()
         << "ENABLE WRITE MEMORY, broadcast";
     QTest::newRow("after the same frame sent once")
         << ToolFrame::CMDEnableMemBank1() << ToolFrame::CMDEnableMemBank1()

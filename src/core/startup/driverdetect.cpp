@@ -36,7 +36,7 @@ QByteArray exchange(UARTSerial &link, const QByteArray &frame)
 QByteArray presenceReply(UARTSerial &link)
 {
     QMutexLocker lock(&link.Lock());
-    if (!link.SendFrame(ToolFrame::presenceQuery()))
+    if (!link.SendFrame(ToolFrame::command<DaliCommands::rowOf("QUERY CONTROL GEAR PRESENT")>()))
         return {};
     return link.WaitForReply(ReplyPolls);
 }
