@@ -11,6 +11,7 @@
 #include "sim/simdevice.h"
 #include "core/link/toolframes.h"
 #include "core/link/dalicommands.h"
+#include "core/link/dalirun.h"
 #include "core/link/framedecoder.h"
 #include "core/firmware/blprotocol.h"
 
@@ -70,6 +71,8 @@ private slots:
     void fastSpansLoadWhereNeeded();
     void fastWritesAcrossBanks_data();
     void fastWritesAcrossBanks();
+    void runFollowsTheRow_data();
+    void runFollowsTheRow();
 
     void toolFrames_data();
     void toolFrames();
@@ -946,6 +949,90 @@ void TestLink::stopWatcherTwice()
 // The bytes of the frames the program sends, built from the command tables,
 // and the table's word on each: a frame sent as a first copy is a send-twice
 // command, a frame whose backward frame is read is one the gear answers.
+// A command run from its row: the DTR loads it is given (DTR2, DTR1, DTR0),
+// ENABLE DEVICE TYPE where the row has a device type, the mode-2 and mode-1
+// copies of a command sent twice, a query's answer, each frame 100 ms after
+// the one before.
+void TestLink::runFollowsTheRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVector<int>>("operands"); // dtr0, dtr1, dtr2, parameter, address
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QByteArrayList>("frames");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("endsAt");
+    const int check = int(DaliRun::After::PauseAndCheck);
+    QTest::newRow("memory read, bank and location loaded")
+        << "READ MEMORY LOCATION" << QVector<int>{7, 3, -1, 0, 255} << check
+        << QByteArrayList{bytes({195, 3, 1}), bytes({163, 7, 1}), bytes({255, 197, 3})} << 42
+        << 300;
+    QTest::newRow("all three registers, special command with its byte")
+        << "WRITE MEMORY LOCATION" << QVector<int>{3, 4, 5, 9, 255} << check
+        << QByteArrayList{bytes({197, 5, 1}), bytes({195, 4, 1}), bytes({163, 3, 1}),
+                          bytes({199, 9, 3})}
+        << 42 << 400;
+    QTest::newRow("LED command: DTR0, device type, both copies")
+        << "SELECT DIMMING CURVE (DTR0)" << QVector<int>{1, -1, -1, 0, 255} << check
+        << QByteArrayList{bytes({163, 1, 1}), bytes({193, 6, 1}), bytes({255, 227, 2}),
+                          bytes({255, 227, 1})}
+        << int(DaliRun::Sent) << 400;
+    QTest::newRow("LED query behind its device type")
+        << "QUERY DIMMING CURVE" << QVector<int>{-1, -1, -1, 0, 255} << check
+        << QByteArrayList{bytes({193, 6, 1}), bytes({255, 238, 3})} << 42 << 200;
+    QTest::newRow("query to a short address")
+        << "QUERY STATUS" << QVector<int>{-1, -1, -1, 0, 0x0B} << check
+        << QByteArrayList{bytes({0x0B, 0x90, 3})} << 42 << 100;
+    QTest::newRow("last frame of an operation: pause only")
+        << "OFF" << QVector<int>{-1, -1, -1, 0, 255} << int(DaliRun::After::Pause)
+        << QByteArrayList{bytes({255, 0, 1})} << int(DaliRun::Sent) << 100;
+    QTest::newRow("the caller's own pause follows")
+        << "RECALL MAX LEVEL" << QVector<int>{-1, -1, -1, 0, 255} << int(DaliRun::After::Nothing)
+        << QByteArrayList{bytes({255, 5, 1})} << int(DaliRun::Sent) << 0;
+    QTest::newRow("sent twice, the second copy ends the operation")
+        << "STORE ACTUAL LEVEL IN DTR0" << QVector<int>{-1, -1, -1, 0, 255}
+        << int(DaliRun::After::Nothing)
+        << QByteArrayList{bytes({255, 0x21, 2}), bytes({255, 0x21, 1})} << int(DaliRun::Sent)
+        << 100;
+}
+
+void TestLink::runFollowsTheRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QVector<int>, operands);
+    QFETCH(int, after);
+    QFETCH(QByteArrayList, frames);
+    QFETCH(int, result);
+    QFETCH(int, endsAt);
+    const DaliCommands::Command *row = nullptr;
+    for (const DaliCommands::Command &c : DaliCommands::Table)
+        if (name == QLatin1String(c.name))
+            row = &c;
+    QVERIFY(row);
+
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 42})));
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    DaliRun::Operands o;
+    o.dtr0 = operands[0];
+    o.dtr1 = operands[1];
+    o.dtr2 = operands[2];
+    o.parameter = quint8(operands[3]);
+    o.address = quint8(operands[4]);
+    {
+        DaliRun run(*rig.link);
+        QCOMPARE(run.command(*row, o, DaliRun::After(after)), result);
+        QVERIFY(run.inStep());
+    }
+    const auto w = peer->writes();
+    QCOMPARE(w.size(), frames.size());
+    for (int i = 0; i < w.size(); ++i) {
+        QCOMPARE(w[i].bytes, frames[i]);
+        QCOMPARE(w[i].at, qint64(100 * i));
+    }
+    QCOMPARE(rig.clock->now(), qint64(endsAt));
+}
+
 void TestLink::toolFrames_data()
 {
     QTest::addColumn<QByteArray>("frame");
