@@ -29,6 +29,12 @@ QByteArray bytes(std::initializer_list<int> list)
     return out;
 }
 
+// The driver detection's presence query.
+QByteArray presenceQuery()
+{
+    return ToolFrame::command<DaliCommands::rowOf("QUERY CONTROL GEAR PRESENT")>();
+}
+
 // A catalogue that counts how often it was asked.
 class CountingCatalogue : public PortCatalogue
 {
@@ -346,7 +352,7 @@ void TestLink::sendFrameDiscardsEarlierInput()
     // Stale bytes that were waiting before the frame must not be taken as its reply.
     peer->pushAt(bytes({1, 13}), 0);
     rig.clock->advanceTo(5);
-    QVERIFY(rig.link->SendFrame(ToolFrame::command<DaliCommands::rowOf("QUERY CONTROL GEAR PRESENT")>()));
+    QVERIFY(rig.link->SendFrame(presenceQuery()));
     QCOMPARE(rig.link->WaitForAck(2), bytes({1, 77}));
 }
 
@@ -724,7 +730,7 @@ void TestLink::toolLossInTheRecord()
     LinkRig rig;
     rig.link->setOperation("Read before any scan");
     QCOMPARE(rig.link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
-    QVERIFY(!rig.link->SendFrame(ToolFrame::command<DaliCommands::rowOf("QUERY CONTROL GEAR PRESENT")>()));
+    QVERIFY(!rig.link->SendFrame(presenceQuery()));
     QCOMPARE(rig.link->history().frames.size(), 0);
 
     auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5})));
@@ -770,7 +776,7 @@ void TestLink::toolLossInTheRecord()
     rig.link->setOperation("Read OTP");
     QCOMPARE(rig.link->ReadMemBank(2, 4), 5);
     rig.link->setOperation("Read current");
-    QVERIFY(rig.link->SendFrame(ToolFrame::command<DaliCommands::rowOf("QUERY CONTROL GEAR PRESENT")>()));
+    QVERIFY(rig.link->SendFrame(presenceQuery()));
     QCOMPARE(lostLines().size(), 3);
     rig.link->StopScanSerialDetect();
 }
@@ -1045,11 +1051,12 @@ void TestLink::toolFrames_data()
     QTest::newRow("CMDEnableMemBank2") << CMDEnableMemBank2() << bytes({255, 0x81, 2});
     QTest::newRow("CMDEnableMemBank1") << CMDEnableMemBank1() << bytes({255, 0x81, 1});
     QTest::newRow("CMDWriteMem") << CMDWriteMem(0x55) << bytes({199, 0x55, 3});
-    QTest::newRow("presence query") << command<rowOf("QUERY CONTROL GEAR PRESENT")>() << bytes({255, 0x91, 3});
-    QTest::newRow("store actual level, first copy") << command<rowOf("STORE ACTUAL LEVEL IN DTR0")>()
-                                                    << bytes({255, 0x21, 2});
+    QTest::newRow("presence query") << presenceQuery() << bytes({255, 0x91, 3});
+    QTest::newRow("store actual level, first copy")
+        << command<rowOf("STORE ACTUAL LEVEL IN DTR0")>() << bytes({255, 0x21, 2});
     QTest::newRow("query DTR0") << command<rowOf("QUERY CONTENT DTR0")>() << bytes({255, 0x98, 3});
-    QTest::newRow("recall max level") << command<rowOf("RECALL MAX LEVEL")>() << bytes({255, 0x05, 1});
+    QTest::newRow("recall max level")
+        << command<rowOf("RECALL MAX LEVEL")>() << bytes({255, 0x05, 1});
     QTest::newRow("direct arc power") << directArcPower(128) << bytes({254, 128, 1});
     QTest::newRow("enable device type 6") << DaliConfig::CMDEnableDeviceType6()
                                           << bytes({193, 6, 1});
@@ -1189,7 +1196,8 @@ void TestLink::decodeSecondCopy_data()
         << ToolFrame::CMDEnableMemBank2() << ToolFrame::CMDEnableMemBank1()
         << "ENABLE WRITE MEMORY, broadcast, sent twice (second copy)";
     QTest::newRow("after another first copy")
-        << ToolFrame::command<ToolFrame::rowOf("STORE ACTUAL LEVEL IN DTR0")>() << ToolFrame::CMDEnableMemBank1()
+        << ToolFrame::command<ToolFrame::rowOf("STORE ACTUAL LEVEL IN DTR0")>()
+        << ToolFrame::CMDEnableMemBank1()
         << "ENABLE WRITE MEMORY, broadcast";
     QTest::newRow("after the same frame sent once")
         << ToolFrame::CMDEnableMemBank1() << ToolFrame::CMDEnableMemBank1()

@@ -17,36 +17,53 @@ namespace DaliConfig {
 // the command table (a command sent twice: its mode-2 copy, then its mode-1
 // copy), broadcast.
 using DaliCommands::rowOf;
+using ToolFrame::command;
+using ToolFrame::secondCopy;
 inline QByteArray CMDDTR0(quint8 v) { return ToolFrame::CMDDTR0(v); }
 inline QByteArray CMDEnableDeviceType6()
 {
-    return ToolFrame::command<rowOf("ENABLE DEVICE TYPE")>(DaliCommands::LedDeviceType);
+    return command<rowOf("ENABLE DEVICE TYPE")>(DaliCommands::LedDeviceType);
 }
-inline QByteArray CMDSetPowerOnLevel2() { return ToolFrame::command<rowOf("SET POWER ON LEVEL (DTR0)")>(); }
-inline QByteArray CMDSetPowerOnLevel1() { return ToolFrame::secondCopy<rowOf("SET POWER ON LEVEL (DTR0)")>(); }
-inline QByteArray CMDQueryPowerOnLevel() { return ToolFrame::command<rowOf("QUERY POWER ON LEVEL")>(); }
-inline QByteArray CMDSetSysFailLevel2() { return ToolFrame::command<rowOf("SET SYSTEM FAILURE LEVEL (DTR0)")>(); }
-inline QByteArray CMDSetSysFailLevel1() { return ToolFrame::secondCopy<rowOf("SET SYSTEM FAILURE LEVEL (DTR0)")>(); }
-inline QByteArray CMDQuerySysFailureLevel() { return ToolFrame::command<rowOf("QUERY SYSTEM FAILURE LEVEL")>(); }
-inline QByteArray CMDSelectDimCurve2() { return ToolFrame::command<rowOf("SELECT DIMMING CURVE (DTR0)")>(); }
-inline QByteArray CMDSelectDimCurve1() { return ToolFrame::secondCopy<rowOf("SELECT DIMMING CURVE (DTR0)")>(); }
-inline QByteArray CMDQueryDimCurve() { return ToolFrame::command<rowOf("QUERY DIMMING CURVE")>(); }
-inline QByteArray CMDSetFadeTime2() { return ToolFrame::command<rowOf("SET FADE TIME (DTR0)")>(); }
-inline QByteArray CMDSetFadeTime1() { return ToolFrame::secondCopy<rowOf("SET FADE TIME (DTR0)")>(); }
+inline QByteArray CMDSetPowerOnLevel2() { return command<rowOf("SET POWER ON LEVEL (DTR0)")>(); }
+inline QByteArray CMDSetPowerOnLevel1() { return secondCopy<rowOf("SET POWER ON LEVEL (DTR0)")>(); }
+inline QByteArray CMDQueryPowerOnLevel() { return command<rowOf("QUERY POWER ON LEVEL")>(); }
+inline QByteArray CMDSetSysFailLevel2()
+{
+    return command<rowOf("SET SYSTEM FAILURE LEVEL (DTR0)")>();
+}
+inline QByteArray CMDSetSysFailLevel1()
+{
+    return secondCopy<rowOf("SET SYSTEM FAILURE LEVEL (DTR0)")>();
+}
+inline QByteArray CMDQuerySysFailureLevel()
+{
+    return command<rowOf("QUERY SYSTEM FAILURE LEVEL")>();
+}
+inline QByteArray CMDSelectDimCurve2() { return command<rowOf("SELECT DIMMING CURVE (DTR0)")>(); }
+inline QByteArray CMDSelectDimCurve1()
+{
+    return secondCopy<rowOf("SELECT DIMMING CURVE (DTR0)")>();
+}
+inline QByteArray CMDQueryDimCurve() { return command<rowOf("QUERY DIMMING CURVE")>(); }
+inline QByteArray CMDSetFadeTime2() { return command<rowOf("SET FADE TIME (DTR0)")>(); }
+inline QByteArray CMDSetFadeTime1() { return secondCopy<rowOf("SET FADE TIME (DTR0)")>(); }
 // The fade time and the fade rate answer the same query.
-inline QByteArray CMDQueryFadeTime() { return ToolFrame::command<rowOf("QUERY FADE TIME/FADE RATE")>(); }
-inline QByteArray CMDSetExFadeTime2() { return ToolFrame::command<rowOf("SET EXTENDED FADE TIME (DTR0)")>(); }
-inline QByteArray CMDSetExFadeTime1() { return ToolFrame::secondCopy<rowOf("SET EXTENDED FADE TIME (DTR0)")>(); }
-inline QByteArray CMDQueryExFadeTime() { return ToolFrame::command<rowOf("QUERY EXTENDED FADE TIME")>(); }
-inline QByteArray CMDSetFadeRate2() { return ToolFrame::command<rowOf("SET FADE RATE (DTR0)")>(); }
-inline QByteArray CMDSetFadeRate1() { return ToolFrame::secondCopy<rowOf("SET FADE RATE (DTR0)")>(); }
-inline QByteArray CMDQueryStatus() { return ToolFrame::command<rowOf("QUERY STATUS")>(); }
+inline QByteArray CMDQueryFadeTime() { return command<rowOf("QUERY FADE TIME/FADE RATE")>(); }
+inline QByteArray CMDSetExFadeTime2() { return command<rowOf("SET EXTENDED FADE TIME (DTR0)")>(); }
+inline QByteArray CMDSetExFadeTime1()
+{
+    return secondCopy<rowOf("SET EXTENDED FADE TIME (DTR0)")>();
+}
+inline QByteArray CMDQueryExFadeTime() { return command<rowOf("QUERY EXTENDED FADE TIME")>(); }
+inline QByteArray CMDSetFadeRate2() { return command<rowOf("SET FADE RATE (DTR0)")>(); }
+inline QByteArray CMDSetFadeRate1() { return secondCopy<rowOf("SET FADE RATE (DTR0)")>(); }
+inline QByteArray CMDQueryStatus() { return command<rowOf("QUERY STATUS")>(); }
 inline QByteArray CMDDAPC(quint8 level) { return ToolFrame::directArcPower(level); }
-inline QByteArray CMDOff() { return ToolFrame::command<rowOf("OFF")>(); }
-inline QByteArray CMDUp() { return ToolFrame::command<rowOf("UP")>(); }
-inline QByteArray CMDDown() { return ToolFrame::command<rowOf("DOWN")>(); }
-inline QByteArray CMDRecallMaxLevel() { return ToolFrame::command<rowOf("RECALL MAX LEVEL")>(); }
-inline QByteArray CMDRecallMinLevel() { return ToolFrame::command<rowOf("RECALL MIN LEVEL")>(); }
+inline QByteArray CMDOff() { return command<rowOf("OFF")>(); }
+inline QByteArray CMDUp() { return command<rowOf("UP")>(); }
+inline QByteArray CMDDown() { return command<rowOf("DOWN")>(); }
+inline QByteArray CMDRecallMaxLevel() { return command<rowOf("RECALL MAX LEVEL")>(); }
+inline QByteArray CMDRecallMinLevel() { return command<rowOf("RECALL MIN LEVEL")>(); }
 
 // The six settings of the tab.
 enum class Setting {

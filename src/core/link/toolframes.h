@@ -73,7 +73,10 @@ using DaliCommands::rowOf;
 // Frames of the tool link itself.
 // The tool's check: QUERY STATUS sent once, so that only the tool's status
 // byte comes back, whether a gear answers or not.
-inline QByteArray CMDCheckTool() { return command(DaliCommands::at<rowOf("QUERY STATUS")>(), SendOnce); }
+inline QByteArray CMDCheckTool()
+{
+    return command(DaliCommands::at<rowOf("QUERY STATUS")>(), SendOnce);
+}
 inline QByteArray CMDDTR1(quint8 bank) { return command<rowOf("DTR1")>(bank); }
 inline QByteArray CMDDTR0(quint8 location) { return command<rowOf("DTR0")>(location); }
 inline QByteArray CMDReadMemLocation() { return command<rowOf("READ MEMORY LOCATION")>(); }
@@ -85,6 +88,9 @@ inline QByteArray CMDWriteMem(quint8 data) { return command<rowOf("WRITE MEMORY 
 inline QByteArray directArcPower(quint8 level) { return make(BroadcastDapc, level, SendOnce); }
 
 // The bootloader information request: does the driver run its bootloader?
-inline QByteArray CMDReadBLInfo() { return BootFrames::build(BootFrames::Kind::InformationRequest); }
+inline QByteArray CMDReadBLInfo()
+{
+    return BootFrames::build(BootFrames::Kind::InformationRequest);
+}
 
 } // namespace ToolFrame
