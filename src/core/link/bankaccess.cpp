@@ -119,6 +119,26 @@ BankOutcome readRun(UARTSerial &link, int bank, int first, int count, QVector<in
 
 namespace {
 
+// A new stretch of a fast run: DTR1 where the bank is not the one loaded,
+// DTR0 where the location is not the one the gear stepped on to (-1: not
+// known). The line is settled first: a late answer still on its way would be
+// taken for the stretch's answer. A load that cannot be written fails the
+// stretch, but the frames after it still go out.
+void loadWhereChanged(DaliRun &run, int bank, int loadedBank, int location, int nextLocation)
+{
+    run.settle();
+    run.restart();
+    DaliRun::Operands load;
+    if (bank != loadedBank) {
+        load.parameter = quint8(bank);
+        run.command<DaliCommands::rowOf("DTR1")>(load);
+    }
+    if (location != nextLocation) {
+        load.parameter = quint8(location);
+        run.command<DaliCommands::rowOf("DTR0")>(load);
+    }
+}
+
 // The state of a fast run of writes: what the gear's DTR1 and DTR0 hold and
 // whether write access is on, so that a write sends only the loads it needs.
 class FastWriter
@@ -131,7 +151,7 @@ public:
     BankOutcome unlockInFull(int bank, Check check)
     {
         const BankOutcome outcome = unlock(m_link, bank, check);
-        settle(outcome.ok(), bank, LockLocation + 1);
+        keepState(outcome.ok(), bank, LockLocation + 1);
         return outcome;
     }
 
@@ -152,20 +172,8 @@ public:
         if (!DaliRun::connected(m_link))
             return fail(location);
         m_run.restart();
-        if (bank != m_bank || location != m_next) {
-            m_run.settle();
-            // A load that cannot be written fails the write, but the frames
-            // after it still go out.
-            DaliRun::Operands load;
-            if (bank != m_bank) {
-                load.parameter = quint8(bank);
-                m_run.command<DaliCommands::rowOf("DTR1")>(load);
-            }
-            if (location != m_next) {
-                load.parameter = quint8(location);
-                m_run.command<DaliCommands::rowOf("DTR0")>(load);
-            }
-        }
+        if (bank != m_bank || location != m_next)
+            loadWhereChanged(m_run, bank, m_bank, location, m_next);
         Clock &clock = m_link.clock();
         if (clock.now() < notBefore)
             clock.sleep(int(notBefore - clock.now()));
@@ -177,14 +185,14 @@ public:
         if (passes(answer, byte, check))
             return BankOutcome::done();
         const BankOutcome again = writeChecked(m_link, bank, location, byte, check);
-        settle(again.ok(), bank, location + 1);
+        keepState(again.ok(), bank, location + 1);
         return again;
     }
 
 private:
     // After a full write: the registers and write access as it left them, or
     // nothing known after a failure.
-    void settle(bool ok, int bank, int next)
+    void keepState(bool ok, int bank, int next)
     {
         m_enabled = ok;
         m_bank = ok ? bank : -1;
@@ -192,7 +200,7 @@ private:
     }
     BankOutcome fail(int location)
     {
-        settle(false, -1, -1);
+        keepState(false, -1, -1);
         return BankOutcome::failedAt(location);
     }
 
@@ -264,21 +272,7 @@ BankOutcome readFast(UARTSerial &link, int count, const std::function<QPair<int,
         if (!DaliRun::connected(link))
             return BankOutcome::failedAt(location);
         if (bank != loadedBank || location != nextLocation) {
-            // A late answer still on its way would be taken for a READ's reply.
-            run.settle();
-            // A new stretch: its loads must be answered in time, and a load
-            // that cannot be written fails its reads, but the frames after it
-            // still go out.
-            run.restart();
-            DaliRun::Operands load;
-            if (bank != loadedBank) {
-                load.parameter = quint8(bank);
-                run.command<DaliCommands::rowOf("DTR1")>(load);
-            }
-            if (location != nextLocation) {
-                load.parameter = quint8(location);
-                run.command<DaliCommands::rowOf("DTR0")>(load);
-            }
+            loadWhereChanged(run, bank, loadedBank, location, nextLocation);
             loadedBank = bank;
         } else {
             const qint64 since = clock.now() - run.lastSentAt();
