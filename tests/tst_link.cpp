@@ -66,6 +66,7 @@ private slots:
     void unansweredDtrLoadFailsRead();
     void notConnectedSendsNothing();
     void portVanishesMidExchange();
+    void actualLevelReadEndsWhereTheToolVanishes();
     void sendFrameDiscardsEarlierInput();
     void lockKeepsTransactionsWhole();
     void simulatedDriverRoundTrip();
@@ -341,6 +342,20 @@ void TestLink::portVanishesMidExchange()
     // Nothing more reaches the port, and every later operation fails at once.
     QCOMPARE(rig.link->ReadMemBank(3, 4), 65535);
     QCOMPARE(peer->writes().size(), 2);
+}
+
+// The port goes with the first copy of STORE ACTUAL LEVEL IN DTR0: the read
+// fails there, with no pause and nothing more sent.
+void TestLink::actualLevelReadEndsWhereTheToolVanishes()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5})));
+    peer->vanishAfterWrites(1);
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    QCOMPARE(DriverOps::readActualLevel(*rig.link), 65535);
+    QCOMPARE(peer->writes().size(), 1);
+    QCOMPARE(rig.clock->now(), 0);
 }
 
 void TestLink::sendFrameDiscardsEarlierInput()
