@@ -44,7 +44,7 @@ private:
 
 // The longest a memory-bank read may take.
 constexpr qint64 ReadBoundMs = UARTSerial::SettleMaxPolls * UARTSerial::PollStepMs
-                               + 2 * UARTSerial::FramePauseMs + 2 * UARTSerial::PollStepMs;
+                               + 2 * ToolFrame::FramePauseMs + 2 * UARTSerial::PollStepMs;
 
 void check(bool ok)
 {

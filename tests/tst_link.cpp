@@ -11,6 +11,7 @@
 #include "sim/simdevice.h"
 #include "core/link/toolframes.h"
 #include "core/link/dalicommands.h"
+#include "core/link/dalirun.h"
 #include "core/link/framedecoder.h"
 #include "core/firmware/blprotocol.h"
 
@@ -26,6 +27,12 @@ QByteArray bytes(std::initializer_list<int> list)
     for (int b : list)
         out.append(static_cast<char>(b));
     return out;
+}
+
+// The driver detection's presence query.
+QByteArray presenceQuery()
+{
+    return ToolFrame::command<DaliCommands::rowOf("QUERY CONTROL GEAR PRESENT")>();
 }
 
 // A catalogue that counts how often it was asked.
@@ -59,6 +66,7 @@ private slots:
     void unansweredDtrLoadFailsRead();
     void notConnectedSendsNothing();
     void portVanishesMidExchange();
+    void actualLevelReadEndsWhereTheToolVanishes();
     void sendFrameDiscardsEarlierInput();
     void lockKeepsTransactionsWhole();
     void simulatedDriverRoundTrip();
@@ -70,6 +78,8 @@ private slots:
     void fastSpansLoadWhereNeeded();
     void fastWritesAcrossBanks_data();
     void fastWritesAcrossBanks();
+    void runFollowsTheRow_data();
+    void runFollowsTheRow();
 
     void toolFrames_data();
     void toolFrames();
@@ -334,6 +344,20 @@ void TestLink::portVanishesMidExchange()
     QCOMPARE(peer->writes().size(), 2);
 }
 
+// The port goes with the first copy of STORE ACTUAL LEVEL IN DTR0: the read
+// fails there, with no pause and nothing more sent.
+void TestLink::actualLevelReadEndsWhereTheToolVanishes()
+{
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5})));
+    peer->vanishAfterWrites(1);
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    QCOMPARE(DriverOps::readActualLevel(*rig.link), 65535);
+    QCOMPARE(peer->writes().size(), 1);
+    QCOMPARE(rig.clock->now(), 0);
+}
+
 void TestLink::sendFrameDiscardsEarlierInput()
 {
     LinkRig rig;
@@ -343,7 +367,7 @@ void TestLink::sendFrameDiscardsEarlierInput()
     // Stale bytes that were waiting before the frame must not be taken as its reply.
     peer->pushAt(bytes({1, 13}), 0);
     rig.clock->advanceTo(5);
-    QVERIFY(rig.link->SendFrame(ToolFrame::presenceQuery()));
+    QVERIFY(rig.link->SendFrame(presenceQuery()));
     QCOMPARE(rig.link->WaitForAck(2), bytes({1, 77}));
 }
 
@@ -721,7 +745,7 @@ void TestLink::toolLossInTheRecord()
     LinkRig rig;
     rig.link->setOperation("Read before any scan");
     QCOMPARE(rig.link->ReadMemBank(2, 4), UARTSerial::ReadFailed);
-    QVERIFY(!rig.link->SendFrame(ToolFrame::presenceQuery()));
+    QVERIFY(!rig.link->SendFrame(presenceQuery()));
     QCOMPARE(rig.link->history().frames.size(), 0);
 
     auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 5})));
@@ -767,7 +791,7 @@ void TestLink::toolLossInTheRecord()
     rig.link->setOperation("Read OTP");
     QCOMPARE(rig.link->ReadMemBank(2, 4), 5);
     rig.link->setOperation("Read current");
-    QVERIFY(rig.link->SendFrame(ToolFrame::presenceQuery()));
+    QVERIFY(rig.link->SendFrame(presenceQuery()));
     QCOMPARE(lostLines().size(), 3);
     rig.link->StopScanSerialDetect();
 }
@@ -946,6 +970,90 @@ void TestLink::stopWatcherTwice()
 // The bytes of the frames the program sends, built from the command tables,
 // and the table's word on each: a frame sent as a first copy is a send-twice
 // command, a frame whose backward frame is read is one the gear answers.
+// A command run from its row: the DTR loads it is given (DTR2, DTR1, DTR0),
+// ENABLE DEVICE TYPE where the row has a device type, the mode-2 and mode-1
+// copies of a command sent twice, a query's answer, each frame 100 ms after
+// the one before.
+void TestLink::runFollowsTheRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVector<int>>("operands"); // dtr0, dtr1, dtr2, parameter, address
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QByteArrayList>("frames");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("endsAt");
+    const int check = int(DaliRun::After::PauseAndCheck);
+    QTest::newRow("memory read, bank and location loaded")
+        << "READ MEMORY LOCATION" << QVector<int>{7, 3, -1, 0, 255} << check
+        << QByteArrayList{bytes({195, 3, 1}), bytes({163, 7, 1}), bytes({255, 197, 3})} << 42
+        << 300;
+    QTest::newRow("all three registers, special command with its byte")
+        << "WRITE MEMORY LOCATION" << QVector<int>{3, 4, 5, 9, 255} << check
+        << QByteArrayList{bytes({197, 5, 1}), bytes({195, 4, 1}), bytes({163, 3, 1}),
+                          bytes({199, 9, 3})}
+        << 42 << 400;
+    QTest::newRow("LED command: DTR0, device type, both copies")
+        << "SELECT DIMMING CURVE (DTR0)" << QVector<int>{1, -1, -1, 0, 255} << check
+        << QByteArrayList{bytes({163, 1, 1}), bytes({193, 6, 1}), bytes({255, 227, 2}),
+                          bytes({255, 227, 1})}
+        << int(DaliRun::Sent) << 400;
+    QTest::newRow("LED query behind its device type")
+        << "QUERY DIMMING CURVE" << QVector<int>{-1, -1, -1, 0, 255} << check
+        << QByteArrayList{bytes({193, 6, 1}), bytes({255, 238, 3})} << 42 << 200;
+    QTest::newRow("query to a short address")
+        << "QUERY STATUS" << QVector<int>{-1, -1, -1, 0, 0x0B} << check
+        << QByteArrayList{bytes({0x0B, 0x90, 3})} << 42 << 100;
+    QTest::newRow("last frame of an operation: pause only")
+        << "OFF" << QVector<int>{-1, -1, -1, 0, 255} << int(DaliRun::After::Pause)
+        << QByteArrayList{bytes({255, 0, 1})} << int(DaliRun::Sent) << 100;
+    QTest::newRow("the caller's own pause follows")
+        << "RECALL MAX LEVEL" << QVector<int>{-1, -1, -1, 0, 255} << int(DaliRun::After::Nothing)
+        << QByteArrayList{bytes({255, 5, 1})} << int(DaliRun::Sent) << 0;
+    QTest::newRow("sent twice, the second copy ends the operation")
+        << "STORE ACTUAL LEVEL IN DTR0" << QVector<int>{-1, -1, -1, 0, 255}
+        << int(DaliRun::After::Nothing)
+        << QByteArrayList{bytes({255, 0x21, 2}), bytes({255, 0x21, 1})} << int(DaliRun::Sent)
+        << 100;
+}
+
+void TestLink::runFollowsTheRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QVector<int>, operands);
+    QFETCH(int, after);
+    QFETCH(QByteArrayList, frames);
+    QFETCH(int, result);
+    QFETCH(int, endsAt);
+    const DaliCommands::Command *row = nullptr;
+    for (const DaliCommands::Command &c : DaliCommands::Table)
+        if (name == QLatin1String(c.name))
+            row = &c;
+    QVERIFY(row);
+
+    LinkRig rig;
+    auto peer = std::make_shared<ScriptPeer>(ScriptPeer::fixed(bytes({1, 42})));
+    rig.addPort("ttyS0", peer);
+    rig.connectTo("ttyS0");
+    DaliRun::Operands o;
+    o.dtr0 = operands[0];
+    o.dtr1 = operands[1];
+    o.dtr2 = operands[2];
+    o.parameter = quint8(operands[3]);
+    o.address = quint8(operands[4]);
+    {
+        DaliRun run(*rig.link);
+        QCOMPARE(run.command(*row, o, DaliRun::After(after)), result);
+        QVERIFY(run.inStep());
+    }
+    const auto w = peer->writes();
+    QCOMPARE(w.size(), frames.size());
+    for (int i = 0; i < w.size(); ++i) {
+        QCOMPARE(w[i].bytes, frames[i]);
+        QCOMPARE(w[i].at, qint64(100 * i));
+    }
+    QCOMPARE(rig.clock->now(), qint64(endsAt));
+}
+
 void TestLink::toolFrames_data()
 {
     QTest::addColumn<QByteArray>("frame");
@@ -959,10 +1067,11 @@ void TestLink::toolFrames_data()
     QTest::newRow("CMDEnableMemBank1") << CMDEnableMemBank1() << bytes({255, 0x81, 1});
     QTest::newRow("CMDWriteMem") << CMDWriteMem(0x55) << bytes({199, 0x55, 3});
     QTest::newRow("presence query") << presenceQuery() << bytes({255, 0x91, 3});
-    QTest::newRow("store actual level, first copy") << storeActualLevel(SendTwice)
-                                                    << bytes({255, 0x21, 2});
-    QTest::newRow("query DTR0") << queryDtr0() << bytes({255, 0x98, 3});
-    QTest::newRow("recall max level") << recallMaxLevel() << bytes({255, 0x05, 1});
+    QTest::newRow("store actual level, first copy")
+        << command<rowOf("STORE ACTUAL LEVEL IN DTR0")>() << bytes({255, 0x21, 2});
+    QTest::newRow("query DTR0") << command<rowOf("QUERY CONTENT DTR0")>() << bytes({255, 0x98, 3});
+    QTest::newRow("recall max level")
+        << command<rowOf("RECALL MAX LEVEL")>() << bytes({255, 0x05, 1});
     QTest::newRow("direct arc power") << directArcPower(128) << bytes({254, 128, 1});
     QTest::newRow("enable device type 6") << DaliConfig::CMDEnableDeviceType6()
                                           << bytes({193, 6, 1});
@@ -1102,7 +1211,8 @@ void TestLink::decodeSecondCopy_data()
         << ToolFrame::CMDEnableMemBank2() << ToolFrame::CMDEnableMemBank1()
         << "ENABLE WRITE MEMORY, broadcast, sent twice (second copy)";
     QTest::newRow("after another first copy")
-        << ToolFrame::storeActualLevel(ToolFrame::SendTwice) << ToolFrame::CMDEnableMemBank1()
+        << ToolFrame::command<ToolFrame::rowOf("STORE ACTUAL LEVEL IN DTR0")>()
+        << ToolFrame::CMDEnableMemBank1()
         << "ENABLE WRITE MEMORY, broadcast";
     QTest::newRow("after the same frame sent once")
         << ToolFrame::CMDEnableMemBank1() << ToolFrame::CMDEnableMemBank1()

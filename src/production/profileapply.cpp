@@ -3,11 +3,10 @@
 #include "production/stationtool.h"
 #include "core/driver/driverops.h"
 #include "core/link/bankaccess.h"
-#include "core/link/toolframes.h"
+#include "core/link/dalirun.h"
 #include "core/link/uartdrv.h"
 
 #include <QMap>
-#include <QMutexLocker>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -182,8 +181,8 @@ bool applyInRuns(UARTSerial &link, DriverFamily family, const ProfileValues &val
     if (familyInfo(family).hasAddressMode) {
         // The driver takes new current settings only at full output; the
         // recall ends write access, so it comes before every write.
-        QMutexLocker lock(&link.Lock());
-        link.SendFrame(ToolFrame::recallMaxLevel());
+        DaliRun run(link);
+        run.command<DaliCommands::rowOf("RECALL MAX LEVEL")>({}, DaliRun::After::Nothing);
         link.clock().sleep(SettingsMap::RecallPauseMs);
     }
     const QVector<BankOutcome> outcomes = BankAccess::writeBanksFast(link, runs);
@@ -220,9 +219,8 @@ bool applyInRuns(UARTSerial &link, DriverFamily family, const ProfileValues &val
     }
     // Last: DALI answers nothing to a direct level; whatever the line sends
     // next keeps the frame pause after it.
-    QMutexLocker lock(&link.Lock());
-    link.SendFrame(ToolFrame::directArcPower(quint8(values.dimLevel)));
-    link.clock().sleep(UARTSerial::FramePauseMs);
+    DaliRun run(link);
+    run.frame(ToolFrame::directArcPower(quint8(values.dimLevel)), DaliRun::After::Pause);
     return all;
 }
 

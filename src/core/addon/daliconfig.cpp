@@ -1,56 +1,28 @@
 #include "core/addon/daliconfig.h"
 
 #include "core/addon/bankitems.h"
+#include "core/link/dalirun.h"
 #include "core/link/uartdrv.h"
-
-#include <QMutexLocker>
 
 namespace DaliConfig {
 
-namespace {
-
-// The backward frame of a good reply, or ReadFailed.
-int backwardFrame(const QByteArray &reply)
-{
-    return UARTSerial::isValueReply(reply) ? int(quint8(reply.at(1))) : UARTSerial::ReadFailed;
-}
-
-// Sends a frame and takes the frame pause. False when the port refused it.
-// In a run, inStep turns false when the tool has not answered the frame by
-// the end of the pause.
-bool sendThenPause(UARTSerial &link, const QByteArray &frame, bool *inStep = nullptr)
-{
-    if (!link.SendFrame(frame))
-        return false;
-    link.clock().sleep(FramePauseMs);
-    if (inStep)
-        *inStep = link.AckArrived() && *inStep;
-    return true;
-}
-
-// Query frame, then its reply poll; the caller holds the lock and has settled
-// the line. A run whose earlier frames were not answered in time fails.
-int queryLocked(UARTSerial &link, const QByteArray &frame, bool inStep = true)
-{
-    if (!link.SendFrame(frame))
-        return UARTSerial::ReadFailed;
-    const int answer = backwardFrame(link.WaitForReply(QueryPolls, inStep));
-    return inStep ? answer : UARTSerial::ReadFailed;
-}
-
-} // namespace
+using DaliCommands::at;
 
 const SettingCommand &settingCommand(Setting setting)
 {
     static const SettingCommand table[] = {
-        {CMDSetPowerOnLevel2, CMDSetPowerOnLevel1, CMDQueryPowerOnLevel, false, false,
+        {at<rowOf("SET POWER ON LEVEL (DTR0)")>(), at<rowOf("QUERY POWER ON LEVEL")>(), false,
          Check::Equal},
-        {CMDSetSysFailLevel2, CMDSetSysFailLevel1, CMDQuerySysFailureLevel, false, true,
+        {at<rowOf("SET SYSTEM FAILURE LEVEL (DTR0)")>(), at<rowOf("QUERY SYSTEM FAILURE LEVEL")>(),
+         true, Check::Equal},
+        {at<rowOf("SELECT DIMMING CURVE (DTR0)")>(), at<rowOf("QUERY DIMMING CURVE")>(), true,
          Check::Equal},
-        {CMDSelectDimCurve2, CMDSelectDimCurve1, CMDQueryDimCurve, true, true, Check::Equal},
-        {CMDSetFadeTime2, CMDSetFadeTime1, CMDQueryFadeTime, false, true, Check::HighNibble},
-        {CMDSetExFadeTime2, CMDSetExFadeTime1, CMDQueryExFadeTime, false, true, Check::Equal},
-        {CMDSetFadeRate2, CMDSetFadeRate1, CMDQueryFadeTime, false, true, Check::LowNibble},
+        {at<rowOf("SET FADE TIME (DTR0)")>(), at<rowOf("QUERY FADE TIME/FADE RATE")>(), true,
+         Check::HighNibble},
+        {at<rowOf("SET EXTENDED FADE TIME (DTR0)")>(), at<rowOf("QUERY EXTENDED FADE TIME")>(),
+         true, Check::Equal},
+        {at<rowOf("SET FADE RATE (DTR0)")>(), at<rowOf("QUERY FADE TIME/FADE RATE")>(), true,
+         Check::LowNibble},
     };
     return table[int(setting)];
 }
@@ -73,33 +45,21 @@ bool checkAnswer(Setting setting, int dtr0, int answer)
 SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0)
 {
     SettingResult result;
-    if (!link.ConnectedState) {
-        link.noteToolGone();
+    if (!DaliRun::connected(link))
         return result;
-    }
     const SettingCommand &cmd = settingCommand(setting);
     if (cmd.leadingPause)
-        link.clock().sleep(FramePauseMs);
+        link.clock().sleep(ToolFrame::FramePauseMs);
 
     // DTR0, the command's two copies and the query that checks it depend on
     // each other: no other exchange may put a frame between them.
-    QMutexLocker lock(&link.Lock());
-    link.SettleLine();
-    bool inStep = true;
-    if (!sendThenPause(link, CMDDTR0(quint8(dtr0)), &inStep))
+    DaliRun run(link);
+    run.settle();
+    DaliRun::Operands operands;
+    operands.dtr0 = dtr0;
+    if (run.command(cmd.set, operands) == UARTSerial::ReadFailed)
         return result;
-    // An application extended command reaches only gear of the device type
-    // enabled right before it, so the LED type is enabled for the command
-    // and again for its query.
-    if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6(), &inStep))
-        return result;
-    if (!sendThenPause(link, cmd.set2(), &inStep))
-        return result;
-    if (!sendThenPause(link, cmd.set1(), &inStep))
-        return result;
-    if (cmd.deviceType6 && !sendThenPause(link, CMDEnableDeviceType6(), &inStep))
-        return result;
-    const int answer = queryLocked(link, cmd.query(), inStep);
+    const int answer = run.command(cmd.query);
     if (answer == UARTSerial::ReadFailed)
         return result;
     result.answer = answer;
@@ -109,23 +69,28 @@ SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0)
 
 int query(UARTSerial &link, const QByteArray &frame)
 {
-    if (!link.ConnectedState) {
-        link.noteToolGone();
+    if (!DaliRun::connected(link))
         return UARTSerial::ReadFailed;
-    }
-    QMutexLocker lock(&link.Lock());
-    link.SettleLine();
-    return queryLocked(link, frame);
+    DaliRun run(link);
+    run.settle();
+    return run.query(frame);
+}
+
+int readStatus(UARTSerial &link)
+{
+    if (!DaliRun::connected(link))
+        return UARTSerial::ReadFailed;
+    DaliRun run(link);
+    run.settle();
+    return run.command<rowOf("QUERY STATUS")>();
 }
 
 bool sendDirect(UARTSerial &link, const QByteArray &frame)
 {
-    if (!link.ConnectedState) {
-        link.noteToolGone();
+    if (!DaliRun::connected(link))
         return false;
-    }
-    QMutexLocker lock(&link.Lock());
-    return sendThenPause(link, frame);
+    DaliRun run(link);
+    return run.frame(frame, DaliRun::After::Pause);
 }
 
 int readBank0Number(UARTSerial &link, Bank0Number item, quint64 *number,
@@ -134,7 +99,7 @@ int readBank0Number(UARTSerial &link, Bank0Number item, quint64 *number,
     *number = 0;
     for (int i = 0; i < item.count; ++i) {
         if (i > 0)
-            link.clock().sleep(FramePauseMs);
+            link.clock().sleep(ToolFrame::FramePauseMs);
         if (stop && stop())
             return UARTSerial::ReadFailed;
         const int byte = link.ReadMemBank(0, item.first + i);
@@ -153,16 +118,15 @@ int readAllTabStep(UARTSerial &link, int code, const AllTabFrames &frames)
     case AllSystemFailureLevel:
         return query(link, frames.CMDQuerySysFailureLevel);
     case AllDimmingCurve: {
-        if (!link.ConnectedState) {
-            link.noteToolGone();
+        // The worker's own copies of the frames the dimming curve's row
+        // makes: its device type enabled, then the query.
+        if (!DaliRun::connected(link))
             return UARTSerial::ReadFailed;
-        }
-        QMutexLocker lock(&link.Lock());
-        link.SettleLine();
-        bool inStep = true;
-        if (!sendThenPause(link, frames.CMDEnableDeviceType6, &inStep))
+        DaliRun run(link);
+        run.settle();
+        if (!run.frame(frames.CMDEnableDeviceType6))
             return UARTSerial::ReadFailed;
-        return queryLocked(link, frames.CMDQueryDimCurve, inStep);
+        return run.query(frames.CMDQueryDimCurve);
     }
     case AllFadeTimeFadeRate:
         return query(link, frames.CMDQueryFadeTime);

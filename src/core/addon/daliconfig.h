@@ -14,115 +14,57 @@ class UARTSerial;
 
 namespace DaliConfig {
 
-// DALI command opcodes (IEC 62386-102, and -207 behind ENABLE DEVICE TYPE 6),
-// by their rows of the command table.
-namespace Opcode {
-constexpr quint8 Off = DaliCommands::Off;
-constexpr quint8 Up = DaliCommands::Up;
-constexpr quint8 Down = DaliCommands::Down;
-constexpr quint8 RecallMaxLevel = DaliCommands::RecallMaxLevel;
-constexpr quint8 RecallMinLevel = DaliCommands::RecallMinLevel;
-constexpr quint8 SetSystemFailureLevel = DaliCommands::SetSystemFailureLevel;
-constexpr quint8 SetPowerOnLevel = DaliCommands::SetPowerOnLevel;
-constexpr quint8 SetFadeTime = DaliCommands::SetFadeTime;
-constexpr quint8 SetFadeRate = DaliCommands::SetFadeRate;
-constexpr quint8 SetExtendedFadeTime = DaliCommands::SetExtendedFadeTime;
-constexpr quint8 QueryStatus = DaliCommands::QueryStatus;
-constexpr quint8 QueryPowerOnLevel = DaliCommands::QueryPowerOnLevel;
-constexpr quint8 QuerySystemFailureLevel = DaliCommands::QuerySystemFailureLevel;
-constexpr quint8 QueryFadeTimeFadeRate = DaliCommands::QueryFadeTimeFadeRate;
-constexpr quint8 QueryExtendedFadeTime = DaliCommands::QueryExtendedFadeTime;
-constexpr quint8 SelectDimmingCurve = DaliCommands::SelectDimmingCurve; // device type 6
-constexpr quint8 QueryDimmingCurve = DaliCommands::QueryDimmingCurve;   // device type 6
-constexpr quint8 LedDeviceType = DaliCommands::LedDeviceType;
-} // namespace Opcode
-
-// Pause after every frame of a run but the last; the tool and the gear need it.
-constexpr int FramePauseMs = ToolFrame::FramePauseMs;
-// Reply poll of a query: two 0.1-s polls.
-constexpr int QueryPolls = 2;
-
-// The command frames of the configuration tab, built per call.
+// The command frames of the configuration tab, each the frame of its row of
+// the command table (a command sent twice: its mode-2 copy, then its mode-1
+// copy), broadcast.
+using DaliCommands::rowOf;
+using ToolFrame::command;
+using ToolFrame::secondCopy;
 inline QByteArray CMDDTR0(quint8 v) { return ToolFrame::CMDDTR0(v); }
-using ToolFrame::broadcast;
 inline QByteArray CMDEnableDeviceType6()
 {
-    return ToolFrame::make(ToolFrame::SpecialEnableDeviceType, Opcode::LedDeviceType,
-                           ToolFrame::SendOnce);
+    return command<rowOf("ENABLE DEVICE TYPE")>(DaliCommands::LedDeviceType);
 }
-// The six settings: the command's two copies (mode 2, then mode 1) and the
-// query that checks it. These frames are the settings' one definition.
-inline QByteArray CMDSetPowerOnLevel2()
-{
-    return broadcast(Opcode::SetPowerOnLevel, ToolFrame::SendTwice);
-}
-inline QByteArray CMDSetPowerOnLevel1()
-{
-    return broadcast(Opcode::SetPowerOnLevel, ToolFrame::SendOnce);
-}
-inline QByteArray CMDQueryPowerOnLevel()
-{
-    return broadcast(Opcode::QueryPowerOnLevel, ToolFrame::Query);
-}
+inline QByteArray CMDSetPowerOnLevel2() { return command<rowOf("SET POWER ON LEVEL (DTR0)")>(); }
+inline QByteArray CMDSetPowerOnLevel1() { return secondCopy<rowOf("SET POWER ON LEVEL (DTR0)")>(); }
+inline QByteArray CMDQueryPowerOnLevel() { return command<rowOf("QUERY POWER ON LEVEL")>(); }
 inline QByteArray CMDSetSysFailLevel2()
 {
-    return broadcast(Opcode::SetSystemFailureLevel, ToolFrame::SendTwice);
+    return command<rowOf("SET SYSTEM FAILURE LEVEL (DTR0)")>();
 }
 inline QByteArray CMDSetSysFailLevel1()
 {
-    return broadcast(Opcode::SetSystemFailureLevel, ToolFrame::SendOnce);
+    return secondCopy<rowOf("SET SYSTEM FAILURE LEVEL (DTR0)")>();
 }
 inline QByteArray CMDQuerySysFailureLevel()
 {
-    return broadcast(Opcode::QuerySystemFailureLevel, ToolFrame::Query);
+    return command<rowOf("QUERY SYSTEM FAILURE LEVEL")>();
 }
-inline QByteArray CMDSelectDimCurve2()
-{
-    return broadcast(Opcode::SelectDimmingCurve, ToolFrame::SendTwice);
-}
+inline QByteArray CMDSelectDimCurve2() { return command<rowOf("SELECT DIMMING CURVE (DTR0)")>(); }
 inline QByteArray CMDSelectDimCurve1()
 {
-    return broadcast(Opcode::SelectDimmingCurve, ToolFrame::SendOnce);
+    return secondCopy<rowOf("SELECT DIMMING CURVE (DTR0)")>();
 }
-inline QByteArray CMDQueryDimCurve()
-{
-    return broadcast(Opcode::QueryDimmingCurve, ToolFrame::Query);
-}
-inline QByteArray CMDSetFadeTime2() { return broadcast(Opcode::SetFadeTime, ToolFrame::SendTwice); }
-inline QByteArray CMDSetFadeTime1() { return broadcast(Opcode::SetFadeTime, ToolFrame::SendOnce); }
+inline QByteArray CMDQueryDimCurve() { return command<rowOf("QUERY DIMMING CURVE")>(); }
+inline QByteArray CMDSetFadeTime2() { return command<rowOf("SET FADE TIME (DTR0)")>(); }
+inline QByteArray CMDSetFadeTime1() { return secondCopy<rowOf("SET FADE TIME (DTR0)")>(); }
 // The fade time and the fade rate answer the same query.
-inline QByteArray CMDQueryFadeTime()
-{
-    return broadcast(Opcode::QueryFadeTimeFadeRate, ToolFrame::Query);
-}
-inline QByteArray CMDSetExFadeTime2()
-{
-    return broadcast(Opcode::SetExtendedFadeTime, ToolFrame::SendTwice);
-}
+inline QByteArray CMDQueryFadeTime() { return command<rowOf("QUERY FADE TIME/FADE RATE")>(); }
+inline QByteArray CMDSetExFadeTime2() { return command<rowOf("SET EXTENDED FADE TIME (DTR0)")>(); }
 inline QByteArray CMDSetExFadeTime1()
 {
-    return broadcast(Opcode::SetExtendedFadeTime, ToolFrame::SendOnce);
+    return secondCopy<rowOf("SET EXTENDED FADE TIME (DTR0)")>();
 }
-inline QByteArray CMDQueryExFadeTime()
-{
-    return broadcast(Opcode::QueryExtendedFadeTime, ToolFrame::Query);
-}
-inline QByteArray CMDSetFadeRate2() { return broadcast(Opcode::SetFadeRate, ToolFrame::SendTwice); }
-inline QByteArray CMDSetFadeRate1() { return broadcast(Opcode::SetFadeRate, ToolFrame::SendOnce); }
-
-inline QByteArray CMDQueryStatus() { return broadcast(Opcode::QueryStatus, ToolFrame::Query); }
+inline QByteArray CMDQueryExFadeTime() { return command<rowOf("QUERY EXTENDED FADE TIME")>(); }
+inline QByteArray CMDSetFadeRate2() { return command<rowOf("SET FADE RATE (DTR0)")>(); }
+inline QByteArray CMDSetFadeRate1() { return secondCopy<rowOf("SET FADE RATE (DTR0)")>(); }
+inline QByteArray CMDQueryStatus() { return command<rowOf("QUERY STATUS")>(); }
 inline QByteArray CMDDAPC(quint8 level) { return ToolFrame::directArcPower(level); }
-inline QByteArray CMDOff() { return broadcast(Opcode::Off, ToolFrame::SendOnce); }
-inline QByteArray CMDUp() { return broadcast(Opcode::Up, ToolFrame::SendOnce); }
-inline QByteArray CMDDown() { return broadcast(Opcode::Down, ToolFrame::SendOnce); }
-inline QByteArray CMDRecallMaxLevel()
-{
-    return broadcast(Opcode::RecallMaxLevel, ToolFrame::SendOnce);
-}
-inline QByteArray CMDRecallMinLevel()
-{
-    return broadcast(Opcode::RecallMinLevel, ToolFrame::SendOnce);
-}
+inline QByteArray CMDOff() { return command<rowOf("OFF")>(); }
+inline QByteArray CMDUp() { return command<rowOf("UP")>(); }
+inline QByteArray CMDDown() { return command<rowOf("DOWN")>(); }
+inline QByteArray CMDRecallMaxLevel() { return command<rowOf("RECALL MAX LEVEL")>(); }
+inline QByteArray CMDRecallMinLevel() { return command<rowOf("RECALL MIN LEVEL")>(); }
 
 // The six settings of the tab.
 enum class Setting {
@@ -141,13 +83,12 @@ enum class Check {
     LowNibble,  // ... and the fade rate in bits 3..0
 };
 
-// One setting as the gear takes it: DTR0, the command sent twice, the query.
+// One setting as the gear takes it: DTR0, the command (sent twice, behind
+// ENABLE DEVICE TYPE where its row is of a device type), the query.
 struct SettingCommand
 {
-    QByteArray (*set2)(); // first copy of the command, mode 2
-    QByteArray (*set1)(); // second copy, mode 1
-    QByteArray (*query)();
-    bool deviceType6;  // ENABLE DEVICE TYPE 6 before the command and before the query
+    const DaliCommands::Command &set;
+    const DaliCommands::Command &query;
     bool leadingPause; // a pause before the DTR0 load
     Check check;
 };
@@ -178,7 +119,7 @@ SettingResult applySetting(UARTSerial &link, Setting setting, int dtr0);
 // One query frame with its reply poll, under the link's lock: the backward
 // frame, or UARTSerial::ReadFailed.
 int query(UARTSerial &link, const QByteArray &frame);
-inline int readStatus(UARTSerial &link) { return query(link, CMDQueryStatus()); }
+int readStatus(UARTSerial &link);
 
 // Bits of the status byte.
 enum StatusBit {

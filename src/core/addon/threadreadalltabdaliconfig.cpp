@@ -13,7 +13,7 @@ void ThreadReadAllTabDALIConfig::run()
     using namespace DaliConfig;
     for (int code = AllPowerOnLevel; code <= AllStatus; ++code) {
         if (code > AllPowerOnLevel)
-            CurrentSerial.clock().sleep(FramePauseMs);
+            CurrentSerial.clock().sleep(ToolFrame::FramePauseMs);
         // The window closed: stop between two exchanges, report nothing.
         if (isInterruptionRequested())
             return;

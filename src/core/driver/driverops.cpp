@@ -1,7 +1,7 @@
 #include "core/driver/driverops.h"
 
 #include "core/link/bankaccess.h"
-#include "core/link/toolframes.h"
+#include "core/link/dalirun.h"
 #include "core/link/uartdrv.h"
 
 #include <QMutexLocker>
@@ -91,9 +91,9 @@ int programOutputCurrent(UARTSerial &link, int channel, int mA, Verify verify)
         writes.append({loc, mA / 256});
         writes.append({loc + 1, mA % 256});
     }
-    QMutexLocker lock(&link.Lock());
+    DaliRun run(link);
     // The driver takes new current settings only at full output.
-    link.SendFrame(ToolFrame::recallMaxLevel());
+    run.command<DaliCommands::rowOf("RECALL MAX LEVEL")>({}, DaliRun::After::Nothing);
     link.clock().sleep(RecallPauseMs);
     return writeBank(link, CurrentBank, 0, writes, verify, true) ? BankAccess::Done
                                                                  : BankAccess::Failed;
@@ -107,27 +107,19 @@ bool programSingleCurrent(UARTSerial &link, int mA, Verify verify)
 
 void directArcPower(UARTSerial &link, int level)
 {
-    QMutexLocker lock(&link.Lock());
-    link.SendFrame(ToolFrame::directArcPower(static_cast<quint8>(level)));
+    DaliRun run(link);
+    run.frame(ToolFrame::directArcPower(static_cast<quint8>(level)), DaliRun::After::Nothing);
 }
 
 int readActualLevel(UARTSerial &link)
 {
-    QMutexLocker lock(&link.Lock());
-    link.SettleLine();
+    DaliRun run(link);
+    run.settle();
     // Both copies must have been answered before the query, or an answer to
     // them could come late into the query's window.
-    link.SendFrame(ToolFrame::storeActualLevel(ToolFrame::SendTwice));
-    link.clock().sleep(LevelFramePauseMs);
-    bool inStep = link.AckArrived();
-    link.SendFrame(ToolFrame::storeActualLevel(ToolFrame::SendOnce));
-    link.clock().sleep(LevelFramePauseMs);
-    inStep = link.AckArrived() && inStep;
-    link.SendFrame(ToolFrame::queryDtr0());
-    const QByteArray reply = link.WaitForReply(2, inStep);
-    if (!inStep || !UARTSerial::isValueReply(reply))
+    if (run.command<DaliCommands::rowOf("STORE ACTUAL LEVEL IN DTR0")>() == UARTSerial::ReadFailed)
         return UARTSerial::ReadFailed;
-    return static_cast<quint8>(reply.at(1));
+    return run.command<DaliCommands::rowOf("QUERY CONTENT DTR0")>();
 }
 
 QList<int> readAllSteps(DriverFamily family)

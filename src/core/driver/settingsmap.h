@@ -39,8 +39,6 @@ constexpr MemLocation NtcType{6, 63};     // 0 = 33 kOhm, 1 = 10 kOhm
 constexpr int ChannelUnlockPauseMs = 200;
 // After RECALL MAX LEVEL before programming the current.
 constexpr int RecallPauseMs = 100;
-// Between the frames of the actual-level read.
-constexpr int LevelFramePauseMs = ToolFrame::FramePauseMs;
 
 } // namespace SettingsMap
 

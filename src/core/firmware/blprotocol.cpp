@@ -1,5 +1,6 @@
 #include "core/firmware/blprotocol.h"
 
+#include "core/link/bankaccess.h"
 #include "core/link/toolframes.h"
 #include "core/link/uartdrv.h"
 
@@ -29,56 +30,69 @@ quint8 byteAt(const QByteArray &info, int offset)
     return offset < info.size() ? quint8(info.at(offset)) : 0xFF;
 }
 
-// Frame, then WaitForAck(polls): the reply is good?
-bool sendAndAck(UARTSerial &link, const QByteArray &f, int polls)
+// One exchange with the bootloader, holding the link's lock: its frames with
+// the waits and reads that follow them. Bootloader frames are no DALI
+// commands; the tool passes them on as they are.
+class BootRun
 {
-    link.SendFrame(f);
-    return isGood(link.WaitForAck(polls));
-}
+public:
+    explicit BootRun(UARTSerial &link) : m_link(link), m_lock(&link.Lock()) {}
 
-// Frame, then a fixed wait and one read.
-bool sendAndFixedWait(UARTSerial &link, const QByteArray &f)
-{
-    link.SendFrame(f);
-    link.clock().sleep(FixedWaitMs);
-    return isGood(link.ReadWaiting());
-}
-
-void enterPair(UARTSerial &link)
-{
-    for (int i = 0; i < 2; ++i) {
-        link.SendFrame(CMDEnterBL());
-        link.clock().sleep(EnterPauseMs);
+    void pause(int ms) { m_link.clock().sleep(ms); }
+    // The frame, then `pauseAfterMs`; nothing is read. False when it could
+    // not be written.
+    bool send(const QByteArray &f, int pauseAfterMs = 0)
+    {
+        const bool written = m_link.SendFrame(f);
+        if (pauseAfterMs > 0)
+            pause(pauseAfterMs);
+        return written;
     }
-}
+    // The frame, then WaitForAck(polls): the reply is good?
+    bool acked(const QByteArray &f, int polls)
+    {
+        send(f);
+        return isGood(m_link.WaitForAck(polls));
+    }
+    // The frame, then a fixed wait and one read: the reply is good?
+    bool ackedAfterFixedWait(const QByteArray &f)
+    {
+        send(f, FixedWaitMs);
+        return isGood(m_link.ReadWaiting());
+    }
+    // The frame, then the timed reply read with the given read time-out:
+    // the reply, empty when the frame could not be written.
+    QByteArray timedReply(const QByteArray &f, int timeoutMs)
+    {
+        m_link.Port().setReadTimeout(timeoutMs);
+        if (!send(f))
+            return QByteArray();
+        return m_link.ReadTimedReply(5, 10);
+    }
+    // A CMDEnterBL pair, each followed by its pause.
+    void enterPair()
+    {
+        for (int i = 0; i < 2; ++i)
+            send(CMDEnterBL(), EnterPauseMs);
+    }
 
-// Frame, then the timed reply read with the given read time-out: the reply,
-// empty when the frame could not be written.
-QByteArray sendAndTimedRead(UARTSerial &link, const QByteArray &bytes, int timeoutMs)
-{
-    link.Port().setReadTimeout(timeoutMs);
-    if (!link.SendFrame(bytes))
-        return QByteArray();
-    return link.ReadTimedReply(5, 10);
-}
-
-bool sendAndTimedReply(UARTSerial &link, const QByteArray &bytes, int timeoutMs)
-{
-    return isGood(sendAndTimedRead(link, bytes, timeoutMs));
-}
+private:
+    UARTSerial &m_link;
+    QMutexLocker m_lock;
+};
 
 // After an announcement that was not answered as good: the bootloader may have
 // taken it, its answer lost or damaged, and then waits for the block's bytes,
 // swallowing every later frame (the baud-rate reset, the tool's checks) as
 // part of them. Bytes it refuses end that wait without programming anything.
-void sendFiller(UARTSerial &link, int size, int announcedSum)
+void sendFiller(BootRun &run, int size, int announcedSum)
 {
-    link.clock().sleep(BlockPauseMs);
+    run.pause(BlockPauseMs);
     // Its refusal of the filler is all that can come back; nothing to judge.
-    sendAndTimedRead(link, fillerBlock(size, announcedSum), BlockTimeoutMs);
+    run.timedReply(fillerBlock(size, announcedSum), BlockTimeoutMs);
     // A bootloader that was not waiting after all left the bytes to the
     // tool, which drops an unfinished frame after a short silence.
-    link.clock().sleep(FillerSettleMs);
+    run.pause(FillerSettleMs);
 }
 } // namespace
 
@@ -125,45 +139,44 @@ bool isGood(const QByteArray &reply)
 
 bool requestInfo(UARTSerial &link)
 {
-    QMutexLocker lock(&link.Lock());
-    return sendAndAck(link, CMDCheckkMCUMode(), 2);
+    return BootRun(link).acked(CMDCheckkMCUMode(), 2);
 }
 
 bool enterFromApp(UARTSerial &link)
 {
     // The application jumps to its bootloader when it finds the flag in bank 8.
-    link.WriteMemBank(8, 2, 85);
+    BankAccess::WriteRules rules;
+    rules.unlockCheck = BankAccess::Check::None;
+    rules.writeCheck = BankAccess::Check::None;
+    rules.pauseAfterUnlockMs = ToolFrame::FramePauseMs;
+    BankAccess::writeRun(link, 8, {{8, 85}}, {}, rules);
     link.clock().sleep(ToolFrame::FramePauseMs);
-    link.WriteMemBank(8, 8, 85);
-    link.clock().sleep(ToolFrame::FramePauseMs);
-    QMutexLocker lock(&link.Lock());
-    enterPair(link);
+    BootRun run(link);
+    run.enterPair();
     return requestInfo(link);
 }
 
 void enterAtPowerUpFirst(UARTSerial &link)
 {
-    QMutexLocker lock(&link.Lock());
-    link.SendFrame(CMDEnterBL());
+    BootRun(link).send(CMDEnterBL());
 }
 
 bool enterAtPowerUpFinish(UARTSerial &link)
 {
-    QMutexLocker lock(&link.Lock());
-    link.SendFrame(CMDEnterBL());
-    link.clock().sleep(EnterPauseMs);
+    BootRun run(link);
+    run.send(CMDEnterBL(), EnterPauseMs);
     return requestInfo(link);
 }
 
 void prepare(UARTSerial &link, int baudAckPolls)
 {
-    QMutexLocker lock(&link.Lock());
-    enterPair(link);
-    if (!sendAndAck(link, CMDSetAutoBaudRateCheck(), baudAckPolls))
-        enterPair(link);
-    link.clock().sleep(BaudPauseMs);
-    if (!sendAndAck(link, CMDBaudrate(), baudAckPolls))
-        enterPair(link);
+    BootRun run(link);
+    run.enterPair();
+    if (!run.acked(CMDSetAutoBaudRateCheck(), baudAckPolls))
+        run.enterPair();
+    run.pause(BaudPauseMs);
+    if (!run.acked(CMDBaudrate(), baudAckPolls))
+        run.enterPair();
 }
 
 bool sizeMatches(const QByteArray &info, quint32 imageSize)
@@ -186,17 +199,16 @@ int progressAfterBlock(int k, int n)
 
 bool download(UARTSerial &link, const QByteArray &image, const std::function<void(int)> &progress)
 {
-    QMutexLocker lock(&link.Lock());
-    Clock &clock = link.clock();
+    BootRun run(link);
     const QList<int> plan = blockPlan(image.size());
 
-    clock.sleep(EraseLeadMs);
+    run.pause(EraseLeadMs);
     link.Port().setReadTimeout(EraseTimeoutMs);
-    if (!link.SendFrame(CMDEraseFlash()))
+    if (!run.send(CMDEraseFlash()))
         return false;
     // Erasing takes the bootloader about a second; its reply is read after.
     for (int i = 0; i < 5; ++i)
-        clock.sleep(EraseWaitStepMs);
+        run.pause(EraseWaitStepMs);
     if (!isGood(link.ReadTimedReply(5, 10)))
         return false;
 
@@ -205,18 +217,18 @@ bool download(UARTSerial &link, const QByteArray &image, const std::function<voi
         int sum = 0;
         for (char c : block)
             sum = (sum + quint8(c)) % 65536;
-        clock.sleep(BlockPauseMs);
+        run.pause(BlockPauseMs);
         const QByteArray answer =
-            sendAndTimedRead(link, CMDDownlaodInfo(block.size(), sum), AnnounceTimeoutMs);
+            run.timedReply(CMDDownlaodInfo(block.size(), sum), AnnounceTimeoutMs);
         if (!isGood(answer)) {
             // Even a refusal may be a good answer damaged on the line, with
             // the bootloader waiting for the block's bytes. The filler ends
             // that wait; a bootloader that really refused ignores it.
-            sendFiller(link, block.size(), sum);
+            sendFiller(run, block.size(), sum);
             return false;
         }
-        clock.sleep(BlockPauseMs);
-        if (!sendAndTimedReply(link, block, BlockTimeoutMs))
+        run.pause(BlockPauseMs);
+        if (!isGood(run.timedReply(block, BlockTimeoutMs)))
             return false;
         if (progress)
             progress(progressAfterBlock(k, plan.size()));
@@ -227,26 +239,26 @@ bool download(UARTSerial &link, const QByteArray &image, const std::function<voi
 namespace {
 // Items 5, 21 and 37 from the layout-10 offsets, each after a pause and
 // answered within two polls.
-bool writeLayout10Items(UARTSerial &link, const QByteArray &info)
+bool writeLayout10Items(BootRun &run, const QByteArray &info)
 {
     const QByteArray frames[] = {CMDWriteInfo(5, le32(info, 72)), CMDWriteInfo(21, le32(info, 40)),
                                  CMDVersion(byteAt(info, 32))};
     for (const QByteArray &f : frames) {
-        link.clock().sleep(InfoPauseMs);
-        if (!sendAndAck(link, f, 2))
+        run.pause(InfoPauseMs);
+        if (!run.acked(f, 2))
             return false;
     }
     return true;
 }
 
-InfoResult finish(UARTSerial &link, bool ok, const std::function<void()> &written)
+InfoResult finish(BootRun &run, bool ok, const std::function<void()> &written)
 {
     if (ok) {
         if (written)
             written();
-        link.clock().sleep(InfoPauseMs);
+        run.pause(InfoPauseMs);
     }
-    link.SendFrame(CMDResetBaudRate());
+    run.send(CMDResetBaudRate());
     return ok ? InfoResult::Written : InfoResult::Failed;
 }
 } // namespace
@@ -254,35 +266,35 @@ InfoResult finish(UARTSerial &link, bool ok, const std::function<void()> &writte
 InfoResult writeInfoR3C(UARTSerial &link, const QByteArray &info,
                         const std::function<void()> &written)
 {
-    QMutexLocker lock(&link.Lock());
-    return finish(link, writeLayout10Items(link, info), written);
+    BootRun run(link);
+    return finish(run, writeLayout10Items(run, info), written);
 }
 
 InfoResult writeInfoR1C2C(UARTSerial &link, const QByteArray &info,
                           const std::function<void()> &written)
 {
-    QMutexLocker lock(&link.Lock());
+    BootRun run(link);
     if (byteAt(info, 128) == 10) {
-        link.clock().sleep(InfoPauseMs);
-        const bool ok = sendAndAck(link, CMDBootFlag(69, 10), 2) && writeLayout10Items(link, info);
-        return finish(link, ok, written);
+        run.pause(InfoPauseMs);
+        const bool ok = run.acked(CMDBootFlag(69, 10), 2) && writeLayout10Items(run, info);
+        return finish(run, ok, written);
     }
     if (byteAt(info, 136) == 11) {
         const QByteArray frames[] = {CMDBootFlag(133, 11), CMDWriteInfo(5, le32(info, 56)),
                                      CMDWriteInfo(21, le32(info, 8)), CMDVersion(byteAt(info, 0))};
         bool ok = true;
         for (const QByteArray &f : frames) {
-            link.clock().sleep(InfoPauseMs);
-            if (!sendAndFixedWait(link, f)) {
+            run.pause(InfoPauseMs);
+            if (!run.ackedAfterFixedWait(f)) {
                 ok = false;
                 break;
             }
         }
-        return finish(link, ok, written);
+        return finish(run, ok, written);
     }
     // No layout marker: the file carries no information this bootloader can
     // take. Leave the baud rate as it was before the update and report it.
-    return finish(link, false, written);
+    return finish(run, false, written);
 }
 
 QByteArray fillerBlock(int size, int announcedSum)
@@ -295,23 +307,20 @@ QByteArray fillerBlock(int size, int announcedSum)
 
 bool toolAnswers(UARTSerial &link)
 {
-    QMutexLocker lock(&link.Lock());
     // The five polls the port scan gives the tool.
     constexpr int ToolCheckPolls = 5;
-    link.SendFrame(ToolFrame::CMDCheckTool());
-    return isGood(link.WaitForAck(ToolCheckPolls));
+    return BootRun(link).acked(ToolFrame::CMDCheckTool(), ToolCheckPolls);
 }
 
 void releaseBlockWait(UARTSerial &link)
 {
-    QMutexLocker lock(&link.Lock());
-    link.clock().sleep(BlockPauseMs);
+    BootRun run(link);
+    run.pause(BlockPauseMs);
     // Whatever sum the cut block was announced with, the bytes it already
     // got and the filler will hardly give it; if they do, the bootloader
-    // programs a block that the next download erases.
-    link.SendFrame(fillerBlock(BlockSize, 0));
-    // Nothing that comes back tells more than the next check does.
-    link.clock().sleep(ReleaseWaitMs);
+    // programs a block that the next download erases. Nothing that comes
+    // back tells more than the next check does.
+    run.send(fillerBlock(BlockSize, 0), ReleaseWaitMs);
 }
 
 InfoResult writeInfo(UARTSerial &link, BootloaderKind kind, const QByteArray &info,
@@ -323,15 +332,14 @@ InfoResult writeInfo(UARTSerial &link, BootloaderKind kind, const QByteArray &in
 
 void resetBaudRate(UARTSerial &link)
 {
-    QMutexLocker lock(&link.Lock());
-    link.SendFrame(CMDResetBaudRate());
+    BootRun(link).send(CMDResetBaudRate());
 }
 
 void exitUpdate(UARTSerial &link)
 {
-    QMutexLocker lock(&link.Lock());
-    enterPair(link);
-    link.SendFrame(CMDExit());
+    BootRun run(link);
+    run.enterPair();
+    run.send(CMDExit());
 }
 
 } // namespace Bootloader

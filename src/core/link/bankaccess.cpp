@@ -1,9 +1,8 @@
 #include "core/link/bankaccess.h"
 
-#include "core/link/toolframes.h"
+#include "core/link/dalirun.h"
 #include "core/link/uartdrv.h"
 
-#include <QMutexLocker>
 
 int BankOutcome::code() const
 {
@@ -120,14 +119,24 @@ BankOutcome readRun(UARTSerial &link, int bank, int first, int count, QVector<in
 
 namespace {
 
-// An intermediate frame of a run: sent, its pause, and whether its answer came
-// within the pause. A frame that cannot be sent skips the pause.
-bool sendAnswered(UARTSerial &link, const QByteArray &frame)
+// A new stretch of a fast run: DTR1 where the bank is not the one loaded,
+// DTR0 where the location is not the one the gear stepped on to (-1: not
+// known). The line is settled first: a late answer still on its way would be
+// taken for the stretch's answer. A load that cannot be written fails the
+// stretch, but the frames after it still go out.
+void loadWhereChanged(DaliRun &run, int bank, int loadedBank, int location, int nextLocation)
 {
-    if (!link.SendFrame(frame))
-        return false;
-    link.clock().sleep(UARTSerial::FramePauseMs);
-    return link.AckArrived();
+    run.settle();
+    run.restart();
+    DaliRun::Operands load;
+    if (bank != loadedBank) {
+        load.parameter = quint8(bank);
+        run.command<DaliCommands::rowOf("DTR1")>(load);
+    }
+    if (location != nextLocation) {
+        load.parameter = quint8(location);
+        run.command<DaliCommands::rowOf("DTR0")>(load);
+    }
 }
 
 // The state of a fast run of writes: what the gear's DTR1 and DTR0 hold and
@@ -135,13 +144,14 @@ bool sendAnswered(UARTSerial &link, const QByteArray &frame)
 class FastWriter
 {
 public:
-    explicit FastWriter(UARTSerial &link) : m_link(link) {}
+    // The run holds the link's lock.
+    FastWriter(UARTSerial &link, DaliRun &run) : m_link(link), m_run(run) {}
 
     // The full unlock: DTR1, DTR0 = 2, ENABLE WRITE MEMORY twice, the key.
     BankOutcome unlockInFull(int bank, Check check)
     {
         const BankOutcome outcome = unlock(m_link, bank, check);
-        settle(outcome.ok(), bank, LockLocation + 1);
+        keepState(outcome.ok(), bank, LockLocation + 1);
         return outcome;
     }
 
@@ -159,40 +169,30 @@ public:
     // done again in full; where that fails too, the run fails there.
     BankOutcome write(int bank, int location, int byte, Check check, qint64 notBefore = 0)
     {
-        if (!m_link.ConnectedState) {
-            m_link.noteToolGone();
+        if (!DaliRun::connected(m_link))
             return fail(location);
-        }
-        bool inStep = true;
-        if (bank != m_bank || location != m_next) {
-            m_link.SettleLine();
-            if (bank != m_bank)
-                inStep = sendAnswered(m_link, ToolFrame::CMDDTR1(quint8(bank)));
-            if (location != m_next)
-                inStep = sendAnswered(m_link, ToolFrame::CMDDTR0(quint8(location))) && inStep;
-        }
+        m_run.restart();
+        if (bank != m_bank || location != m_next)
+            loadWhereChanged(m_run, bank, m_bank, location, m_next);
         Clock &clock = m_link.clock();
         if (clock.now() < notBefore)
             clock.sleep(int(notBefore - clock.now()));
-        int answer = UARTSerial::ReadFailed;
-        if (m_link.SendFrame(ToolFrame::CMDWriteMem(quint8(byte)))) {
-            const QByteArray reply = m_link.WaitForReply(2, inStep);
-            if (inStep && UARTSerial::isValueReply(reply))
-                answer = quint8(reply.at(1));
-        }
+        DaliRun::Operands write;
+        write.parameter = quint8(byte);
+        const int answer = m_run.command<DaliCommands::rowOf("WRITE MEMORY LOCATION")>(write);
         m_bank = bank;
         m_next = location + 1;
         if (passes(answer, byte, check))
             return BankOutcome::done();
         const BankOutcome again = writeChecked(m_link, bank, location, byte, check);
-        settle(again.ok(), bank, location + 1);
+        keepState(again.ok(), bank, location + 1);
         return again;
     }
 
 private:
     // After a full write: the registers and write access as it left them, or
     // nothing known after a failure.
-    void settle(bool ok, int bank, int next)
+    void keepState(bool ok, int bank, int next)
     {
         m_enabled = ok;
         m_bank = ok ? bank : -1;
@@ -200,11 +200,12 @@ private:
     }
     BankOutcome fail(int location)
     {
-        settle(false, -1, -1);
+        keepState(false, -1, -1);
         return BankOutcome::failedAt(location);
     }
 
     UARTSerial &m_link;
+    DaliRun &m_run;
     int m_bank = -1;       // DTR1, -1: unknown
     int m_next = -1;       // DTR0, -1: unknown
     bool m_enabled = false; // write access on
@@ -217,8 +218,8 @@ BankOutcome writeRunFast(UARTSerial &link, int bank, const BankWrites &writes,
 {
     if (stopped(stop))
         return BankOutcome::stopped();
-    QMutexLocker lock(&link.Lock());
-    FastWriter writer(link);
+    DaliRun run(link);
+    FastWriter writer(link, run);
     const BankOutcome unlocked = writer.unlockInFull(bank, rules.unlockCheck);
     if (!unlocked.ok())
         return unlocked;
@@ -237,8 +238,8 @@ BankOutcome writeRunFast(UARTSerial &link, int bank, const BankWrites &writes,
 QVector<BankOutcome> writeBanksFast(UARTSerial &link, const QVector<BankRun> &runs,
                                     Check writeCheck)
 {
-    QMutexLocker lock(&link.Lock());
-    FastWriter writer(link);
+    DaliRun run(link);
+    FastWriter writer(link, run);
     QVector<BankOutcome> outcomes;
     for (const BankRun &run : runs) {
         BankOutcome outcome = writer.unlockBank(run.bank, run.unlockCheck);
@@ -258,43 +259,27 @@ namespace {
 BankOutcome readFast(UARTSerial &link, int count, const std::function<QPair<int, int>(int)> &at,
                      QVector<int> *bytes, const StopFn &stop, int pauseBeforeEachMs)
 {
-    QMutexLocker lock(&link.Lock());
+    DaliRun run(link);
     Clock &clock = link.clock();
     int loadedBank = -1;   // what DTR1 holds, -1: unknown
     int nextLocation = -1; // what DTR0 holds, -1: unknown
-    bool inStep = true;    // every load of the stretch so far was answered in time
-    qint64 lastReadAt = 0; // when the previous READ of the loaded stretch went out
     for (int i = 0; i < count; ++i) {
         const int bank = at(i).first;
         const int location = at(i).second;
         pause(link, pauseBeforeEachMs);
         if (stopped(stop))
             return BankOutcome::stopped();
-        if (!link.ConnectedState) {
-            link.noteToolGone();
+        if (!DaliRun::connected(link))
             return BankOutcome::failedAt(location);
-        }
         if (bank != loadedBank || location != nextLocation) {
-            // A late answer still on its way would be taken for a READ's reply.
-            link.SettleLine();
-            inStep = true;
-            if (bank != loadedBank)
-                inStep = sendAnswered(link, ToolFrame::CMDDTR1(quint8(bank)));
-            if (location != nextLocation)
-                inStep = sendAnswered(link, ToolFrame::CMDDTR0(quint8(location))) && inStep;
+            loadWhereChanged(run, bank, loadedBank, location, nextLocation);
             loadedBank = bank;
         } else {
-            const qint64 since = clock.now() - lastReadAt;
-            if (since < UARTSerial::FramePauseMs)
-                clock.sleep(int(UARTSerial::FramePauseMs - since));
+            const qint64 since = clock.now() - run.lastSentAt();
+            if (since < ToolFrame::FramePauseMs)
+                clock.sleep(int(ToolFrame::FramePauseMs - since));
         }
-        int value = UARTSerial::ReadFailed;
-        if (link.SendFrame(ToolFrame::CMDReadMemLocation())) {
-            lastReadAt = clock.now();
-            const QByteArray reply = link.WaitForReply(2, inStep);
-            if (inStep && UARTSerial::isValueReply(reply))
-                value = quint8(reply.at(1));
-        }
+        int value = run.command<DaliCommands::rowOf("READ MEMORY LOCATION")>();
         nextLocation = location + 1; // the gear steps DTR0 on
         if (value == UARTSerial::ReadFailed) {
             // The addressed read loads both registers itself (and settles the

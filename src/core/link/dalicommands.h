@@ -2,8 +2,9 @@
 // The DALI commands the program knows, each declared once: its opcode, its
 // IEC 62386-102/207 name, its addressing, whether DALI wants it twice within
 // 100 ms, whether the gear answers it, and the device type it belongs to.
-// Frames are built from these rows (link/toolframes.h) and the log decoder
-// names frames by them (link/framedecoder.cpp).
+// Frames are built from these rows (link/toolframes.h), the link runs a
+// command from its row (link/dalirun.h) and the log decoder names frames by
+// them (link/framedecoder.cpp).
 
 #include <QtGlobal>
 
@@ -197,49 +198,40 @@ constexpr bool sameName(const char *a, const char *b)
     return *a == *b;
 }
 // Not constexpr: naming a command the table lacks stops the build.
-inline quint8 noSuchCommand() { return 0; }
+inline std::size_t noSuchCommand() { return TableSize; }
+
+constexpr bool namesUnique()
+{
+    for (std::size_t i = 0; i < TableSize; ++i)
+        for (std::size_t j = i + 1; j < TableSize; ++j)
+            if (sameName(Table[i].name, Table[j].name))
+                return false;
+    return true;
+}
 } // namespace Detail
 
-// The opcode of the command the table names `name`, at compile time.
-constexpr quint8 opcode(Addressing addressing, const char *name)
+// A name picks one row, whatever its addressing.
+static_assert(Detail::namesUnique(), "two rows of the DALI command table share a name");
+
+// The row of the command the table names `name`. Used where a constant is
+// required (a template argument, a constexpr variable), a name the table
+// lacks stops the build.
+constexpr std::size_t rowOf(const char *name)
 {
-    for (const Command &c : Table) {
-        if (c.addressing == addressing && Detail::sameName(c.name, name))
-            return c.opcode;
+    for (std::size_t i = 0; i < TableSize; ++i) {
+        if (Detail::sameName(Table[i].name, name))
+            return i;
     }
     return Detail::noSuchCommand();
 }
-constexpr quint8 gear(const char *name) { return opcode(Addressing::Gear, name); }
-constexpr quint8 special(const char *name) { return opcode(Addressing::Special, name); }
 
-// The commands this program sends, by the table's names.
-constexpr quint8 Off = gear("OFF");
-constexpr quint8 Up = gear("UP");
-constexpr quint8 Down = gear("DOWN");
-constexpr quint8 RecallMaxLevel = gear("RECALL MAX LEVEL");
-constexpr quint8 RecallMinLevel = gear("RECALL MIN LEVEL");
-constexpr quint8 StoreActualLevelInDtr0 = gear("STORE ACTUAL LEVEL IN DTR0");
-constexpr quint8 SetSystemFailureLevel = gear("SET SYSTEM FAILURE LEVEL (DTR0)");
-constexpr quint8 SetPowerOnLevel = gear("SET POWER ON LEVEL (DTR0)");
-constexpr quint8 SetFadeTime = gear("SET FADE TIME (DTR0)");
-constexpr quint8 SetFadeRate = gear("SET FADE RATE (DTR0)");
-constexpr quint8 SetExtendedFadeTime = gear("SET EXTENDED FADE TIME (DTR0)");
-constexpr quint8 EnableWriteMemory = gear("ENABLE WRITE MEMORY");
-constexpr quint8 QueryStatus = gear("QUERY STATUS");
-constexpr quint8 QueryControlGearPresent = gear("QUERY CONTROL GEAR PRESENT");
-constexpr quint8 QueryContentDtr0 = gear("QUERY CONTENT DTR0");
-constexpr quint8 QueryPowerOnLevel = gear("QUERY POWER ON LEVEL");
-constexpr quint8 QuerySystemFailureLevel = gear("QUERY SYSTEM FAILURE LEVEL");
-constexpr quint8 QueryFadeTimeFadeRate = gear("QUERY FADE TIME/FADE RATE");
-constexpr quint8 QueryExtendedFadeTime = gear("QUERY EXTENDED FADE TIME");
-constexpr quint8 ReadMemoryLocation = gear("READ MEMORY LOCATION");
-constexpr quint8 SelectDimmingCurve = gear("SELECT DIMMING CURVE (DTR0)");
-constexpr quint8 QueryDimmingCurve = gear("QUERY DIMMING CURVE");
-
-constexpr quint8 Dtr0 = special("DTR0");
-constexpr quint8 Dtr1 = special("DTR1");
-constexpr quint8 EnableDeviceType = special("ENABLE DEVICE TYPE");
-constexpr quint8 WriteMemoryLocation = special("WRITE MEMORY LOCATION");
+// The row `Row` of the table, with Row from rowOf(): at<rowOf("OFF")>().
+template <std::size_t Row>
+constexpr const Command &at()
+{
+    static_assert(Row < TableSize, "no such row of the DALI command table");
+    return Table[Row];
+}
 
 // The device type of LED gear, the only gear this tool serves.
 constexpr quint8 LedDeviceType = 6;

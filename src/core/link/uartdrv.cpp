@@ -1,5 +1,6 @@
 #include "core/link/uartdrv.h"
 
+#include "core/link/dalirun.h"
 #include "core/link/routedtransport.h"
 #include "core/link/toolframes.h"
 
@@ -234,63 +235,35 @@ bool UARTSerial::isValueReply(const QByteArray &reply)
     return reply.size() == 2 && isGoodReply(reply);
 }
 
-int UARTSerial::finishReply(const QByteArray &reply)
-{
-    return isValueReply(reply) ? static_cast<quint8>(reply.at(1)) : ReadFailed;
-}
-
 int UARTSerial::ReadMemBank(int index, int location)
 {
-    if (!ConnectedState) {
-        noteToolGone();
+    if (!DaliRun::connected(*this))
         return ReadFailed;
-    }
-    QMutexLocker lock(&m_lock);
-    Clock &clock = *m_seams.clock;
-    SettleLine();
     // A failed send (port gone mid-exchange) ends the operation at once. A
     // DTR load the tool has not answered by the next frame makes the read a
     // failure, but its frames still go out as usual.
-    if (!SendFrame(ToolFrame::CMDDTR1(static_cast<quint8>(index))))
-        return ReadFailed;
-    clock.sleep(FramePauseMs);
-    bool inStep = AckArrived();
-    if (!SendFrame(ToolFrame::CMDDTR0(static_cast<quint8>(location))))
-        return ReadFailed;
-    clock.sleep(FramePauseMs);
-    inStep = AckArrived() && inStep;
-    if (!SendFrame(ToolFrame::CMDReadMemLocation()))
-        return ReadFailed;
-    const int value = finishReply(WaitForReply(2, inStep));
-    return inStep ? value : ReadFailed;
+    DaliRun run(*this);
+    run.settle();
+    DaliRun::Operands operands;
+    operands.dtr1 = index;
+    operands.dtr0 = location;
+    return run.command<DaliCommands::rowOf("READ MEMORY LOCATION")>(operands);
 }
 
 int UARTSerial::WriteMemBank(int index, int location, int data)
 {
-    if (!ConnectedState) {
-        noteToolGone();
+    if (!DaliRun::connected(*this))
         return ReadFailed;
-    }
-    QMutexLocker lock(&m_lock);
-    Clock &clock = *m_seams.clock;
-    const QByteArray frames[] = {
-        ToolFrame::CMDDTR1(static_cast<quint8>(index)),
-        ToolFrame::CMDDTR0(static_cast<quint8>(location)),
-        ToolFrame::CMDEnableMemBank2(),
-        ToolFrame::CMDEnableMemBank1(),
-    };
-    SettleLine();
-    bool inStep = true;
-    for (const QByteArray &f : frames) {
-        if (!SendFrame(f))
-            return ReadFailed;
-        clock.sleep(FramePauseMs);
-        inStep = AckArrived() && inStep;
-    }
-    if (!SendFrame(ToolFrame::CMDWriteMem(static_cast<quint8>(data))))
+    DaliRun run(*this);
+    run.settle();
+    DaliRun::Operands operands;
+    operands.dtr1 = index;
+    operands.dtr0 = location;
+    if (run.command<DaliCommands::rowOf("ENABLE WRITE MEMORY")>(operands) == ReadFailed)
         return ReadFailed;
-    const int answer = finishReply(WaitForReply(2, inStep));
-    return inStep ? answer : ReadFailed;
+    DaliRun::Operands write;
+    write.parameter = quint8(data);
+    return run.command<DaliCommands::rowOf("WRITE MEMORY LOCATION")>(write);
 }
 
 QList<PortProbe> UARTSerial::lastScan() const

@@ -54,8 +54,6 @@ public:
 
     // Serial read time-out while exchanging tool frames.
     static constexpr int DefaultReadTimeoutMs = 500;
-    // Pause after every frame of a memory-bank operation but the last.
-    static constexpr int FramePauseMs = ToolFrame::FramePauseMs;
     // One poll step of WaitForAck.
     static constexpr int PollStepMs = 100;
     // Settling an out-of-step line: quiet polls that end it, and the most polls.
@@ -160,7 +158,6 @@ signals:
     void SigFrame(const LinkFrame &frame);
 
 private:
-    int finishReply(const QByteArray &reply);
     // Keeps the record in the history and emits SigFrame when anyone
     // listens; `previous` is the frame sent before a Sent one.
     void record(LinkFrame::Kind kind, const QByteArray &bytes,

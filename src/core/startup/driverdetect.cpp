@@ -36,7 +36,8 @@ QByteArray exchange(UARTSerial &link, const QByteArray &frame)
 QByteArray presenceReply(UARTSerial &link)
 {
     QMutexLocker lock(&link.Lock());
-    if (!link.SendFrame(ToolFrame::presenceQuery()))
+    using DaliCommands::rowOf;
+    if (!link.SendFrame(ToolFrame::command<rowOf("QUERY CONTROL GEAR PRESENT")>()))
         return {};
     return link.WaitForReply(ReplyPolls);
 }
