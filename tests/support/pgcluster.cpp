@@ -34,6 +34,24 @@ bool chownTree(const QString &path, uid_t uid, gid_t gid)
     return true;
 }
 
+// Puts `line` before every line of the cluster's pg_hba.conf: the first
+// matching line wins.
+bool prependHbaLine(const QString &dataDir, const QByteArray &line, QString *why)
+{
+    QFile hba(dataDir + QStringLiteral("/pg_hba.conf"));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        *why = hba.errorString();
+        return false;
+    }
+    const QByteArray rest = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = hba.errorString();
+        return false;
+    }
+    return hba.write(line + rest) == line.size() + rest.size();
+}
+
 } // namespace
 
 PgCluster::PgCluster() = default;
@@ -99,19 +117,9 @@ bool PgCluster::makeCertificate(QString *why)
         }
     }
     // Before the "trust" lines initdb wrote: no TCP connection without TLS.
-    QFile hba(m_dir->path() + QStringLiteral("/data/pg_hba.conf"));
-    if (!hba.open(QIODevice::ReadOnly)) {
-        *why = hba.errorString();
+    if (!prependHbaLine(m_dir->path() + QStringLiteral("/data"),
+                        "hostnossl all all all reject\n", why))
         return false;
-    }
-    const QByteArray rest = hba.readAll();
-    hba.close();
-    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *why = hba.errorString();
-        return false;
-    }
-    hba.write("hostnossl all all all reject\n" + rest);
-    hba.close();
     // A free port, as the system hands one out.
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -259,19 +267,9 @@ bool PgCluster::addPasswordUser(const QString &name, const QString &password, QS
                  why))
         return false;
     // The first matching line wins: this role's comes before "trust all".
-    QFile hba(m_dir->path() + QStringLiteral("/data/pg_hba.conf"));
-    if (!hba.open(QIODevice::ReadOnly)) {
-        *why = hba.errorString();
+    if (!prependHbaLine(m_dir->path() + QStringLiteral("/data"),
+                        "local all " + name.toUtf8() + " scram-sha-256\n", why))
         return false;
-    }
-    const QByteArray rest = hba.readAll();
-    hba.close();
-    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *why = hba.errorString();
-        return false;
-    }
-    hba.write("local all " + name.toUtf8() + " scram-sha-256\n" + rest);
-    hba.close();
     if (!runTool(QStringLiteral("pg_ctl"),
                  {QStringLiteral("-D"), m_dir->path() + QStringLiteral("/data"),
                   QStringLiteral("reload")},
