@@ -15,15 +15,18 @@
 
 #include <type_traits>
 
+// The worker base of row `Index`: `Bytes` for a text block or an energy value,
+// `Number` otherwise.
+template<int Index, class Bytes, class Number>
+using BankItemBase = std::conditional_t<BankItems::Table[Index].asBytes(), Bytes, Number>;
+
 // The reader of row `Index`: a run of bytes for a text block or an energy
 // value, a number otherwise.
 template<int Index>
 class BankItemReadThread
-    : public std::conditional_t<BankItems::Table[Index].asBytes(), BankBytesReadThread,
-                                BankNumberReadThread>
+    : public BankItemBase<Index, BankBytesReadThread, BankNumberReadThread>
 {
-    using Base = std::conditional_t<BankItems::Table[Index].asBytes(), BankBytesReadThread,
-                                    BankNumberReadThread>;
+    using Base = BankItemBase<Index, BankBytesReadThread, BankNumberReadThread>;
 
 public:
     static constexpr int Row = Index;
@@ -38,12 +41,10 @@ public:
 // a text item, the entered number otherwise.
 template<int Index>
 class BankItemWriteThread
-    : public std::conditional_t<BankItems::Table[Index].asBytes(), BankBytesWriteThread,
-                                BankNumberWriteThread>
+    : public BankItemBase<Index, BankBytesWriteThread, BankNumberWriteThread>
 {
-    using Base = std::conditional_t<BankItems::Table[Index].asBytes(), BankBytesWriteThread,
-                                    BankNumberWriteThread>;
-    using Value = std::conditional_t<BankItems::Table[Index].asBytes(), QByteArray, quint64>;
+    using Base = BankItemBase<Index, BankBytesWriteThread, BankNumberWriteThread>;
+    using Value = BankItemBase<Index, QByteArray, quint64>;
 
 public:
     static constexpr int Row = Index;
