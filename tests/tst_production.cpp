@@ -622,6 +622,9 @@ void TestProduction::toolPulledMidApply()
     QCOMPARE(station.cutOff(), 1);
     QCOMPARE(station.endMessage(), QStringLiteral("the DALI interface tool on bench-1 stopped "
                                                   "answering (unplugged?); this station stops"));
+    // The board counts the cut-off driver as the summary does.
+    QCOMPARE(m_board->countLines().value(m_board->countLines().size() - 1),
+             QStringLiteral("bench-1: 0/1"));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).mid(8, 3),

@@ -306,6 +306,9 @@ void Station::run()
         ++(row.passed ? m_passed : row.stopped ? m_stopped : m_failed);
         if (row.passed && row.duplicate)
             ++m_duplicates;
+        // The board counts the driver as the summary will, also when the
+        // station stops right after it (tool lost, records broken).
+        m_board.counts(m_index, m_passed, m_duplicates, m_failed);
         // A driver whose programming the lost tool cut off has failed on
         // the station, not on its own.
         const bool cutOff = !row.passed && !row.stopped && toolGone();
@@ -358,7 +361,6 @@ void Station::run()
                      : row.stopped ? Tone::Ended
                                    : Tone::Fail;
         show(m_lastTone, m_lastResult + QStringLiteral(" - remove the driver"));
-        m_board.counts(m_index, m_passed, m_duplicates, m_failed);
         const Wait removed = waitForRemoval();
         if (removed == Wait::ToolLost) {
             endToolLost();
