@@ -147,8 +147,7 @@ QStringList asRow(const DriverRecord &r, const ProductionJob &job)
     row.firmwareChecksum = job.checksum;
     row.operatorName = job.operatorName;
     row.workOrder = job.workOrder;
-    row.passed = r.passed;
-    row.stopped = r.stopped;
+    row.result = r.result;
     return ProductionLog::fields(row);
 }
 
@@ -434,8 +433,7 @@ void TestProduction::interruptBetweenSteps()
     QString error;
     QVERIFY2(m_db->records(RecordFilter(), &records, &error), qPrintable(error));
     QCOMPARE(records.size(), 1);
-    QVERIFY(records.at(0).stopped && !records.at(0).passed);
-    QCOMPARE(records.at(0).result(), QStringLiteral("stopped"));
+    QCOMPARE(records.at(0).result, RecordResult::Stopped);
 }
 
 // The identity goes into the record only when two readings agree: a byte
@@ -619,16 +617,18 @@ void TestProduction::toolPulledMidApply()
     station.run();
     station.release();
     QVERIFY(station.toolLost());
-    QCOMPARE(station.cutOff(), 1);
+    // Cut off by the station's tool: neither passed nor failed.
+    QCOMPARE(station.faults(), 1);
+    QCOMPARE(station.failed(), 0);
     QCOMPARE(station.endMessage(), QStringLiteral("the DALI interface tool on bench-1 stopped "
                                                   "answering (unplugged?); this station stops"));
-    // The board counts the cut-off driver as the summary does.
+    // The board counts the cut-off driver as the summary does: no failure.
     QCOMPARE(m_board->countLines().value(m_board->countLines().size() - 1),
-             QStringLiteral("bench-1: 0/1"));
+             QStringLiteral("bench-1: 0/0"));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).mid(8, 3),
-             (QStringList{"fail", "apply", "the DALI interface tool was lost"}));
+             (QStringList{"fault", "apply", "the DALI interface tool was lost"}));
     compareLogAndDatabase();
 }
 
