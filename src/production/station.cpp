@@ -383,7 +383,7 @@ void Station::run()
             row.message = QStringLiteral("not checked for a duplicate and not in the database: "
                                          "the database failed");
         count(row);
-        const bool cutOff = row.result == RecordResult::Fault;
+        const bool cutOff = row.result == RecordResult::Fault && toolGone();
         // The log is the station's own record: the driver's row goes there
         // whether or not the database can take it.
         bool logged = false;

@@ -207,12 +207,12 @@ void openSvg(Markup &m, const char *id, int width, int height)
 
 // A legend entry: a swatch (a box, or a line with its dash) and its text.
 void legend(Markup &m, double x, double y, const char *colour, const char *dash,
-            const QString &text)
+            const QString &text, const char *width = "2")
 {
     if (dash) {
         Markup::Attributes line{{"x1", num(x)}, {"y1", num(y + 6)}, {"x2", num(x + 24)},
                                 {"y2", num(y + 6)}, {"stroke", QString::fromLatin1(colour)},
-                                {"stroke-width", QStringLiteral("2")}};
+                                {"stroke-width", QString::fromLatin1(width)}};
         if (*dash)
             line.append({"stroke-dasharray", QString::fromLatin1(dash)});
         m.empty("line", line);
@@ -228,7 +228,7 @@ void legend(Markup &m, double x, double y, const char *colour, const char *dash,
 // A line through the points, broken where a bucket is empty; a point with
 // no neighbour still shows as a dot.
 void yieldLine(Markup &m, const char *cls, const char *colour, const char *dash,
-               const QVector<QPointF> &points, const QVector<bool> &present)
+               const char *width, const QVector<QPointF> &points, const QVector<bool> &present)
 {
     QString d;
     for (int i = 0; i < points.size(); ++i) {
@@ -245,7 +245,7 @@ void yieldLine(Markup &m, const char *cls, const char *colour, const char *dash,
     }
     Markup::Attributes a{{"class", QString::fromLatin1(cls)}, {"d", d.trimmed()},
                          {"fill", QStringLiteral("none")}, {"stroke", QString::fromLatin1(colour)},
-                         {"stroke-width", QStringLiteral("2")}};
+                         {"stroke-width", QString::fromLatin1(width)}};
     if (*dash)
         a.append({"stroke-dasharray", QString::fromLatin1(dash)});
     m.empty("path", a).line();
@@ -282,7 +282,7 @@ Markup trendChart(const Rows &slotRows, Bucket bucket)
     const double slotW = double(plotW) / slotRows.size();
 
     legend(m, left, 6, "#b0bec5", nullptr, tr("drivers"));
-    legend(m, left + 90, 6, "#2e7d32", "", tr("final yield"));
+    legend(m, left + 90, 6, "#2e7d32", "", tr("final yield"), "2.5");
     legend(m, left + 220, 6, "#e65100", "5,3", tr("first-pass yield"));
     // The yield's grid and axis on the left, the drivers' round ticks on
     // the right.
@@ -330,8 +330,8 @@ Markup trendChart(const Rows &slotRows, Bucket bucket)
             m.line();
         }
     }
-    yieldLine(m, "final", "#2e7d32", "", finals, present);
-    yieldLine(m, "first", "#e65100", "5,3", firsts, present);
+    yieldLine(m, "final", "#2e7d32", "", "2.5", finals, present);
+    yieldLine(m, "first", "#e65100", "5,3", "2", firsts, present);
     ChartAxis::gridY(m, left, left + plotW, top + plotH, "#555");
     m.line();
     // The first and the last bucket named in full under the axis.
