@@ -92,8 +92,9 @@ constexpr RecordColumn Columns[] = {
      "CASE WHEN r.identification <> '' THEN 1 ELSE 0 END",
      "whether the driver's identity could be read", nullptr, &RecordRow::identityKnown, nullptr,
      nullptr},
-    text(Id::Result, "result", "result", &RecordRow::result, "pass, fail, stopped (by the operator) or fault (cut off by the "
-         "station's tool or records)"),
+    text(Id::Result, "result", "result", &RecordRow::result,
+         "pass, fail, stopped (by the operator) or fault (cut off by the station's tool or "
+         "records)"),
     text(Id::Step, "step", "step", &RecordRow::step,
          "the failing step, the one a stopped driver did not begin, or the one a fault "
          "cut off; empty for a pass"),
