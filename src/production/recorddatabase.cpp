@@ -996,14 +996,24 @@ bool ProductionDatabase::span(const RecordFilter &filter, RecordSpan *span, QStr
 namespace {
 
 // A tally's place: the station and the hour, "yyyy-MM-ddTHH" as the record's
-// own time text has it, with that text's offset ("+01:00", "Z").
+// own time text has it.
 struct CellKey
 {
-    QString station, hour, offset;
+    QString station, hour;
     bool operator<(const CellKey &o) const
     {
-        return std::tie(station, hour, offset) < std::tie(o.station, o.hour, o.offset);
+        return std::tie(station, hour) < std::tie(o.station, o.hour);
     }
+};
+
+// The hour's counts and the offset its time texts carry ("+01:00", "Z"). An
+// hour recorded in two offsets (the hour the clocks go back) is counted as
+// one, at the least of them: grouping by the offset too would cost the
+// index order the tallies are read in.
+struct HourCount
+{
+    QString offset;
+    YieldCount count;
 };
 
 void addResult(YieldCount &c, const QString &text, qint64 n)
@@ -1039,23 +1049,26 @@ bool isVerdict(const QString &text)
 // driver of its own: so it is for a number recorded once and for a record
 // without a known identity.
 bool tallyCells(QSqlQuery &query, const QString &clause, const QVariantList &values,
-                QMap<CellKey, YieldCount> *cells, QMap<qint64, YieldCount> *runs,
+                QMap<CellKey, HourCount> *cells, QMap<qint64, YieldCount> *runs,
                 QMap<QString, qint64> *steps, qint64 *duplicates)
 {
     const QString sql =
         QStringLiteral("SELECT r.station, substr(r.time, 1, 13), r.result, r.step, r.run_id, "
-                       "substr(r.time, 20), COUNT(*), "
+                       "MIN(substr(r.time, 20)), COUNT(*), "
                        "SUM(CASE WHEN r.duplicate <> 0 THEN 1 ELSE 0 END) FROM records r")
         + clause
         + QStringLiteral(" GROUP BY r.station, substr(r.time, 1, 13), r.result, r.step, "
-                         "r.run_id, substr(r.time, 20)");
+                         "r.run_id");
     if (!execWith(query, sql, values))
         return false;
     const QString pass = RecordResults::text(RecordResult::Pass);
     const QString fail = RecordResults::text(RecordResult::Fail);
     while (query.next()) {
-        YieldCount &c = (*cells)[{query.value(0).toString(), query.value(1).toString(),
-                                  query.value(5).toString()}];
+        HourCount &hour = (*cells)[{query.value(0).toString(), query.value(1).toString()}];
+        const QString offset = query.value(5).toString();
+        if (hour.offset.isEmpty() || offset < hour.offset)
+            hour.offset = offset;
+        YieldCount &c = hour.count;
         const QString result = query.value(2).toString();
         const qint64 n = query.value(6).toLongLong();
         addResult(c, result, n);
@@ -1092,7 +1105,7 @@ struct DriverRecordKey
 // a single record of a pass or a failure among them comes off and back
 // unchanged.
 bool tallyDrivers(QSqlQuery &query, const QString &clause, const QVariantList &values,
-                  const QString &known, QMap<CellKey, YieldCount> *cells)
+                  const QString &known, QMap<CellKey, HourCount> *cells)
 {
     const QString sql =
         QStringLiteral("SELECT r.identification, r.time_utc, r.result, r.time, r.station "
@@ -1112,7 +1125,7 @@ bool tallyDrivers(QSqlQuery &query, const QString &clause, const QVariantList &v
     const auto counted = [&] {
         if (!any)
             return;
-        YieldCount &c = (*cells)[first.cell];
+        YieldCount &c = (*cells)[first.cell].count;
         const bool firstPassed = first.result == pass;
         c.drivers += 1;
         c.firstPass += firstPassed ? 1 : 0;
@@ -1129,9 +1142,9 @@ bool tallyDrivers(QSqlQuery &query, const QString &clause, const QVariantList &v
         }
         const QString time = query.value(3).toString();
         const DriverRecordKey key{query.value(1).toString(), query.value(2).toString(),
-                                  {query.value(4).toString(), time.left(13), time.mid(19)}};
+                                  {query.value(4).toString(), time.left(13)}};
         const bool passed = key.result == pass;
-        YieldCount &c = (*cells)[key.cell];
+        YieldCount &c = (*cells)[key.cell].count;
         c.drivers -= 1;
         if (passed)
             c.firstPass -= 1, c.finalPass -= 1;
@@ -1161,7 +1174,7 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *
     const QString known = m_readVersion >= 2
                               ? QStringLiteral("r.identity_known <> 0 AND r.identification <> ''")
                               : QStringLiteral("r.identification <> ''");
-    QMap<CellKey, YieldCount> cells;
+    QMap<CellKey, HourCount> cells;
     QMap<qint64, YieldCount> runs;
     QMap<QString, qint64> steps;
     {
@@ -1181,9 +1194,10 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *
     for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
         const CellKey &k = it.key();
         tallies->cells.append(
-            {k.station, QDateTime::fromString(k.hour + QStringLiteral(":00:00") + k.offset,
-                                              Qt::ISODate),
-             it.value()});
+            {k.station,
+             QDateTime::fromString(k.hour + QStringLiteral(":00:00") + it.value().offset,
+                                   Qt::ISODate),
+             it.value().count});
     }
 
     // Records per work order: counted per run, named by the runs' table.
