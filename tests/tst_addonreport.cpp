@@ -241,6 +241,7 @@ private slots:
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void unwritablePathKeepsWindowUsable();
+    void failureAfterReadGivesReason();
     void notRegularFileRefusedBeforeReading();
     void broadcastWayHasNoReport();
     void toolBarLeavesTheFormItsRoom();
@@ -751,14 +752,24 @@ void TestAddonReport::cancelWritesNothing()
     QVERIFY(rig.action()->isEnabled());
 }
 
-// A path that cannot be written fails the save; the window goes on working.
+// A folder that does not exist is found out before the driver is read: the
+// operator is told where and why at once, no frame is sent, and the window
+// goes on working.
 void TestAddonReport::unwritablePathKeepsWindowUsable()
 {
     ReportRig rig(sim::Family::ThreeChannel);
     rig.openWindow();
-    rig.save(m_dir->filePath(QStringLiteral("no-such-folder/report.json")));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Failed, ReportWaitMs);
-    QTRY_VERIFY(!rig.progress());
+    const int framesBefore = rig.frames().size();
+    const QString path = m_dir->filePath(QStringLiteral("no-such-folder/report.json"));
+    rig.prompts.queuePath(QueuedPrompts::Kind::SaveFile, path);
+    rig.prompts.queueOk();
+    rig.action()->trigger();
+    // Answered within the click, with no progress dialog and no read.
+    QCOMPARE(rig.status(), Failed);
+    QVERIFY(!rig.progress());
+    QCOMPARE(rig.prompts.shownTexts(QueuedPrompts::Kind::Notice),
+             QStringList{"The report was not saved.\n" + path + ": no such folder"});
+    QCOMPARE(rig.frames().size(), framesBefore);
     QVERIFY(rig.action()->isEnabled());
 
     // Another operation of the window, then the report to a good place.
@@ -769,6 +780,46 @@ void TestAddonReport::unwritablePathKeepsWindowUsable()
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Saved, ReportWaitMs);
     QVERIFY(!jsonFile(good).isEmpty());
     QVERIFY(rig.prompts.unexpected().isEmpty());
+    QCOMPARE(rig.prompts.unusedAnswers(), 0);
+}
+
+// A file that could be written when the save began but not after the read
+// (its folder went meanwhile) fails with the reason, not in silence.
+void TestAddonReport::failureAfterReadGivesReason()
+{
+    // The folder goes while the operator fills in the handover fields.
+    struct FolderGoes : QueuedPrompts
+    {
+        QString folder;
+        bool reportFields(QWidget *parent, ReportFields *fields) override
+        {
+            QDir(folder).removeRecursively();
+            return QueuedPrompts::reportFields(parent, fields);
+        }
+    } prompts;
+    ReportRig rig(sim::Family::ThreeChannel);
+    windowaddonfunctions window(*rig.link, 81, 0, prompts);
+    window.show();
+    prompts.folder = m_dir->filePath(QStringLiteral("later"));
+    QVERIFY(QDir().mkdir(prompts.folder));
+    const QString path = prompts.folder + QStringLiteral("/report.json");
+    prompts.queuePath(QueuedPrompts::Kind::SaveFile, path);
+    prompts.queueReportFields({});
+    prompts.queueOk();
+    const int framesBefore = rig.frames().size();
+    window.findChild<QAction *>(QStringLiteral("actionSaveReport"))->trigger();
+
+    auto *status = window.findChild<QLabel *>(QStringLiteral("LabelStatus"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), Failed, ReportWaitMs);
+    QVERIFY(rig.frames().size() > framesBefore); // the driver was read
+    const QStringList notices = prompts.shownTexts(QueuedPrompts::Kind::Notice);
+    QCOMPARE(notices.size(), 1);
+    const QString head = "The report was not saved.\n" + path + ": ";
+    QVERIFY2(notices.first().startsWith(head) && notices.first().size() > head.size(),
+             qPrintable(notices.first()));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(prompts.unexpected().isEmpty());
+    QCOMPARE(prompts.unusedAnswers(), 0);
 }
 
 // The report is written beside its target and renamed over it: a FIFO would

@@ -1011,7 +1011,8 @@ void TestCli::notRegularFile()
 
 void TestCli::notRegularOutput_data()
 {
-    QTest::addColumn<QString>("kind"); // fifo, directory or device (/dev/null itself)
+    // fifo, directory, device (/dev/null itself) or a path in no folder
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("args"); // DEV, HEX and OUT stand for the paths
     QTest::addColumn<QString>("reason");
 
@@ -1023,6 +1024,8 @@ void TestCli::notRegularOutput_data()
                                         << ": not a regular file";
     QTest::newRow("read --html, directory")
         << "directory" << readAll + QStringList{"--html", "OUT"} << ": is a directory";
+    QTest::newRow("read --pdf, no such folder")
+        << "no folder" << readAll + QStringList{"--pdf", "OUT"} << ": no such folder";
     QTest::newRow("hex-info --image, FIFO") << "fifo" << hexInfo + QStringList{"--image", "OUT"}
                                             << ": not a regular file";
     QTest::newRow("hex-info --info, device") << "device" << hexInfo + QStringList{"--info", "OUT"}
@@ -1045,6 +1048,8 @@ void TestCli::notRegularOutput()
         QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
     else if (kind == "directory")
         QVERIFY(QDir().mkdir(out));
+    else if (kind == "no folder")
+        out = m_dir->filePath("gone/out");
     else
         out = QStringLiteral("/dev/null");
     for (QString &a : args)
@@ -1056,15 +1061,19 @@ void TestCli::notRegularOutput()
     QCOMPARE(r.err, "nelo-cli: " + out + reason + "\n");
     QVERIFY(r.out.isEmpty());
     QCOMPARE(framesLogged(), QByteArray());
+    const QStringList left = QDir(m_dir->path()).entryList(
+        QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+    if (kind == "no folder") {
+        QCOMPARE(left, QStringList{"fw.hex"});
+        return;
+    }
     // Still what it was, and nothing left beside it.
     struct stat status;
     QCOMPARE(::stat(QFile::encodeName(out).constData(), &status), 0);
     const auto type = status.st_mode & S_IFMT;
     QCOMPARE(type, kind == "fifo" ? S_IFIFO : kind == "directory" ? S_IFDIR : S_IFCHR);
     if (kind != "device")
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries
-                                                     | QDir::System | QDir::Hidden),
-                 (QStringList{"fw.hex", "out"}));
+        QCOMPARE(left, (QStringList{"fw.hex", "out"}));
 }
 
 // The gear answers the write of output 1's low current byte with the byte

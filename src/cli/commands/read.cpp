@@ -42,11 +42,9 @@ int refusedOptions(CliOutput &io, const CliArgs &p)
     }
     const QString pdfPath = p.value("--pdf");
     for (const QString &path : {p.value("--html"), pdfPath}) {
-        const QString refused = path.isEmpty() ? QString() : OutputTarget::refusal(path);
+        const QString refused = path.isEmpty() ? QString() : OutputTarget::writeProblem(path);
         if (!refused.isEmpty())
             return io.fail(ExitCode::FileError, refused);
-        if (!path.isEmpty() && !ReportFile::canWrite(path))
-            return io.fail(ExitCode::FileError, path + tr(": cannot write the file"));
     }
     if (!pdfPath.isEmpty() && !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return io.fail(ExitCode::FileError, pdfPath + tr(": no PDF writer in this run"));
@@ -121,8 +119,9 @@ int writeReports(CliOutput &io, const CliArgs &p, const QJsonObject &result,
         if (file.first.isEmpty())
             continue;
         const QByteArray bytes = ReportPdf::render(report, file.second);
-        if (bytes.isEmpty() || !ReportFile::write(file.first, bytes))
-            return io.fail(ExitCode::FileError, file.first + tr(": cannot write the file"));
+        QString error = file.first + tr(": cannot write the file");
+        if (bytes.isEmpty() || !ReportFile::write(file.first, bytes, &error))
+            return io.fail(ExitCode::FileError, error);
     }
     return ExitCode::Success;
 }

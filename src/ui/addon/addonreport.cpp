@@ -143,6 +143,13 @@ void W::slot_SaveReport()
         showStatus(tr("Save report failed."));
         return;
     }
+    // Nor is the driver read for a file that cannot be written: no such
+    // folder, no right to write there, a read-only or full disk.
+    const QString problem = OutputTarget::writeProblem(path);
+    if (!problem.isEmpty()) {
+        reportNotSaved(problem);
+        return;
+    }
     ReportFields fields = lastReportFields();
     if (!m_prompts.reportFields(this, &fields))
         return;
@@ -191,12 +198,23 @@ void W::slot_ThreadSaveReportProgress(int done, int total)
 
 void W::slot_ThreadSaveReport(int result)
 {
-    if (!m_threadSaveReport.take(sender()))
+    ThreadSaveReport *worker = m_threadSaveReport.take(sender());
+    if (!worker)
         return;
+    const QString error = worker->error();
     // A cancelled report has written nothing, which is no saved report either.
     showStatus(result == ThreadSaveReport::Written ? tr("Save report successfully.")
                                                    : tr("Save report failed."));
     stopReportWorker();
+    if (result == ThreadSaveReport::WriteFailed)
+        reportNotSaved(error);
+}
+
+void windowaddonfunctions::reportNotSaved(const QString &problem)
+{
+    showStatus(tr("Save report failed."));
+    m_prompts.notice(this, Prompts::NoticeKind::Warning, tr("Save report"),
+                     tr("The report was not saved.\n%1").arg(QDir::toNativeSeparators(problem)));
 }
 
 void windowaddonfunctions::stopReportWorker()
