@@ -279,6 +279,28 @@ bool fitChart(QTextDocument *doc, const Piece &piece)
     return true;
 }
 
+// A table whose last row ends a page would carry its bottom margin over to
+// the next, where Qt draws its header row again above nothing. The margin
+// goes; true when it did.
+bool endsOnNextPage(QTextDocument *doc, const Piece &piece)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    QTextTable *table = piece.table;
+    qreal rows = 0;
+    for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell cell = table->cellAt(table->rows() - 1, column);
+        rows = qMax(rows, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+    }
+    const qreal pageHeight = doc->pageSize().height();
+    QTextTableFormat format = table->format();
+    if (format.bottomMargin() == 0
+        || int(rows / pageHeight) == int(piece.box.bottom() / pageHeight))
+        return false;
+    format.setBottomMargin(0);
+    table->setFormat(format);
+    return true;
+}
+
 void breakBefore(const Piece &piece)
 {
     if (piece.table) {
@@ -311,6 +333,8 @@ void breakPages(QTextDocument *doc)
         if (at >= all.size())
             return;
         const Piece &piece = all.at(at);
+        if (piece.table && endsOnNextPage(doc, piece))
+            continue;
         const Piece *next = at + 1 < all.size() ? &all.at(at + 1) : nullptr;
         // Measured from the end of the piece before: Qt moves a line that
         // would be cut to the next page by itself, but lower down than a
