@@ -362,7 +362,8 @@ QString CommLogWindow::filterNote() const
         directions.append(tr("RX"));
     if (m_filter.directions().testFlag(FrameFilter::Unanswered))
         directions.append(tr("no reply"));
-    QString what = directions.isEmpty() ? tr("no direction") : directions.join(QStringLiteral(", "));
+    QString what =
+        directions.isEmpty() ? tr("no direction") : directions.join(QStringLiteral(", "));
     if (!m_filter.pattern().isEmpty())
         what = tr("\"%1\" in %2").arg(m_filter.pattern(), what);
     return tr("Filtered: %1 of %2 lines shown, %3.").arg(m_shown).arg(m_kept.size()).arg(what);

@@ -26,9 +26,9 @@ class CommLogWindow;
 // direction, the bytes in hex, their meaning and the operation that caused
 // them. It keeps the last MaxLines lines, and opens with those the link has
 // recorded since the program started. A filter line and the direction boxes
-// narrow what is shown as one types; the lines kept stay the same. A non-modal top-level window of its
-// own: the program's modal windows block only the window they were opened
-// from, so the log stays usable beside them.
+// narrow what is shown as one types; the lines kept stay the same. A
+// non-modal top-level window of its own: the program's modal windows block
+// only the window they were opened from, so the log stays usable beside them.
 class CommLogWindow : public QWidget
 {
     Q_OBJECT
