@@ -196,6 +196,14 @@ void TestLogFilter::windowFiltersAsYouType()
     QCOMPARE(saved.mid(2, 3), shown);
     QCOMPARE(saved.size(), 6); // the last line ends with a line break
 
+    // Nothing passes: the note alone says why the log looks empty.
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    QVERIFY(log->lines().isEmpty());
+    QCOMPARE(log->text(), QStringLiteral("Filtered: 0 of 14 lines shown, \"read memoryx\" in "
+                                         "TX, no reply."));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(log->lines(), shown);
+
     // The oldest nine lines go: the whole first read and the start of the
     // second, whose READ MEMORY LOCATION stays.
     for (int n = 0; n < CommLogWindow::MaxLines - 5; ++n)

@@ -283,12 +283,14 @@ QString CommLogWindow::text(bool selectionOnly) const
     const QTextCursor cursor = ui->plainTextLog->textCursor();
     if (selectionOnly && cursor.hasSelection())
         return cursor.selection().toPlainText();
-    QString all = ui->plainTextLog->toPlainText();
-    if (!m_filter.passesAll())
-        all.prepend(filterNote() + QLatin1Char('\n'));
+    QStringList parts;
     if (m_dropped > 0)
-        all.prepend(droppedNote() + QLatin1Char('\n'));
-    return all;
+        parts.append(droppedNote());
+    if (!m_filter.passesAll())
+        parts.append(filterNote());
+    if (m_shown > 0)
+        parts.append(ui->plainTextLog->toPlainText());
+    return parts.join(QLatin1Char('\n'));
 }
 
 void CommLogWindow::copy()
