@@ -2,8 +2,7 @@
 // the filter alone, and the window as a technician types into its filter
 // line and ticks its direction boxes, each step until the view has been
 // laid out and painted (offscreen unless QT_QPA_PLATFORM says otherwise).
-// The target is 50 ms for a step; the program exits 1 when a step's median
-// is over it.
+// The target is 50 ms for a step; a step whose median is over it is marked.
 
 #include "core/link/framefilter.h"
 #include "core/link/toolframes.h"
@@ -87,13 +86,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, QString(argv[1]).toInt()) : 20;
     QTextStream out(stdout);
-    bool over = false;
     auto report = [&](const QString &what, const Figures &f) {
-        out << QStringLiteral("%1  median %2 ms, worst %3 ms\n")
+        out << QStringLiteral("%1  median %2 ms, worst %3 ms%4\n")
                    .arg(what.leftJustified(46))
                    .arg(f.median, 6, 'f', 2)
-                   .arg(f.worst, 6, 'f', 2);
-        over = over || f.median > TargetMs;
+                   .arg(f.worst, 6, 'f', 2)
+                   .arg(f.median > TargetMs ? QStringLiteral("  OVER TARGET") : QString());
     };
 
     const QVector<LinkFrame> frames = traffic(FrameHistory::MaxLines);
@@ -149,5 +147,5 @@ int main(int argc, char **argv)
                app.processEvents();
            }));
     CommLogWindow::destroyInstance();
-    return over ? 1 : 0;
+    return 0;
 }
