@@ -3,7 +3,7 @@
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
 
-#include "core/firmware/blprotocol.h"
+#include "core/firmware/firmwareupdate.h"
 #include "core/link/framedecoder.h"
 #include "production/stationtool.h"
 
@@ -66,19 +66,17 @@ bool CliLink::releaseSilentPorts()
 {
     bool any = false;
     for (const PortProbe &probe : m_link->lastScan()) {
-        if (probe.outcome != PortProbe::NoReply)
+        // A port that stays silent may be held by a bootloader waiting inside
+        // a block. On the port the operator named, a wrong answer may be the
+        // bootloader's refusal of a block that the check itself completed.
+        const bool held = probe.outcome == PortProbe::NoReply
+                          || (probe.outcome == PortProbe::WrongReply && probe.port == m_namedPort);
+        if (!held)
             continue;
-        Transport &port = m_link->Port();
-        if (!port.open(probe.port, UARTSerial::DefaultReadTimeoutMs)) {
-            port.close();
-            continue;
-        }
         m_link->setOperation(QStringLiteral("release a waiting bootloader"));
         if (m_verbose)
             m_output.err() << "releasing a bootloader that may wait on " << probe.port << '\n';
-        Bootloader::releaseBlockWait(*m_link);
-        port.close();
-        any = true;
+        any = FirmwareUpdate::releasePort(*m_link, probe.port) || any;
     }
     return any;
 }
@@ -95,34 +93,7 @@ QStringList CliLink::passedOver() const
 
 QString CliLink::probeText(const PortProbe &probe)
 {
-    const auto tr = [](const char *text) { return QCoreApplication::translate("CliLink", text); };
-    switch (probe.outcome) {
-    case PortProbe::NotOpened:
-        break;
-    case PortProbe::NotWritten:
-        return tr("the port opens but takes no bytes");
-    case PortProbe::NoReply:
-        return tr("the DALI interface tool does not answer");
-    case PortProbe::WrongReply:
-        return tr("a device answers, but not as the DALI interface tool");
-    case PortProbe::Found:
-        return tr("the DALI interface tool");
-    }
-    switch (probe.failure) {
-    case Transport::OpenFailure::NoSuchPort:
-        return tr("no such port");
-    case Transport::OpenFailure::PermissionDenied:
-        return tr("permission denied; your user must be in the dialout group "
-                  "(sudo usermod -aG dialout $USER, then log in again)");
-    case Transport::OpenFailure::InUse:
-        return tr("in use by another program");
-    case Transport::OpenFailure::NotSerialDevice:
-        return tr("not a serial device");
-    case Transport::OpenFailure::Other:
-        break;
-    }
-    return probe.failureText.isEmpty() ? tr("cannot be opened")
-                                       : tr("cannot be opened (%1)").arg(probe.failureText);
+    return portProbeText(probe);
 }
 
 bool CliLink::toolLost(UARTSerial &link)
