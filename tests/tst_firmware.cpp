@@ -121,7 +121,9 @@ private slots:
     void dialogCancelKeepsImage();
     void dialogEmptyAndBadFiles();
     void dialogEnterAndExit();
-    void dialogPortNotOpen();
+    void dialogToolGoneAndBack();
+    void dialogCutDownloadCompletesOnSecondPress_data();
+    void dialogCutDownloadCompletesOnSecondPress();
     void dialogEnterOperations();
     void dialogCannotBeLeftDuringDownload_data();
     void dialogCannotBeLeftDuringDownload();
@@ -850,6 +852,13 @@ struct DialogRig : BootRig
     QPushButton *button(const char *name) { return dialog->findChild<QPushButton *>(name); }
     QLineEdit *edit(const char *name) { return dialog->findChild<QLineEdit *>(name); }
     void release(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // The tool found by a scan, as at start-up, so the link knows its port.
+    void findTool()
+    {
+        link->scanPorts({QStringLiteral("ttyUSB0")});
+        QVERIFY(link->ConnectedState);
+        gear->clearFrameLog();
+    }
 
     QString writeFile(const QByteArray &text)
     {
@@ -923,8 +932,14 @@ void TestFirmware::dialogFullUpdateAndRetry()
         QCOMPARE(rig.button("btnFirmwareUpdate")->text(), QString("Firmware update"));
         QVERIFY(!rig.gear->baudRateSet());
     }
-    QCOMPARE(rig.prompts.notices(),
-             (QStringList{"Firmware update failed.", "Firmware update successfully."}));
+    QCOMPARE(rig.prompts.notices().size(), 2);
+    // The box keeps its words and says what to do next.
+    QVERIFY2(rig.prompts.notices().first().startsWith("Firmware update failed.\n\nThe driver "
+                                                      "waits in update mode. Press Firmware "
+                                                      "update"),
+             qPrintable(rig.prompts.notices().first()));
+    QCOMPARE(rig.prompts.notices().last(), QString("Firmware update successfully."));
+    QVERIFY(rig.link->history().lines().filter("no good answer to block 2 of 3").size() == 1);
     QCOMPARE(rig.gear->flashedImage(), image);
     QCOMPARE(rig.gear->infoItems().value(5), quint32(image.size()));
     QCOMPARE(rig.dialog->findChild<QProgressBar *>("progressBar")->value(), 100);
@@ -1022,19 +1037,83 @@ void TestFirmware::dialogEnterAndExit()
     QVERIFY(rig.prompts.unexpected().isEmpty());
 }
 
-void TestFirmware::dialogPortNotOpen()
+// A tool that went away is opened again once it is back: until then each
+// button says so and sends nothing; after, no restart of the program is needed.
+void TestFirmware::dialogToolGoneAndBack()
 {
     DialogRig rig(false);
+    rig.findTool();
     QVERIFY(rig.load(hexText(pattern(700), HexFile::AppWindowStartR1C2C, infoArea(700, 11))));
-    rig.transport->close();
+    rig.transport->unplug(rig.link->portName());
     for (const char *b : {"btnEnterBL", "btnFirmwareUpdate", "btnExitBootloader"}) {
         rig.prompts.queueOk();
         rig.release(b);
     }
     QCOMPARE(rig.prompts.notices().size(), 3);
     for (const QString &n : rig.prompts.notices())
-        QVERIFY(n.startsWith("The tool's serial port is not open."));
+        QVERIFY2(n.startsWith("The DALI interface tool is not connected."), qPrintable(n));
     QVERIFY(rig.gear->frameLog().isEmpty());
+
+    rig.transport->addPort(rig.link->portName(), rig.gear);
+    rig.prompts.queueOk();
+    rig.release("btnExitBootloader");
+    QCOMPARE(rig.prompts.notices().last(), QString("Exit updating mode."));
+    QVERIFY(!rig.gear->updateMode());
+    QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+void TestFirmware::dialogCutDownloadCompletesOnSecondPress_data()
+{
+    QTest::addColumn<bool>("vanishes"); // the tool is unplugged, else it stops answering
+    QTest::addColumn<int>("bytesPassed"); // of block 2 before the tool stops
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("tool stops answering in the block")
+        << false << 300 << "If the tool was restarted, press Firmware update again";
+    QTest::newRow("tool stops before the block's last byte")
+        << false << 511 << "If the tool was restarted, press Firmware update again";
+    QTest::newRow("tool unplugged after the announcement")
+        << true << 0 << "Connect the tool again and press Firmware update";
+}
+
+// A download cut inside a block leaves the bootloader waiting for the rest of
+// it. With the tool back (restarted or plugged in again), the second press of
+// Firmware update frees the bootloader and completes the update.
+void TestFirmware::dialogCutDownloadCompletesOnSecondPress()
+{
+    QFETCH(bool, vanishes);
+    QFETCH(int, bytesPassed);
+    QFETCH(QString, advice);
+    DialogRig rig;
+    rig.findTool();
+    const QByteArray image = pattern(3 * 512 + 100);
+    QVERIFY(rig.load(hexText(image, HexFile::AppWindowStartR3C,
+                             infoArea(quint32(image.size()), 10))));
+    sim::Faults stop;
+    stop.toolStopInBlock = 1;
+    stop.toolStopAfterBlockBytes = bytesPassed;
+    stop.toolStopVanishes = vanishes;
+    rig.gear->setFaults(stop);
+    rig.prompts.queueOk();
+    rig.release("btnFirmwareUpdate");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.notices().size(), 1, 20000);
+    const QString failed = rig.prompts.notices().first();
+    QVERIFY2(failed.startsWith("Firmware update failed.\n\n") && failed.contains(advice),
+             qPrintable(failed));
+    const QStringList log = rig.link->history().lines();
+    QVERIFY2(!log.filter(vanishes ? "was lost" : "no good answer to block 2 of 4").isEmpty(),
+             qPrintable(log.join('\n')));
+    QCOMPARE(rig.gear->flashedImage(), image.left(512));
+    QVERIFY(rig.button("btnFirmwareUpdate")->isEnabled());
+
+    rig.gear->setFaults(sim::Faults()); // the tool is back; the driver was never switched off
+    rig.prompts.queueOk();
+    rig.release("btnFirmwareUpdate");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.notices().size(), 2, 20000);
+    QCOMPARE(rig.prompts.notices().last(), QString("Firmware update successfully."));
+    QCOMPARE(rig.gear->flashedImage(), image);
+    QCOMPARE(rig.gear->infoItems().value(5), quint32(image.size()));
+    QVERIFY(!rig.gear->baudRateSet());
+    QVERIFY(rig.prompts.unexpected().isEmpty());
 }
 
 void TestFirmware::dialogEnterOperations()

@@ -5,7 +5,7 @@
 #include "cli/clienvironment.h"
 #include "cli/clilink.h"
 #include "cli/exitcode.h"
-#include "production/firmwareupdate.h"
+#include "core/firmware/firmwareupdate.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,8 @@
 #pragma once
-// A firmware update as nelo-cli runs it, for `flash` and for the production
-// line: the file checked against the family before any driver is touched,
-// then the download and the firmware information of a driver in update mode.
+// The firmware update as the update dialog, `nelo-cli flash` and the
+// production line all run it: the file checked against the family before any
+// driver is touched, then the download and the firmware information of a
+// driver in update mode, and the recovery of a download that was cut off.
 
 #include "core/common/familytable.h"
 #include "core/firmware/hexfile.h"
@@ -37,11 +38,33 @@ enum class Result {
     ToolLost,         // the tool's port went away: nothing more could be sent
 };
 
+// The steps of an update, for a front that runs them on different threads.
+// The erase and the download (`progress` hears each block's percentage).
+// After a failure the line is recovered: the baud rate reset and, when the
+// tool stays silent, a bootloader left waiting inside a block released. Done,
+// DownloadFailed, BootloaderStuck or ToolLost; the record of the traffic
+// says why it failed.
+Result transfer(UARTSerial &link, const QByteArray &app, const std::function<void(int)> &progress);
+// After a good transfer: the firmware information of the bootloader `kind`,
+// ending with the baud-rate reset (`written` is called once every item was
+// acknowledged). Done, InfoFailed or ToolLost.
+Result writeInformation(UARTSerial &link, BootloaderKind kind, const QByteArray &info,
+                        const std::function<void()> &written);
+
 // On a driver in update mode: baud rate, erase and download (`progress` hears
 // each block's percentage), then the firmware information (`progress` hears
 // 100 once it is written). Leaves update mode only on success.
 Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &image,
                 const std::function<void(int)> &progress);
+
+// Before an operation on a tool that may be gone or held by a cut download:
+// a lost tool's port is opened again when the tool is back (a serial port or
+// a network tool), and a tool that does not answer its check is freed from a
+// bootloader waiting inside a block. True when the tool answers.
+bool recoverTool(UARTSerial &link);
+// On `port`, which the link opens and closes again: ends the wait of a
+// bootloader cut off in a block there. False when the port cannot be opened.
+bool releasePort(UARTSerial &link, const QString &port);
 // The operator's message for a failure (empty for Done).
 QString failureText(Result result);
 
