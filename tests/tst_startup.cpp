@@ -551,11 +551,13 @@ void TestStartup::detectScansAgain_data()
     QTest::newRow("no tool at all: the scan's lines, then the tool lost")
         << false << QStringList() << nothing << nothing + QStringList{"The tool have been lost."};
     const QString missing = QStringLiteral("/nonexistent/ttyUSB9");
-    const QStringList named{"Start scan all connected ports.", "Start detect port: " + missing + " ",
-                            "Port: " + missing + ": no such port"};
+    const QStringList named = QStringList{"Start scan all connected ports.",
+                                          "Start detect port: " + missing + " ",
+                                          "Port: " + missing + ": no such port"}
+                              + silentPort + QStringList{"Can not find the tool."};
     QTest::newRow("named port that does not exist")
-        << false << QStringList{missing} << named + silentPort + QStringList{"Can not find the tool."}
-        << named + silentPort + QStringList{"Can not find the tool.", "The tool have been lost."};
+        << false << QStringList{missing} << named
+        << named + QStringList{"The tool have been lost."};
 }
 
 // Detect after a start-up that found no tool scans the ports again (the named
