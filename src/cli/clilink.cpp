@@ -40,20 +40,24 @@ CliLink::~CliLink()
     m_link->StopScanSerialDetect();
 }
 
-bool CliLink::findTool()
+bool CliLink::findTool(bool releaseHeld)
 {
     m_link->setOperation(QStringLiteral("find the tool"));
     if (!m_namedPort.isEmpty()) {
         // The port the operator named is tried at once, present in the
-        // system's list or not (a pseudo-terminal never is).
-        m_link->scanPorts({m_namedPort});
+        // system's list or not (a pseudo-terminal never is). On it a wrong
+        // answer may be the bootloader's refusal of a block that the check
+        // itself completed.
+        m_link->scanPorts({m_namedPort}, releaseHeld ? heldPortHandler(true)
+                                                     : UARTSerial::HeldPortHandler());
     } else {
         // The ports of the system, as the watcher lists them first. A
         // system without any serial port lists none; the scan then finds
         // nothing, as it should.
         m_link->StartScanSerialDetect();
         m_link->waitForPortList(FirstListWaitMs);
-        m_link->ScanALLPorts();
+        m_link->ScanALLPorts(releaseHeld ? heldPortHandler(false)
+                                         : UARTSerial::HeldPortHandler());
     }
     if (m_verbose) {
         for (const QString &line : passedOver())
@@ -62,23 +66,19 @@ bool CliLink::findTool()
     return m_link->ConnectedState;
 }
 
-bool CliLink::releaseSilentPorts()
+UARTSerial::HeldPortHandler CliLink::heldPortHandler(bool wrongReplyToo)
 {
-    bool any = false;
-    for (const PortProbe &probe : m_link->lastScan()) {
-        // A port that stays silent may be held by a bootloader waiting inside
-        // a block. On the port the operator named, a wrong answer may be the
-        // bootloader's refusal of a block that the check itself completed.
-        const bool held = probe.outcome == PortProbe::NoReply
-                          || (probe.outcome == PortProbe::WrongReply && probe.port == m_namedPort);
-        if (!held)
-            continue;
+    const UARTSerial::HeldPortHandler release =
+        FirmwareUpdate::releaseHeldPort(*m_link, wrongReplyToo);
+    return [this, release](const QString &port, PortProbe::Outcome outcome) {
+        const QString operation = m_link->operation();
         m_link->setOperation(QStringLiteral("release a waiting bootloader"));
         if (m_verbose)
-            m_output.err() << "releasing a bootloader that may wait on " << probe.port << '\n';
-        any = FirmwareUpdate::releasePort(*m_link, probe.port) || any;
-    }
-    return any;
+            m_output.err() << "releasing a bootloader that may wait on " << port << '\n';
+        const bool released = release(port, outcome);
+        m_link->setOperation(operation);
+        return released;
+    };
 }
 
 QStringList CliLink::passedOver() const

@@ -156,43 +156,33 @@ Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &ima
     return result;
 }
 
+UARTSerial::HeldPortHandler releaseHeldPort(UARTSerial &link, bool wrongReplyToo)
+{
+    return [&link, wrongReplyToo](const QString &, PortProbe::Outcome outcome) {
+        if (outcome != PortProbe::NoReply && !wrongReplyToo)
+            return false;
+        link.note(noteText("releasing a bootloader that may wait inside a block"));
+        Bootloader::releaseBlockWait(link);
+        return true;
+    };
+}
+
 bool recoverTool(UARTSerial &link)
 {
     if (link.toolPortLost()) {
         const QString port = link.portName();
         if (port.isEmpty())
             return false;
-        // The tool is back on the port it was found on, or it is not.
-        link.scanPorts({port});
-        if (link.ConnectedState)
-            return true;
-        const QList<PortProbe> probes = link.lastScan();
-        const bool answered = !probes.isEmpty() && probes.last().outcome != PortProbe::NotOpened
-                              && probes.last().outcome != PortProbe::NotWritten;
-        // The port opens, but the bootloader takes the check as block bytes
-        // (or the check completes the block and its refusal comes back).
-        if (!answered || !releasePort(link, port))
-            return false;
-        link.scanPorts({port});
+        // The tool is back on the port it was found on, or it is not; the
+        // bootloader may take the check as block bytes (or the check may
+        // complete the block, and its refusal come back).
+        link.scanPorts({port}, releaseHeldPort(link, true));
         return link.ConnectedState;
     }
     if (Bootloader::toolAnswers(link))
         return true;
     Bootloader::releaseBlockWait(link);
     return Bootloader::toolAnswers(link);
-}
-
-bool releasePort(UARTSerial &link, const QString &port)
-{
-    Transport &transport = link.Port();
-    if (!transport.open(port, UARTSerial::DefaultReadTimeoutMs)) {
-        transport.close();
-        return false;
-    }
-    link.note(noteText("releasing a bootloader that may wait inside a block"));
-    Bootloader::releaseBlockWait(link);
-    transport.close();
-    return true;
 }
 
 QString failureText(Result result)

@@ -6,11 +6,10 @@
 
 #include "core/common/familytable.h"
 #include "core/firmware/hexfile.h"
+#include "core/link/uartdrv.h"
 
 #include <QString>
 #include <functional>
-
-class UARTSerial;
 
 namespace FirmwareUpdate {
 
@@ -62,9 +61,10 @@ Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &ima
 // a network tool), and a tool that does not answer its check is freed from a
 // bootloader waiting inside a block. True when the tool answers.
 bool recoverTool(UARTSerial &link);
-// On `port`, which the link opens and closes again: ends the wait of a
-// bootloader cut off in a block there. False when the port cannot be opened.
-bool releasePort(UARTSerial &link, const QString &port);
+// For a scan of the ports (UARTSerial::scanPorts): on a port where the tool
+// stays silent (and, with `wrongReplyToo`, where it answers wrongly), ends
+// the wait of a bootloader cut off in a block there.
+UARTSerial::HeldPortHandler releaseHeldPort(UARTSerial &link, bool wrongReplyToo);
 // The operator's message for a failure (empty for Done).
 QString failureText(Result result);
 

@@ -405,7 +405,7 @@ void UARTSerial::CheckPortConnectedState()
     }
 }
 
-void UARTSerial::ScanALLPorts()
+void UARTSerial::ScanALLPorts(const HeldPortHandler &whenHeld)
 {
     if (!watcherRunning()) {
         emit SigLogMSG(tr("Serial scan thread has been closed."));
@@ -419,10 +419,29 @@ void UARTSerial::ScanALLPorts()
         if (!ports.contains(name))
             ports.append(name);
     }
-    scanPorts(ports);
+    scanPorts(ports, whenHeld);
 }
 
-void UARTSerial::scanPorts(const QStringList &ports)
+PortProbe::Outcome UARTSerial::checkOpenPort(const QString &shown)
+{
+    Transport &port = *m_seams.transport;
+    if (!port.discardInput() || !port.write(ToolFrame::CMDCheckTool()))
+        return PortProbe::NotWritten;
+    noteSent(ToolFrame::CMDCheckTool());
+    const QByteArray reply = WaitForAck(5);
+    if (reply.isEmpty()) {
+        emit SigLogMSG(tr("Port: ") + shown + tr("response time out."));
+        return PortProbe::NoReply;
+    }
+    if (isGoodReply(reply)) {
+        emit SigLogMSG(tr("Port: ") + shown + tr("has been detected successfully"));
+        return PortProbe::Found;
+    }
+    emit SigLogMSG(tr("Port: ") + shown + tr("response error."));
+    return PortProbe::WrongReply;
+}
+
+void UARTSerial::scanPorts(const QStringList &ports, const HeldPortHandler &whenHeld)
 {
     emit SigLogMSG(tr("Start scan all connected ports."));
     QMutexLocker lock(&m_lock);
@@ -460,22 +479,14 @@ void UARTSerial::scanPorts(const QStringList &ports)
                                + portProbeText(probes.last()));
             continue;
         }
-        if (!port.discardInput() || !port.write(ToolFrame::CMDCheckTool())) {
-            probed(name, PortProbe::NotWritten);
-            port.close();
-            continue;
-        }
-        noteSent(ToolFrame::CMDCheckTool());
-        const QByteArray reply = WaitForAck(5);
-        if (reply.isEmpty()) {
-            probed(name, PortProbe::NoReply);
-            emit SigLogMSG(tr("Port: ") + shown + tr("response time out."));
-            port.close();
-            continue;
-        }
-        if (isGoodReply(reply)) {
-            probed(name, PortProbe::Found);
-            emit SigLogMSG(tr("Port: ") + shown + tr("has been detected successfully"));
+        PortProbe::Outcome outcome = checkOpenPort(shown);
+        // Freed on the port as it is: a device server that serves one
+        // connection at a time may not take a new one at once.
+        const bool held = outcome == PortProbe::NoReply || outcome == PortProbe::WrongReply;
+        if (held && whenHeld && whenHeld(name, outcome) && port.isOpen())
+            outcome = checkOpenPort(shown);
+        probed(name, outcome);
+        if (outcome == PortProbe::Found) {
             {
                 QMutexLocker scanLock(&m_scanMutex);
                 m_portName = name;
@@ -487,8 +498,6 @@ void UARTSerial::scanPorts(const QStringList &ports)
             ConnectedState = true;
             return;
         }
-        probed(name, PortProbe::WrongReply);
-        emit SigLogMSG(tr("Port: ") + shown + tr("response error."));
         port.close();
     }
     emit SigLogMSG(tr("Can not find the tool."));

@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The seams the link works through; each real by default.
@@ -143,11 +144,15 @@ public:
 
     void StartScanSerialDetect();
     void StopScanSerialDetect();
+    // Called by a scan, with the port still open, where the tool check was
+    // not answered or answered wrongly (`outcome`): true when it did
+    // something that may free the line (the check is then sent once more).
+    using HeldPortHandler = std::function<bool(const QString &port, PortProbe::Outcome outcome)>;
     // The scan of the ports the running watcher lists, the named ones first.
-    void ScanALLPorts();
+    void ScanALLPorts(const HeldPortHandler &whenHeld = {});
     // The scan: tries each port in order with the tool check and keeps the
     // first where the tool answers open as the link's port.
-    void scanPorts(const QStringList &ports);
+    void scanPorts(const QStringList &ports, const HeldPortHandler &whenHeld = {});
     bool watcherRunning() const;
     // The port names of the watcher's latest list (empty when no watcher runs).
     QStringList watchedPorts() const;
@@ -183,6 +188,8 @@ private:
                 const QByteArray &previous = QByteArray(), const QString &port = QString());
     // Labels, numbers and keeps a record, and tells the listeners.
     void keep(LinkFrame &f);
+    // The tool check on the open port, its log line, and what it found.
+    PortProbe::Outcome checkOpenPort(const QString &shown);
 
     LinkSeams m_seams;
     QRecursiveMutex m_lock;
