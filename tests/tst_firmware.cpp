@@ -1113,6 +1113,10 @@ void TestFirmware::dialogCutDownloadCompletesOnSecondPress()
     QCOMPARE(rig.gear->flashedImage(), image);
     QCOMPARE(rig.gear->infoItems().value(5), quint32(image.size()));
     QVERIFY(!rig.gear->baudRateSet());
+    // The port opened again is no lost tool: its first silent check says so
+    // no more than its frames, which all went out.
+    QVERIFY2(rig.link->history().lines().filter("nothing sent").isEmpty(),
+             qPrintable(rig.link->history().lines().join('\n')));
     QVERIFY(rig.prompts.unexpected().isEmpty());
 }
 

@@ -479,6 +479,12 @@ void UARTSerial::scanPorts(const QStringList &ports, const HeldPortHandler &when
                                + portProbeText(probes.last()));
             continue;
         }
+        {
+            // A port that opens is a fresh start: its silence is no loss of
+            // the tool found before.
+            QMutexLocker recordLock(&m_recordMutex);
+            m_toolGone = false;
+        }
         PortProbe::Outcome outcome = checkOpenPort(shown);
         // Freed on the port as it is: a device server that serves one
         // connection at a time may not take a new one at once.
@@ -490,10 +496,6 @@ void UARTSerial::scanPorts(const QStringList &ports, const HeldPortHandler &when
             {
                 QMutexLocker scanLock(&m_scanMutex);
                 m_portName = name;
-            }
-            {
-                QMutexLocker recordLock(&m_recordMutex);
-                m_toolGone = false;
             }
             ConnectedState = true;
             return;
