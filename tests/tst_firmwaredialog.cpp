@@ -9,10 +9,15 @@
 #include "core/firmware/hexfile.h"
 #include "core/firmware/hexreaderthread.h"
 #include "ui/driverwin/main81.h"
+#include "core/link/routedtransport.h"
+#include "sim/lineport.h"
 #include "sim/simdevice.h"
 #include "support/bootrig.h"
 #include "support/gearfaults.h"
 #include "support/queuedprompts.h"
+#ifdef Q_OS_UNIX
+#include "support/tcptoolserver.h"
+#endif
 
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -107,6 +112,7 @@ private slots:
     void dialogToolGoneAndBack();
     void dialogCutDownloadCompletesOnSecondPress_data();
     void dialogCutDownloadCompletesOnSecondPress();
+    void dialogCutOverTcpCompletesOnSecondPress();
     void dialogEnterOperations();
     void dialogCannotBeLeftDuringDownload_data();
     void dialogCannotBeLeftDuringDownload();
@@ -348,6 +354,66 @@ void TestFirmwareDialog::dialogCutDownloadCompletesOnSecondPress()
     QVERIFY2(rig.link->history().lines().filter("nothing sent").isEmpty(),
              qPrintable(rig.link->history().lines().join('\n')));
     QVERIFY(rig.prompts.unexpected().isEmpty());
+}
+
+// The same over a network tool whose connection drops inside a block: the
+// second press connects again and completes the update.
+void TestFirmwareDialog::dialogCutOverTcpCompletesOnSecondPress()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the network tool in the test's process needs POSIX sockets");
+#else
+    auto line = std::make_shared<sim::LinePort>(QVector<sim::Family>{sim::Family::ThreeChannel});
+    sim::Faults cut;
+    cut.toolStopInBlock = 2;
+    cut.toolStopAfterBlockBytes = 400;
+    cut.toolStopVanishes = true;
+    line->setFaults(cut);
+    line->setUpdateMode(true);
+    line->plug(true);
+    sim::SimDevice *driver = nullptr;
+    line->beforeFrame = [&driver](sim::SimDevice &device) { driver = &device; };
+    TcpToolServer server(line);
+    server.cutOnlyTheConnection();
+    QVERIFY(server.start());
+    LinkSeams seams;
+    seams.clock = server.clock();
+    seams.transport = server.transport(std::make_shared<RoutedTransport>());
+    seams.catalogue = std::make_shared<sim::ListPortCatalogue>();
+    UARTSerial link(seams);
+    link.scanPorts({server.name()});
+    QVERIFY(link.ConnectedState);
+    PowerPrompts prompts;
+    windowBL81 dialog(link, prompts);
+    QTemporaryDir dir;
+    const QByteArray image = pattern(5 * 512);
+    const QString path = dir.filePath("fw.hex");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(hexText(image, HexFile::AppWindowStartR3C, infoArea(quint32(image.size()), 10)));
+    file.close();
+    prompts.queuePath(QueuedPrompts::Kind::OpenFile, path);
+    auto *browse = dialog.findChild<QPushButton *>("btnChooseFile");
+    auto *update = dialog.findChild<QPushButton *>("btnFirmwareUpdate");
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(browse->text(), QString("Browse"), 5000);
+
+    prompts.queueOk();
+    QTest::mouseClick(update, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.notices().size(), 1, 20000);
+    QVERIFY2(prompts.notices().first().contains("Connect the tool again"),
+             qPrintable(prompts.notices().first()));
+    QVERIFY(driver);
+    QCOMPARE(driver->flashedImage(), image.left(2 * 512));
+
+    line->setFaults(sim::Faults()); // the device server takes connections again
+    prompts.queueOk();
+    QTest::mouseClick(update, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.notices().size(), 2, 20000);
+    QCOMPARE(prompts.notices().last(), QString("Firmware update successfully."));
+    QCOMPARE(driver->flashedImage(), image);
+    QVERIFY(prompts.unexpected().isEmpty());
+#endif
 }
 
 void TestFirmwareDialog::dialogEnterOperations()
