@@ -229,9 +229,8 @@ void TestFirmwareDialog::dialogEmptyAndBadFiles()
     const int sumAt = damaged.indexOf('\n', damaged.indexOf(":10400000")) - 2;
     damaged[sumAt] = damaged.at(sumAt) == '0' ? '1' : '0';
     QVERIFY(rig.load(damaged, true));
-    QCOMPARE(rig.prompts.notices(), (QStringList{"The file is empty.",
-                                                 "Could not load hex file.Pleaes check the format.",
-                                                 "Could not load hex file.Pleaes check the format."}));
+    const QString cannotLoad = QStringLiteral("Could not load hex file.Pleaes check the format.");
+    QCOMPARE(rig.prompts.notices(), (QStringList{"The file is empty.", cannotLoad, cannotLoad}));
     QCOMPARE(rig.dialog->AppFlashSize, 0u);
     QCOMPARE(rig.edit("lineEditFileSize")->text(), QString());
     QCOMPARE(rig.edit("lineEditCheckSum")->text(), QString());
