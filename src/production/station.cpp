@@ -3,7 +3,7 @@
 #include "core/addon/daliconfig.h"
 #include "core/driver/settingsmap.h"
 #include "core/firmware/blprotocol.h"
-#include "production/firmwareupdate.h"
+#include "core/firmware/firmwareupdate.h"
 #include "core/link/bankaccess.h"
 #include "core/link/clock.h"
 #include "core/report/reportlayout.h"

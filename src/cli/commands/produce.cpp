@@ -7,7 +7,7 @@
 #include "cli/exitcode.h"
 #include "cli/statusboard.h"
 #include "core/common/programversion.h"
-#include "production/firmwareupdate.h"
+#include "core/firmware/firmwareupdate.h"
 #include "production/productionline.h"
 #include "production/productionlog.h"
 #include "production/profileapply.h"

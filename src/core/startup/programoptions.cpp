@@ -18,8 +18,9 @@ ProgramDeclaration neloProgram()
     p.summary = neloText("programming tool for DALI LED drivers");
     p.description = QStringList{
         neloText("The programming tool for DALI LED drivers. Connect the DALI interface tool "
-                 "before you start it: it scans the serial ports once, at start-up, and keeps "
-                 "the first port whose device answers the tool check. On Linux your user must "
+                 "before you start it: it scans the serial ports at start-up, and again when "
+                 "Detect is pressed while no tool was found, and keeps the first port whose "
+                 "device answers the tool check. On Linux your user must "
                  "be in the dialout group to open serial ports (sudo usermod -aG dialout $USER, "
                  "then log in again). nelo-cli runs the same exchanges from a terminal.")};
     ProgramOption port{QStringLiteral("--port"), QStringLiteral("NAME"),
