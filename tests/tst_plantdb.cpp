@@ -258,7 +258,7 @@ void TestPlantDb::initDbRefusals_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     const QString db = "postgresql://owner@%2Ftmp%2Fnowhere/plant";
-    QTest::newRow("no --db") << QStringList{} << "--db is required";
+    QTest::newRow("no --db") << QStringList{} << "--db FILE|postgresql://... is required";
     QTest::newRow("quote in a role")
         << QStringList{"--db", db, "--line-role", "x\"; DROP TABLE records; --"}
         << "--line-role takes a plain role name";

@@ -21,7 +21,8 @@ QString trTarget(const char *text)
 
 QString passwordRefusal()
 {
-    return trTarget("the database URL must not hold a password; give it in PGPASSWORD or ~/.pgpass");
+    return trTarget("the database URL must not hold a password; "
+                    "give it in PGPASSWORD or ~/.pgpass");
 }
 
 // The libpq parameters a --db URL may carry: those of the connection itself.
@@ -112,7 +113,8 @@ bool parseUrlParameters(const QString &query, QList<QPair<QString, QString>> *pa
                               "or control characters")
                                .arg(key)
                      : allowed == QStringList{QStringLiteral("#")}
-                         ? trTarget("the database URL's parameter %1 takes a whole number").arg(key)
+                         ? trTarget("the database URL's parameter %1 takes a whole number")
+                               .arg(key)
                          : trTarget("the database URL's parameter %1 takes one of %2")
                                .arg(key, allowed.join(QStringLiteral(", ")));
             return false;
@@ -177,7 +179,8 @@ bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QStr
         target->file = argument.isEmpty() ? QString::fromLatin1(DefaultDatabaseFile) : argument;
         return true;
     }
-    const QString form = trTarget("the database must be a file or postgresql://USER@HOST[:PORT]/DBNAME");
+    const QString form =
+        trTarget("the database must be a file or postgresql://USER@HOST[:PORT]/DBNAME");
     if (rest.isEmpty()) {
         *error = form;
         return false;

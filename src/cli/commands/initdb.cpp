@@ -62,7 +62,7 @@ int initDb(CliEnvironment &env, const Global &, const QStringList &args)
     if (!p.words.isEmpty())
         return io.fail(ExitCode::Usage, prefix + tr("takes no arguments"));
     if (p.value("--db").isEmpty())
-        return io.fail(ExitCode::Usage, prefix + tr("--db is required"));
+        return io.fail(ExitCode::Usage, prefix + tr("--db FILE|postgresql://... is required"));
     DatabaseTarget target;
     QString error;
     if (!parseDatabaseArgument(p.value("--db"), &target, &error))
@@ -116,10 +116,14 @@ CliCommand initDbCommand()
     CliCommand c;
     c.name = QLatin1String(InitDbName);
     c.summary = QStringLiteral("set up a records database: its schema and its roles");
+    ProgramOption db{QStringLiteral("--db"),
+                     QStringLiteral("FILE|postgresql://USER@HOST[:PORT]/DBNAME"),
+                     QStringLiteral("the database, as for produce; USER is the owner of the "
+                                    "database"),
+                     V::File};
+    db.required = true;
     c.options = {
-        {QStringLiteral("--db"), QStringLiteral("FILE|postgresql://USER@HOST[:PORT]/DBNAME"),
-         QStringLiteral("the database, as for produce; USER is the owner of the database"),
-         V::File},
+        db,
         {QStringLiteral("--line-role"), QStringLiteral("NAME"),
          QStringLiteral("the role the production lines log in as (default %1)")
              .arg(roles.line),
