@@ -219,8 +219,12 @@ void TestPlantDb::initDb()
     QVERIFY2(freshDatabase("setup", &why), qPrintable(why));
     CliRig::Run r = cli({"init-db", "--db", url("setup", Owner), "--print-sql"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains("schema version 2 ready"), qPrintable(r.err));
+    // Nothing but SQL and its comments, for psql -f.
+    for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith("-- ") || line.endsWith(';'), qPrintable(line));
     for (const char *text :
-         {"schema version 2 ready", "CREATE ROLE \"nelo_line\" LOGIN;",
+         {"CREATE ROLE \"nelo_line\" LOGIN;",
           "CREATE ROLE \"nelo_reader\" LOGIN;",
           "GRANT UPDATE (ended) ON TABLE \"public\".runs TO \"nelo_line\";",
           "\\password nelo_line"})

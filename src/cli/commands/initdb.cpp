@@ -80,10 +80,14 @@ int initDb(CliEnvironment &env, const Global &, const QStringList &args)
     ProductionDatabase db;
     if (!db.open(target, &error))
         return io.fail(ExitCode::FileError, error);
-    io.out() << tr("%1: schema version %2 ready")
-                    .arg(target.display())
-                    .arg(ProductionDatabase::SchemaVersion)
-             << '\n';
+    const QString ready = tr("%1: schema version %2 ready")
+                              .arg(target.display())
+                              .arg(ProductionDatabase::SchemaVersion);
+    // With --print-sql stdout is SQL alone, for psql -f.
+    if (p.has("--print-sql"))
+        io.note(ready);
+    else
+        io.out() << ready << '\n';
     if (!postgres)
         return ExitCode::Success;
     if (p.has("--print-sql")) {
