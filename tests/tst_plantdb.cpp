@@ -253,6 +253,16 @@ void TestPlantDb::initDb()
                                       "'', '[]')"),
              QString());
     QCOMPARE(tryAs("setup", "audit", "DELETE FROM runs"), QStringLiteral("42501"));
+
+    // An SQLite file gets its tables, and no roles.
+    r = cli({"init-db", "--db", "station.db"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("station.db: schema version 2 ready\n"));
+    DatabaseTarget file;
+    QVERIFY(parseDatabaseArgument("station.db", &file, &why));
+    ProductionDatabase station;
+    QVERIFY2(station.openForReading(file, &why), qPrintable(why));
+    QCOMPARE(station.schemaVersion(&why), int(ProductionDatabase::SchemaVersion));
 }
 
 // What init-db refuses before it connects: a role name that is no plain
