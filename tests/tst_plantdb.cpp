@@ -495,7 +495,7 @@ void TestPlantDb::recordsOverIpv6()
         record.time = run.start;
         record.station = "A";
         record.identification = "ID-over-v6";
-        record.passed = true;
+        record.result = RecordResult::Pass;
         QVERIFY2(db.addRecord(record, &why), qPrintable(why));
     }
     const QString v6 = m_pg->ipv6Url("v6");

@@ -75,6 +75,7 @@ private slots:
     void driverRemovedMidApply();
     void interruptDuringDownload();
     void toolUnplugged();
+    void toolPulledMidApply_data();
     void toolPulledMidApply();
     void bootloaderHangs();
     void driverInUpdateMode_data();
@@ -487,16 +488,26 @@ void TestProduce::toolUnplugged()
     QCOMPARE(CsvText::read(m_dir->filePath("log.csv")).size(), 2);
 }
 
+void TestProduce::toolPulledMidApply_data()
+{
+    QTest::addColumn<QString>("name"); // empty: the port's
+    for (const char *name : {"", "%1", "L%2 \"S\xc3\xbc" "d\"", "<b>&amp;, %4"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
 // The tool pulled out while a driver is programmed: the row blames the tool,
-// not the driver, the station ends with its tool-lost message, and the run
-// with the tool-lost status.
+// not the driver (a station fault, no failure), the station ends with its
+// tool-lost message, and the run with the tool-lost status. The summary
+// names the station as it was given.
 void TestProduce::toolPulledMidApply()
 {
+    QFETCH(QString, name);
     const QString port = "ttyA";
+    const QString station = name.isEmpty() ? port : name;
     const auto line = addLine(port, {R1c});
     bool pulled = false;
-    const int code = produce({"--profile", "configNELO_R1D.ini", "--port", port, "--log",
-                              "log.csv"},
+    const int code = produce({"--profile", "configNELO_R1D.ini", "--port",
+                              name.isEmpty() ? port : name + "=" + port, "--log", "log.csv"},
                              [&](const QString &text) {
                                  if (!pulled && text.endsWith(": applying the profile")) {
                                      line->pullTool();
@@ -505,13 +516,18 @@ void TestProduce::toolPulledMidApply()
                              });
     QVERIFY(pulled);
     QVERIFY2(code == 3, qPrintable(m_out));
-    QVERIFY2(m_out.contains("station " + port + ": the DALI interface tool on " + port
+    QVERIFY2(m_out.contains("station " + station + ": the DALI interface tool on " + station
                             + " stopped answering (unplugged?); this station stops\n"),
+             qPrintable(m_out));
+    QVERIFY2(m_out.contains("summary:\nstation " + station + ": 0 passed, 0 failed, 1 cut off "
+                            "by station faults, tool lost\ntotal: 0 passed, 0 failed, 1 cut "
+                            "off by station faults\n"),
              qPrintable(m_out));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(1), station);
     QCOMPARE(rows.at(1).mid(8, 3),
-             (QStringList{"fail", "apply", "the DALI interface tool was lost"}));
+             (QStringList{"fault", "apply", "the DALI interface tool was lost"}));
 }
 
 // A download after which the bootloader hangs and silences the tool: a failed
@@ -669,7 +685,7 @@ void TestProduce::postgresTwoLinesAtOnce()
                        && row.mid(2, 5)
                               == QStringList{r.family, r.productIndex, r.gtin, r.identification,
                                              r.firmwareVersion}
-                       && row.at(8) == (r.passed ? "pass" : "fail")
+                       && row.at(8) == RecordResults::text(r.result)
                        && row.at(13) == (r.identityKnown ? "1" : "0");
         QVERIFY2(matches >= 1, qPrintable(r.station + " " + time));
         duplicates += r.duplicate;

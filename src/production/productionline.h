@@ -21,7 +21,7 @@ struct Outcome
     int passed = 0;
     int failed = 0;
     int stopped = 0; // left unfinished by the operator's stop: neither passed nor failed
-    int cutOff = 0; // failed because their station's tool was lost
+    int faults = 0;  // cut off by their station's tool or records: neither passed nor failed
     bool toolLost = false;
     bool recordBroken = false;
 };

@@ -16,18 +16,19 @@
 #include <QUuid>
 #include <QVariant>
 
-QString DriverRecord::resultText(bool passed, bool stopped)
-{
-    if (passed)
-        return QStringLiteral("pass");
-    return stopped ? QString::fromLatin1(StoppedResult) : QStringLiteral("fail");
-}
+#include <tuple>
 
 namespace {
 
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ProductionDatabase", text);
+}
+
+// A result as an SQL literal; the texts are the program's own.
+QString sqlResult(RecordResult result)
+{
+    return QLatin1Char('\'') + RecordResults::text(result) + QLatin1Char('\'');
 }
 
 // Sorts as text: the filter and the export order compare these.
@@ -356,7 +357,7 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
         return failed(sqlReason(query.lastError()));
 
     bool duplicate = record.duplicate;
-    if (!duplicate && record.passed && !record.identification.isEmpty()) {
+    if (!duplicate && record.result == RecordResult::Pass && !record.identification.isEmpty()) {
         // PostgreSQL reads what others committed before each statement:
         // two stations recording the same number at once would each find
         // none passed. A lock on the number, held to the commit, puts them
@@ -368,7 +369,8 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
                 return failed(sqlReason(query.lastError()));
         }
         query.prepare(QStringLiteral("SELECT COUNT(*) FROM records "
-                                     "WHERE identification = ? AND result = 'pass'"));
+                                     "WHERE identification = ? AND result = ")
+                      + sqlResult(RecordResult::Pass));
         query.addBindValue(record.identification);
         if (!query.exec() || !query.next())
             return failed(sqlReason(query.lastError()));
@@ -380,7 +382,7 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
     row.recordId = record.recordId;
     row.runId = record.runId;
     row.time = localText(record.time);
-    row.result = record.result();
+    row.result = RecordResults::text(record.result);
     row.duplicate = duplicate;
     QStringList names, marks;
     for (const RecordColumn *c = RecordColumns::begin(); c != RecordColumns::end(); ++c) {
@@ -429,8 +431,9 @@ bool ProductionDatabase::identificationPassed(const QString &identification, boo
     if (identification.isEmpty())
         return true;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM records WHERE identification = ? AND result = 'pass'"));
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM records WHERE identification = ? "
+                                 "AND result = ")
+                  + sqlResult(RecordResult::Pass));
     query.addBindValue(identification);
     if (!query.exec() || !query.next())
         return fail(tr("cannot look up the identification number"),
@@ -451,8 +454,8 @@ bool ProductionDatabase::records(const RecordFilter &filter, QVector<DriverRecor
             r.recordId = row.recordId;
             r.runId = row.runId;
             r.time = fromText(row.time);
-            r.passed = row.result == QLatin1String("pass");
-            r.stopped = row.result == QLatin1String(DriverRecord::StoppedResult);
+            if (!RecordResults::fromText(row.result, &r.result))
+                r.result = RecordResult::Fail;
             records->append(r);
             return true;
         },
@@ -482,6 +485,7 @@ void YieldCount::add(const YieldCount &other)
     passed += other.passed;
     failed += other.failed;
     stopped += other.stopped;
+    faults += other.faults;
     drivers += other.drivers;
     firstPass += other.firstPass;
     finalPass += other.finalPass;
@@ -641,6 +645,174 @@ bool ProductionDatabase::span(const RecordFilter &filter, RecordSpan *span, QStr
     return true;
 }
 
+namespace {
+
+// A tally's place: the station and the hour, "yyyy-MM-ddTHH" as the record's
+// own time text has it.
+struct CellKey
+{
+    QString station, hour;
+    bool operator<(const CellKey &o) const
+    {
+        return std::tie(station, hour) < std::tie(o.station, o.hour);
+    }
+};
+
+// The hour's counts and the offset its time texts carry ("+01:00", "Z"). An
+// hour recorded in two offsets (the hour the clocks go back) is counted as
+// one, at the least of them: grouping by the offset too would cost the
+// index order the tallies are read in.
+struct HourCount
+{
+    QString offset;
+    YieldCount count;
+};
+
+void addResult(YieldCount &c, const QString &text, qint64 n)
+{
+    RecordResult result = RecordResult::Fail;
+    RecordResults::fromText(text, &result);
+    switch (result) {
+    case RecordResult::Pass:
+        c.passed += n;
+        break;
+    case RecordResult::Stopped:
+        c.stopped += n;
+        break;
+    case RecordResult::Fault:
+        c.faults += n;
+        break;
+    case RecordResult::Fail:
+        c.failed += n;
+        break;
+    }
+}
+
+bool isVerdict(const QString &text)
+{
+    return text == RecordResults::text(RecordResult::Pass)
+           || text == RecordResults::text(RecordResult::Fail);
+}
+
+// Everything but the drivers in one pass over the records, in the order of
+// the index that holds these columns: records by station, hour and result,
+// failures by step, records by run (for the work orders), and the
+// duplicates. Each record of a pass or a failure is first counted as a
+// driver of its own: so it is for a number recorded once and for a record
+// without a known identity.
+bool tallyCells(QSqlQuery &query, const QString &clause, const QVariantList &values,
+                QMap<CellKey, HourCount> *cells, QMap<qint64, YieldCount> *runs,
+                QMap<QString, qint64> *steps, qint64 *duplicates)
+{
+    const QString sql =
+        QStringLiteral("SELECT r.station, substr(r.time, 1, 13), r.result, r.step, r.run_id, "
+                       "MIN(substr(r.time, 20)), COUNT(*), "
+                       "SUM(CASE WHEN r.duplicate <> 0 THEN 1 ELSE 0 END) FROM records r")
+        + clause
+        + QStringLiteral(" GROUP BY r.station, substr(r.time, 1, 13), r.result, r.step, "
+                         "r.run_id");
+    if (!execWith(query, sql, values))
+        return false;
+    const QString pass = RecordResults::text(RecordResult::Pass);
+    const QString fail = RecordResults::text(RecordResult::Fail);
+    while (query.next()) {
+        HourCount &hour = (*cells)[{query.value(0).toString(), query.value(1).toString()}];
+        const QString offset = query.value(5).toString();
+        if (hour.offset.isEmpty() || offset < hour.offset)
+            hour.offset = offset;
+        YieldCount &c = hour.count;
+        const QString result = query.value(2).toString();
+        const qint64 n = query.value(6).toLongLong();
+        addResult(c, result, n);
+        addResult((*runs)[query.value(4).toLongLong()], result, n);
+        if (result == fail)
+            (*steps)[query.value(3).toString()] += n;
+        if (isVerdict(result)) {
+            c.drivers += n;
+            if (result == pass)
+                c.firstPass += n, c.finalPass += n;
+        }
+        *duplicates += query.value(7).toLongLong();
+    }
+    return !query.lastError().isValid();
+}
+
+// One record of a number recorded several times.
+struct DriverRecordKey
+{
+    QString utc, result;
+    CellKey cell;
+    // The first record: by time, then by result and place.
+    bool operator<(const DriverRecordKey &o) const
+    {
+        return std::tie(utc, result, cell.hour, cell.station)
+               < std::tie(o.utc, o.result, o.cell.hour, o.cell.station);
+    }
+};
+
+// A number recorded several times is one driver: its records of a pass or a
+// failure come off where they were counted, and the driver counts once, at
+// the station and hour of its first record. The numbers are found in the
+// narrow index of numbers alone, their records looked up by number; one with
+// a single record of a pass or a failure among them comes off and back
+// unchanged.
+bool tallyDrivers(QSqlQuery &query, const QString &clause, const QVariantList &values,
+                  const QString &known, QMap<CellKey, HourCount> *cells)
+{
+    const QString sql =
+        QStringLiteral("SELECT r.identification, r.time_utc, r.result, r.time, r.station "
+                       "FROM (SELECT r.identification AS number FROM records r")
+        + clause
+        + QStringLiteral(" GROUP BY r.identification HAVING COUNT(*) > 1) m "
+                         "JOIN records r ON r.identification = m.number")
+        + clause + QStringLiteral(" AND ") + known
+        + QStringLiteral(" AND r.result IN (%1, %2) ORDER BY r.identification")
+              .arg(sqlResult(RecordResult::Pass), sqlResult(RecordResult::Fail));
+    if (!execWith(query, sql, values + values))
+        return false;
+    const QString pass = RecordResults::text(RecordResult::Pass);
+    QString number;
+    DriverRecordKey first;
+    bool any = false, passes = false;
+    const auto counted = [&] {
+        if (!any)
+            return;
+        YieldCount &c = (*cells)[first.cell].count;
+        const bool firstPassed = first.result == pass;
+        c.drivers += 1;
+        c.firstPass += firstPassed ? 1 : 0;
+        c.finalPass += passes ? 1 : 0;
+        c.retests += !firstPassed && passes ? 1 : 0;
+    };
+    while (query.next()) {
+        const QString id = query.value(0).toString();
+        if (id != number || !any) {
+            counted();
+            number = id;
+            any = false;
+            passes = false;
+        }
+        const QString time = query.value(3).toString();
+        const DriverRecordKey key{query.value(1).toString(), query.value(2).toString(),
+                                  {query.value(4).toString(), time.left(13)}};
+        const bool passed = key.result == pass;
+        YieldCount &c = (*cells)[key.cell].count;
+        c.drivers -= 1;
+        if (passed)
+            c.firstPass -= 1, c.finalPass -= 1;
+        passes = passes || passed;
+        if (!any || key < first)
+            first = key;
+        any = true;
+    }
+    if (query.lastError().isValid())
+        return false;
+    counted();
+    return true;
+}
+
+} // namespace
+
 bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *tallies,
                                       QString *error)
 {
@@ -654,129 +826,31 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *
     const QString known = m_readVersion >= 2
                               ? QStringLiteral("r.identity_known <> 0 AND r.identification <> ''")
                               : QStringLiteral("r.identification <> ''");
-    QMap<QPair<QString, QString>, YieldCount> cells;
-    const auto add = [](YieldCount &c, const QString &result, qint64 n) {
-        if (result == QLatin1String("pass"))
-            c.passed += n;
-        else if (result == QLatin1String("stopped"))
-            c.stopped += n;
-        else
-            c.failed += n;
-    };
-
-    // Everything but the drivers in one pass over the records, in the order
-    // of the index that holds these columns: records by station, local hour
-    // "yyyy-MM-ddTHH" (of the record's own time text) and result, failures
-    // by step, records by run (for the work orders), and the duplicates.
-    // Each record of a pass or a failure is first counted as a driver of its
-    // own: so it is for a number recorded once and for a record without a
-    // known identity.
+    QMap<CellKey, HourCount> cells;
     QMap<qint64, YieldCount> runs;
     QMap<QString, qint64> steps;
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        const QString sql =
-            QStringLiteral("SELECT r.station, substr(r.time, 1, 13), r.result, r.step, r.run_id, "
-                           "COUNT(*), SUM(CASE WHEN r.duplicate <> 0 THEN 1 ELSE 0 END) "
-                           "FROM records r")
-            + clause
-            + QStringLiteral(" GROUP BY r.station, substr(r.time, 1, 13), r.result, r.step, "
-                             "r.run_id");
-        if (!execWith(query, sql, values))
-            return failed(query);
-        QPair<QString, QString> key;
-        YieldCount *c = nullptr;
-        while (query.next()) {
-            const QString station = query.value(0).toString();
-            const QString slot = query.value(1).toString();
-            if (!c || station != key.first || slot != key.second) {
-                key = {station, slot};
-                c = &cells[key];
-            }
-            const QString result = query.value(2).toString();
-            const qint64 n = query.value(5).toLongLong();
-            add(*c, result, n);
-            add(runs[query.value(4).toLongLong()], result, n);
-            if (result == QLatin1String("fail"))
-                steps[query.value(3).toString()] += n;
-            if (result != QLatin1String("stopped")) {
-                c->drivers += n;
-                if (result == QLatin1String("pass"))
-                    c->firstPass += n, c->finalPass += n;
-            }
-            tallies->duplicates += query.value(6).toLongLong();
-        }
-        if (query.lastError().isValid())
+        if (!tallyCells(query, clause, values, &cells, &runs, &steps, &tallies->duplicates))
             return failed(query);
     }
     for (auto it = steps.cbegin(); it != steps.cend(); ++it)
         tallies->failuresByStep.append({it.key(), it.value()});
-
-    // A number recorded several times is one driver: its records of a pass
-    // or a failure come off where they were counted, and the driver counts
-    // once, at the station and hour of its first record. That record (by
-    // time, then by result and place) is the least of "time_utc result
-    // local-hour station", fixed widths up to the station: the UTC time is
-    // 24 characters, the result 4, the hour 13. The numbers are found in
-    // the narrow index of numbers alone, their records looked up by number;
-    // one with a single record of a pass or a failure among them comes off
-    // and back unchanged.
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        const QString sql =
-            QStringLiteral("SELECT r.identification, r.time_utc, r.result, r.time, r.station "
-                           "FROM (SELECT r.identification AS number FROM records r")
-            + clause
-            + QStringLiteral(" GROUP BY r.identification HAVING COUNT(*) > 1) m "
-                             "JOIN records r ON r.identification = m.number")
-            + clause
-            + QStringLiteral(" AND %1 AND r.result <> 'stopped' ORDER BY r.identification")
-                  .arg(known);
-        if (!execWith(query, sql, values + values))
+        if (!tallyDrivers(query, clause, values, known, &cells))
             return failed(query);
-        QString number, first;
-        bool passes = false;
-        const auto counted = [&] {
-            if (first.isEmpty())
-                return;
-            YieldCount &c = cells[{first.mid(41), first.mid(28, 13)}];
-            const bool firstPassed = first.mid(24, 4) == QLatin1String("pass");
-            c.drivers += 1;
-            c.firstPass += firstPassed ? 1 : 0;
-            c.finalPass += passes ? 1 : 0;
-            c.retests += !firstPassed && passes ? 1 : 0;
-        };
-        while (query.next()) {
-            const QString id = query.value(0).toString();
-            if (id != number || first.isEmpty()) {
-                counted();
-                number = id;
-                first.clear();
-                passes = false;
-            }
-            const QString result = query.value(2).toString();
-            const QString time = query.value(3).toString();
-            const QString station = query.value(4).toString();
-            const bool passed = result == QLatin1String("pass");
-            YieldCount &c = cells[{station, time.left(13)}];
-            c.drivers -= 1;
-            if (passed)
-                c.firstPass -= 1, c.finalPass -= 1;
-            passes = passes || passed;
-            const QString key = query.value(1).toString()
-                                + (result + QLatin1String("    ")).left(4)
-                                + (time + QString(13, QLatin1Char(' '))).left(13) + station;
-            if (first.isEmpty() || key < first)
-                first = key;
-        }
-        if (query.lastError().isValid())
-            return failed(query);
-        counted();
     }
-    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
-        tallies->cells.append({it.key().first, it.key().second, it.value()});
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        const CellKey &k = it.key();
+        tallies->cells.append(
+            {k.station,
+             QDateTime::fromString(k.hour + QStringLiteral(":00:00") + it.value().offset,
+                                   Qt::ISODate),
+             it.value().count});
+    }
 
     // Records per work order: counted per run, named by the runs' table.
     if (!runs.isEmpty()) {

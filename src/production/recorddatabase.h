@@ -59,16 +59,10 @@ struct DriverRecord : RecordFields
     QString recordId;
     qint64 runId = 0;
     QDateTime time;           // start of the driver's programming
-    bool passed = false;
-    // The run was stopped (Ctrl-C) before the driver was done: neither a
-    // pass nor a failure of the driver; `step` is the step it did not begin.
-    bool stopped = false;
-
-    // The result as the log, the database and the export write it: "pass",
-    // "fail" or "stopped".
-    QString result() const { return resultText(passed, stopped); }
-    static QString resultText(bool passed, bool stopped);
-    static constexpr const char *StoppedResult = "stopped";
+    // Stopped: the run was stopped (Ctrl-C) before the driver was done, and
+    // `step` is the step it did not begin; Fault: the station's tool or
+    // records failed under it, at `step`.
+    RecordResult result = RecordResult::Fail;
 };
 
 // A run row as stored.
@@ -89,13 +83,14 @@ struct RecordFilter
 };
 
 // What the yield report counts, in one group. Records of a driver stopped
-// at the operator's request count neither as passed nor as failed, and no
-// driver is counted for them.
+// at the operator's request or cut off by a station fault count neither as
+// passed nor as failed, and no driver is counted for them.
 struct YieldCount
 {
     qint64 passed = 0;    // records
     qint64 failed = 0;
     qint64 stopped = 0;
+    qint64 faults = 0;    // cut off by their station's tool or records
     qint64 drivers = 0;   // by identification number; a record without a known identity is one
     qint64 firstPass = 0; // drivers whose first record passed
     qint64 finalPass = 0; // drivers with a passing record
@@ -116,12 +111,12 @@ struct RecordSpan
 // at the station and in the time slot of its first record.
 struct YieldTallies
 {
-    // One count per station and hour, "yyyy-MM-ddTHH" in the time of day the
-    // station recorded in (days, weeks and months are sums of hours).
+    // One count per station and hour (days, weeks and months are sums of
+    // hours); the hour's start as the station recorded it, with its offset.
     struct Cell
     {
         QString station;
-        QString slot;
+        QDateTime hour;
         YieldCount count;
     };
     QVector<Cell> cells;

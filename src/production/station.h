@@ -105,8 +105,9 @@ public:
     // Drivers the operator's stop left unfinished (neither passed nor failed).
     int stopped() const { return m_stopped; }
     bool toolLost() const { return m_toolLost; }
-    // Failed drivers whose programming the lost tool cut off.
-    int cutOff() const { return m_cutOff; }
+    // Drivers the station's equipment cut off (its tool lost, its records
+    // failed): neither passed nor failed.
+    int faults() const { return m_faults; }
     // The station could not start: its tool or its database.
     bool databaseFailed() const { return m_databaseFailed; }
     QString endMessage() const { return m_endMessage; }
@@ -137,6 +138,8 @@ private:
     // log either way; *logged says whether it is there. False when either
     // record is missing.
     bool record(const ProductionRow &row, bool databaseUsable, bool *logged, QString *error);
+    // Counts the driver's result, on the board too.
+    void count(const ProductionRow &row);
     void show(StationOutput::Tone tone, const QString &text);
     void end(StationOutput::Tone tone, const QString &message);
     QString stoppedText() const;
@@ -154,7 +157,7 @@ private:
     int m_failed = 0;
     int m_stopped = 0;
     int m_duplicates = 0; // passes among m_passed
-    int m_cutOff = 0;
+    int m_faults = 0;
     bool m_toolLost = false;
     bool m_databaseFailed = false;
     QString m_endMessage;

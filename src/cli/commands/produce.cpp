@@ -271,7 +271,7 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     if (outcome.recordBroken)
         return io.fail(ExitCode::FileError, QStringLiteral("a record could not be written"));
     // A driver cut off by its lost tool is the tool's failure, not the driver's.
-    if (outcome.failed > outcome.cutOff)
+    if (outcome.failed > 0)
         return ExitCode::Communication;
     if (outcome.toolLost)
         return io.fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
@@ -347,7 +347,11 @@ CliCommand command()
         QStringLiteral("Log columns: %1.").arg(ProductionLog::header().join(QStringLiteral(", "))),
         QStringLiteral("Ctrl-C (or SIGTERM): every station finishes the step it is in (a "
                        "download runs to its end), records its driver (result stopped: neither "
-                       "passed nor failed), and the run prints a summary per station.")};
+                       "passed nor failed), and the run prints a summary per station."),
+        QStringLiteral("A driver cut off by its station's equipment (its tool lost, or the run "
+                       "stopped because its records failed) is recorded with the result fault: "
+                       "no verdict on the driver, counted apart in the summary and in no "
+                       "yield.")};
     c.exits = {{ExitCode::Success, QStringLiteral("every driver passed")},
                {ExitCode::Usage, QStringLiteral("usage error: a port given twice, --count not a "
                                                 "number above 0")},
