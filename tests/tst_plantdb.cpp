@@ -76,6 +76,7 @@ private:
     QVector<std::shared_ptr<sim::LinePort>> m_lines;
     QString m_cwd;
     int m_databases = 0;
+    bool m_rightsReady = false;
 };
 
 void TestPlantDb::initTestCase()
@@ -351,15 +352,19 @@ void TestPlantDb::rolesRights()
     QFETCH(QString, role);
     QFETCH(QString, sql);
     QFETCH(bool, allowed);
-    QString why;
-    const QString name = QStringLiteral("rights%1").arg(++m_databases);
-    QVERIFY2(freshDatabase(name, &why), qPrintable(why));
-    // Granted by hand before, as a plant's IT did: init-db takes it back.
-    QVERIFY(cli({"init-db", "--db", url(name, Owner)}).code == 0);
-    QVERIFY2(exec(name, "GRANT UPDATE, DELETE ON runs, records TO nelo_line", &why),
-             qPrintable(why));
-    const CliRig::Run r = cli({"init-db", "--db", url(name, Owner)});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
+    // One database for every row: each statement is rolled back.
+    const QString name = QStringLiteral("rights");
+    if (!m_rightsReady) {
+        QString why;
+        QVERIFY2(freshDatabase(name, &why), qPrintable(why));
+        QVERIFY(cli({"init-db", "--db", url(name, Owner)}).code == 0);
+        // Granted by hand before, as a plant's IT did: init-db takes it back.
+        QVERIFY2(exec(name, "GRANT UPDATE, DELETE ON runs, records TO nelo_line", &why),
+                 qPrintable(why));
+        const CliRig::Run r = cli({"init-db", "--db", url(name, Owner)});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        m_rightsReady = true;
+    }
     QCOMPARE(tryAs(name, role, sql), allowed ? QString() : QStringLiteral("42501"));
 }
 
