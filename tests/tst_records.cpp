@@ -83,8 +83,6 @@ private slots:
     void init();
     void cleanupTestCase();
 
-    void parseArgument_data();
-    void parseArgument();
     void openRefusesWhatIsNoDatabase_data();
     void openRefusesWhatIsNoDatabase();
 
@@ -230,100 +228,6 @@ bool TestRecords::pgServer(QString *why)
         if (!freshTarget(&target, &why))                                                         \
             QSKIP(qPrintable(why));                                                              \
     } while (false)
-
-void TestRecords::parseArgument_data()
-{
-    QTest::addColumn<QString>("argument");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<bool>("postgres");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<int>("port");
-    QTest::addColumn<QString>("database");
-    QTest::addColumn<QString>("options"); // what libpq is given
-
-    QTest::newRow("default file") << "" << true << false << "production.db" << "" << "" << -1 << "";
-    QTest::newRow("other file") << "line2/records.db" << true << false << "line2/records.db" << ""
-                                << "" << -1 << "";
-    QTest::newRow("server") << "postgresql://ops@db.plant:5433/line" << true << true << ""
-                            << "ops" << "db.plant" << 5433 << "line" << "connect_timeout=10";
-    QTest::newRow("default port") << "postgres://ops@db.plant/line" << true << true << "" << "ops"
-                                  << "db.plant" << -1 << "line" << "connect_timeout=10";
-    QTest::newRow("socket folder") << "postgresql://ops@%2Fvar%2Frun%2Fpostgresql/line" << true
-                                   << true << "" << "ops" << "/var/run/postgresql" << -1 << "line"
-                                   << "connect_timeout=10";
-    // What messages show must read back as the same server.
-    QTest::newRow("slash in the host") << "postgresql://ops@db%2Fplant/line" << true << true << ""
-                                       << "ops" << "db/plant" << -1 << "line"
-                                       << "connect_timeout=10";
-    QTest::newRow("TLS and a name")
-        << "postgresql://ops@db.plant/line?sslmode=verify-full"
-           "&sslrootcert=%2Fetc%2Fnelo%2Fplant%20ca.crt&application_name=line%202"
-        << true << true << "" << "ops" << "db.plant" << -1 << "line"
-        << "connect_timeout=10;sslmode='verify-full';sslrootcert='/etc/nelo/plant ca.crt';"
-           "application_name='line 2'";
-    QTest::newRow("own time-out, quotes kept apart")
-        << "postgresql://ops@db.plant/line?connect_timeout=3&application_name=O'Neil%5C"
-        << true << true << "" << "ops" << "db.plant" << -1 << "line"
-        << "connect_timeout='3';application_name='O\\'Neil\\\\'";
-    QTest::newRow("password parameter") << "postgresql://ops@db.plant/line?password=s3cret"
-                                        << false;
-    QTest::newRow("password parameter, other case")
-        << "postgresql://ops@db.plant/line?sslmode=require&PASSWORD=s3cret" << false;
-    // Qt's driver makes every ';' a space: this would give libpq a password.
-    QTest::newRow("';' in a value")
-        << "postgresql://ops@db.plant/line?application_name=a%3Bpassword%3Ds3cret" << false;
-    QTest::newRow("server setting") << "postgresql://ops@db.plant/line?options=-cs3cret" << false;
-    QTest::newRow("host as a parameter") << "postgresql://ops@db.plant/line?host=s3cret" << false;
-    QTest::newRow("unknown sslmode") << "postgresql://ops@db.plant/line?sslmode=s3cret" << false;
-    QTest::newRow("time-out not a number")
-        << "postgresql://ops@db.plant/line?connect_timeout=s3cret" << false;
-    QTest::newRow("parameter twice")
-        << "postgresql://ops@db.plant/line?sslmode=require&sslmode=disable" << false;
-    QTest::newRow("parameter without a value") << "postgresql://ops@db.plant/line?sslmode"
-                                               << false;
-    QTest::newRow("password") << "postgresql://ops:s3cret@db.plant/line" << false;
-    QTest::newRow("no user") << "postgresql://db.plant/line" << false;
-    QTest::newRow("no database") << "postgresql://ops@db.plant/" << false;
-    QTest::newRow("bad port") << "postgresql://ops@db.plant:99999/line" << false;
-    QTest::newRow("other scheme") << "mysql://ops@db.plant/line" << false;
-}
-
-void TestRecords::parseArgument()
-{
-    QFETCH(QString, argument);
-    QFETCH(bool, ok);
-    DatabaseTarget target;
-    QString error;
-    QCOMPARE(parseDatabaseArgument(argument, &target, &error), ok);
-    if (!ok) {
-        QVERIFY(!error.isEmpty());
-        QVERIFY2(!error.contains("s3cret"), qPrintable(error)); // never echoed
-        return;
-    }
-    QFETCH(bool, postgres);
-    QFETCH(QString, file);
-    QFETCH(QString, user);
-    QFETCH(QString, host);
-    QFETCH(int, port);
-    QFETCH(QString, database);
-    QCOMPARE(target.kind == DatabaseTarget::Kind::PostgreSQL, postgres);
-    QCOMPARE(target.file, file);
-    QCOMPARE(target.user, user);
-    QCOMPARE(target.host, host);
-    QCOMPARE(target.port, port);
-    QCOMPARE(target.databaseName, database);
-    if (postgres) {
-        QFETCH(QString, options);
-        QCOMPARE(connectOptions(target), options);
-        // What messages show reads back as the same target.
-        DatabaseTarget again;
-        QVERIFY(parseDatabaseArgument(target.display(), &again, &error));
-        QCOMPARE(again.host, host);
-        QCOMPARE(again.parameters, target.parameters);
-    }
-}
 
 void TestRecords::openRefusesWhatIsNoDatabase_data()
 {

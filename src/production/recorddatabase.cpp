@@ -13,13 +13,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
-#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
 #include <tuple>
-
-const char *const DefaultDatabaseFile = "production.db";
 
 namespace {
 
@@ -53,73 +50,6 @@ QDateTime fromText(const QVariant &value)
     return value.isNull() ? QDateTime() : QDateTime::fromString(value.toString(), Qt::ISODate);
 }
 
-QString sqlReason(const QSqlError &error)
-{
-    QString text = error.databaseText().trimmed();
-    const QString driver = error.driverText().trimmed();
-    if (text.isEmpty())
-        text = driver;
-    else if (!driver.isEmpty() && !text.contains(driver))
-        text = driver + QStringLiteral(": ") + text;
-    return text.isEmpty() ? tr("unknown database error") : text;
-}
-
-// The records table's columns that a schema version brought, each with its
-// definition; `reference` is the type of a reference to a run.
-QStringList recordColumns(int version, const QString &reference)
-{
-    QStringList columns;
-    for (const RecordColumn *c = RecordColumns::begin(); c != RecordColumns::end(); ++c) {
-        if (c->table == RecordColumn::Table::Records && c->since == version)
-            columns.append(QLatin1String(c->sqlName) + QLatin1Char(' ')
-                           + QString::fromLatin1(c->definition)
-                                 .replace(QLatin1String("%1"), reference));
-    }
-    return columns;
-}
-
-// The schema, one list of statements per version step. A database of version
-// N is brought to the program's version by running the steps after N in turn.
-QStringList schemaStep(int version, bool postgres)
-{
-    const QString key = postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY")
-                                 : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    const QString reference = postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
-    switch (version) {
-    case 1:
-        return {
-            QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
-            QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
-            QStringLiteral("CREATE TABLE runs (id %1, started TEXT NOT NULL, ended TEXT, "
-                           "host TEXT NOT NULL, program_version TEXT NOT NULL, "
-                           "operator TEXT NOT NULL, work_order TEXT NOT NULL, "
-                           "profile_file TEXT NOT NULL, profile_sha256 TEXT NOT NULL, "
-                           "firmware_file TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, "
-                           "firmware_checksum TEXT NOT NULL, "
-                           "stations TEXT NOT NULL)") // a JSON array of names
-                .arg(key),
-            QStringLiteral("CREATE TABLE records (id %1, ").arg(key)
-                + recordColumns(1, reference).join(QStringLiteral(", ")) + QLatin1Char(')'),
-            QStringLiteral("CREATE INDEX records_identification ON records (identification)"),
-        };
-    case 2: {
-        // The version in the file flashed beside the driver's own, and whether
-        // the identity could be read at all.
-        QStringList statements;
-        for (const QString &column : recordColumns(2, reference))
-            statements.append(QStringLiteral("ALTER TABLE records ADD COLUMN ") + column);
-        return statements
-               + QStringList{
-                   QStringLiteral("UPDATE records SET identity_known = 1 "
-                                  "WHERE identification <> ''"),
-                   QStringLiteral("CREATE INDEX records_time ON records (time_utc)"),
-               };
-    }
-    default:
-        return {};
-    }
-}
-
 bool execWith(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (!query.prepare(sql))
@@ -127,105 +57,6 @@ bool execWith(QSqlQuery &query, const QString &sql, const QVariantList &values)
     for (const QVariant &value : values)
         query.addBindValue(value);
     return query.exec();
-}
-
-// The libpq parameters a --db URL may carry: those of the connection itself.
-// The password is not one of them (PGPASSWORD or ~/.pgpass), nor the ones
-// the URL's own parts give (host, port, user, dbname), nor server settings.
-// Each with the values it takes (empty: any text; "#": a whole number).
-QMap<QString, QStringList> urlParameterRules()
-{
-    const QStringList number{QStringLiteral("#")};
-    const QStringList any;
-    return {
-        {QStringLiteral("application_name"), any},
-        {QStringLiteral("channel_binding"), {"disable", "prefer", "require"}},
-        {QStringLiteral("connect_timeout"), number},
-        {QStringLiteral("gssencmode"), {"disable", "prefer", "require"}},
-        {QStringLiteral("keepalives"), {"0", "1"}},
-        {QStringLiteral("keepalives_count"), number},
-        {QStringLiteral("keepalives_idle"), number},
-        {QStringLiteral("keepalives_interval"), number},
-        {QStringLiteral("krbsrvname"), any},
-        {QStringLiteral("requirepeer"), any},
-        {QStringLiteral("ssl_max_protocol_version"), {"TLSv1", "TLSv1.1", "TLSv1.2", "TLSv1.3"}},
-        {QStringLiteral("ssl_min_protocol_version"), {"TLSv1", "TLSv1.1", "TLSv1.2", "TLSv1.3"}},
-        {QStringLiteral("sslcert"), any},
-        {QStringLiteral("sslcrl"), any},
-        {QStringLiteral("sslcrldir"), any},
-        {QStringLiteral("sslkey"), any},
-        {QStringLiteral("sslmode"),
-         {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}},
-        {QStringLiteral("sslrootcert"), any},
-        {QStringLiteral("sslsni"), {"0", "1"}},
-        {QStringLiteral("target_session_attrs"),
-         {"any", "read-write", "read-only", "primary", "standby", "prefer-standby"}},
-        {QStringLiteral("tcp_user_timeout"), number},
-    };
-}
-
-// The query of a PostgreSQL URL, KEY=VALUE&..., percent-encoded. Messages
-// name a key but never repeat a value.
-bool parseUrlParameters(const QString &query, QList<QPair<QString, QString>> *parameters,
-                        QString *error)
-{
-    if (query.isEmpty())
-        return true;
-    const QMap<QString, QStringList> rules = urlParameterRules();
-    for (const QString &pair : query.split(QLatin1Char('&'))) {
-        const int equals = pair.indexOf(QLatin1Char('='));
-        const QString key = QUrl::fromPercentEncoding(pair.left(equals).toUtf8());
-        const QString value =
-            equals < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8());
-        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
-            *error = tr("the database URL must not hold a password; "
-                        "give it in PGPASSWORD or ~/.pgpass");
-            return false;
-        }
-        // A key is shown only when it is plain: it might be anything typed.
-        bool plain = !key.isEmpty() && key.size() <= 40;
-        for (QChar c : key)
-            plain = plain && (c.isLower() || c.isDigit() || c == QLatin1Char('_'));
-        if (!rules.contains(key)) {
-            *error = plain ? tr("the database URL's parameter %1 is not one of %2")
-                                 .arg(key, rules.keys().join(QStringLiteral(", ")))
-                           : tr("the database URL's parameters are KEY=VALUE, the keys "
-                                "one of %1")
-                                 .arg(rules.keys().join(QStringLiteral(", ")));
-            return false;
-        }
-        for (const auto &seen : *parameters) {
-            if (seen.first == key) {
-                *error = tr("the database URL's parameter %1 is given twice").arg(key);
-                return false;
-            }
-        }
-        bool text = !value.isEmpty();
-        for (QChar c : value)
-            text = text && c.isPrint() && c != QLatin1Char(';');
-        const QStringList allowed = rules.value(key);
-        bool ok = text;
-        if (ok && allowed == QStringList{QStringLiteral("#")}) {
-            for (QChar c : value)
-                ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            ok = ok && value.size() <= 9;
-        } else if (ok && !allowed.isEmpty()) {
-            ok = allowed.contains(value);
-        }
-        if (!ok) {
-            *error = allowed.isEmpty()
-                         ? tr("the database URL's parameter %1 needs a value without ';' "
-                              "or control characters")
-                               .arg(key)
-                     : allowed == QStringList{QStringLiteral("#")}
-                         ? tr("the database URL's parameter %1 takes a whole number").arg(key)
-                         : tr("the database URL's parameter %1 takes one of %2")
-                               .arg(key, allowed.join(QStringLiteral(", ")));
-            return false;
-        }
-        parameters->append({key, value});
-    }
-    return true;
 }
 
 QAtomicInt connectionCounter;
@@ -261,105 +92,15 @@ StoredRun storedRun(const QSqlQuery &query)
 
 } // namespace
 
-QString DatabaseTarget::display() const
+QString ProductionDatabase::sqlReason(const QSqlError &error)
 {
-    if (kind == Kind::SQLite)
-        return file;
-    // Percent-encoded, so that the text reads back as this target: a socket
-    // folder's slashes, or a '?', '@' or ':' in a name, would change it.
-    const auto encoded = [](const QString &text) {
-        return QString::fromLatin1(QUrl::toPercentEncoding(text));
-    };
-    QStringList query;
-    for (const auto &parameter : parameters)
-        query.append(parameter.first + QLatin1Char('=') + encoded(parameter.second));
-    return QStringLiteral("postgresql://%1@%2%3/%4%5")
-        .arg(encoded(user), encoded(host), port > 0 ? QStringLiteral(":%1").arg(port) : QString(),
-             encoded(databaseName),
-             query.isEmpty() ? QString() : QLatin1Char('?') + query.join(QLatin1Char('&')));
-}
-
-bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QString *error)
-{
-    *target = DatabaseTarget();
-    QString rest;
-    for (const char *scheme : {"postgresql://", "postgres://"}) {
-        if (argument.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
-            rest = argument.mid(int(qstrlen(scheme)));
-    }
-    if (rest.isEmpty() && !argument.contains(QLatin1String("://"))) {
-        target->kind = DatabaseTarget::Kind::SQLite;
-        target->file = argument.isEmpty() ? QString::fromLatin1(DefaultDatabaseFile) : argument;
-        return true;
-    }
-    const QString form = tr("the database must be a file or postgresql://USER@HOST[:PORT]/DBNAME");
-    if (rest.isEmpty()) {
-        *error = form;
-        return false;
-    }
-    const int slash = rest.indexOf(QLatin1Char('/'));
-    const QString authority = slash < 0 ? rest : rest.left(slash);
-    QString path = slash < 0 ? QString() : rest.mid(slash + 1);
-    const int question = path.indexOf(QLatin1Char('?'));
-    const QString query = question < 0 ? QString() : path.mid(question + 1);
-    if (question >= 0)
-        path.truncate(question);
-    const int at = authority.lastIndexOf(QLatin1Char('@'));
-    const QString userInfo = at < 0 ? QString() : authority.left(at);
-    // The message never repeats the argument: it may hold the password.
-    if (userInfo.contains(QLatin1Char(':'))) {
-        *error = tr("the database URL must not hold a password; "
-                    "give it in PGPASSWORD or ~/.pgpass");
-        return false;
-    }
-    QString hostPort = authority.mid(at + 1);
-    int port = -1;
-    const int colon = hostPort.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        bool ok = false;
-        port = hostPort.mid(colon + 1).toInt(&ok);
-        if (!ok || port <= 0 || port > 65535) {
-            *error = tr("the database URL's port is not a number from 1 to 65535");
-            return false;
-        }
-        hostPort.truncate(colon);
-    }
-    target->kind = DatabaseTarget::Kind::PostgreSQL;
-    target->user = QUrl::fromPercentEncoding(userInfo.toUtf8());
-    target->host = QUrl::fromPercentEncoding(hostPort.toUtf8());
-    target->port = port;
-    target->databaseName = QUrl::fromPercentEncoding(path.toUtf8());
-    if (target->user.isEmpty() || target->host.isEmpty() || target->databaseName.isEmpty()
-        || target->databaseName.contains(QLatin1Char('/'))
-        || target->databaseName.contains(QLatin1Char('?'))) {
-        *error = form;
-        return false;
-    }
-    return parseUrlParameters(query, &target->parameters, error);
-}
-
-QStringList databaseUrlParameters()
-{
-    return urlParameterRules().keys();
-}
-
-QString connectOptions(const DatabaseTarget &target)
-{
-    // libpq's own quoting; Qt's driver turns every ';' into a space, so
-    // values with one were refused.
-    QStringList options;
-    bool timeout = false;
-    for (const auto &parameter : target.parameters) {
-        QString value = parameter.second;
-        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        value.replace(QLatin1Char('\''), QLatin1String("\\'"));
-        options.append(parameter.first + QStringLiteral("='") + value + QLatin1Char('\''));
-        timeout = timeout || parameter.first == QLatin1String("connect_timeout");
-    }
-    // A server that is gone fails the start within seconds, not minutes.
-    if (!timeout)
-        options.prepend(QStringLiteral("connect_timeout=10"));
-    return options.join(QLatin1Char(';'));
+    QString text = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = driver;
+    else if (!driver.isEmpty() && !text.contains(driver))
+        text = driver + QStringLiteral(": ") + text;
+    return text.isEmpty() ? tr("unknown database error") : text;
 }
 
 ProductionDatabase::ProductionDatabase()
@@ -497,85 +238,6 @@ bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
     return true;
 }
 
-bool ProductionDatabase::createOrUpgrade(QString *error)
-{
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    const bool postgres = m_target.kind == DatabaseTarget::Kind::PostgreSQL;
-    QSqlQuery query(db);
-    const auto failed = [&](const QString &what) {
-        const QString reason = sqlReason(query.lastError());
-        if (db.isOpen())
-            query.exec(QStringLiteral("ROLLBACK"));
-        return fail(what, reason, error);
-    };
-    // One process at a time creates or upgrades: an immediate transaction
-    // in SQLite, a transaction-wide lock in PostgreSQL.
-    if (!query.exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
-        return failed(tr("cannot read the schema"));
-    if (postgres && !query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7348201)")))
-        return failed(tr("cannot read the schema"));
-    const QString exists =
-        postgres ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
-                                  "WHERE table_schema = current_schema() "
-                                  "AND table_name = 'schema_version'")
-                 : QStringLiteral("SELECT COUNT(*) FROM sqlite_master "
-                                  "WHERE type = 'table' AND name = 'schema_version'");
-    if (!query.exec(exists) || !query.next())
-        return failed(tr("cannot read the schema"));
-    int version = 0;
-    if (query.value(0).toInt() > 0) {
-        if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next())
-            return failed(tr("cannot read the schema"));
-        version = query.value(0).toInt();
-    }
-    if (version > SchemaVersion) {
-        query.exec(QStringLiteral("ROLLBACK"));
-        return fail(tr("cannot use the database"),
-                    tr("its schema version %1 is newer than this program's %2")
-                        .arg(version)
-                        .arg(SchemaVersion),
-                    error);
-    }
-    for (int step = version + 1; step <= SchemaVersion; ++step) {
-        for (const QString &statement : schemaStep(step, postgres)) {
-            if (!query.exec(statement))
-                return failed(tr("cannot create or upgrade the schema"));
-        }
-    }
-    if (version < SchemaVersion) {
-        query.prepare(QStringLiteral("UPDATE schema_version SET version = ?"));
-        query.addBindValue(SchemaVersion);
-        if (!query.exec())
-            return failed(tr("cannot create or upgrade the schema"));
-    }
-    // The yield report's tallies, each read from an index in its order
-    // instead of sorting the records: one that holds what the counts by
-    // station and local hour, by step, by run and of duplicates read (the
-    // time itself too, or SQLite reads each record's row for it), one per
-    // identification number with what a driver's records need (drivers and
-    // retests), and the few duplicates in their order. An older database
-    // gets them here, and loses the narrower ones the report read before;
-    // reading works without them.
-    // (PostgreSQL tells of an index already there, or not there, with a
-    // notice on stderr.)
-    if (postgres && !query.exec(QStringLiteral("SET LOCAL client_min_messages = warning")))
-        return failed(tr("cannot create or upgrade the schema"));
-    for (const char *index :
-         {"DROP INDEX IF EXISTS records_run", "DROP INDEX IF EXISTS records_tally",
-          "CREATE INDEX IF NOT EXISTS records_cells ON records "
-          "(station, (substr(time, 1, 13)), result, step, run_id, duplicate, time)",
-          "CREATE INDEX IF NOT EXISTS records_duplicates ON records (time_utc, id) "
-          "WHERE duplicate <> 0",
-          "CREATE INDEX IF NOT EXISTS records_driver ON records "
-          "(identification, identity_known, result, time_utc, time, station)"}) {
-        if (!query.exec(QLatin1String(index)))
-            return failed(tr("cannot create or upgrade the schema"));
-    }
-    if (!query.exec(QStringLiteral("COMMIT")))
-        return failed(tr("cannot create or upgrade the schema"));
-    return true;
-}
-
 bool ProductionDatabase::openForReading(const DatabaseTarget &target, QString *error)
 {
     if (!connectTo(target, error))
@@ -619,16 +281,6 @@ bool ProductionDatabase::openForReading(const DatabaseTarget &target, QString *e
                     error);
     }
     return true;
-}
-
-int ProductionDatabase::schemaVersion(QString *error)
-{
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next()) {
-        fail(tr("cannot read the schema"), sqlReason(query.lastError()), error);
-        return -1;
-    }
-    return query.value(0).toInt();
 }
 
 bool ProductionDatabase::beginRun(const RunInfo &run, qint64 *runId, QString *error)

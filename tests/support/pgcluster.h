@@ -1,8 +1,8 @@
 #pragma once
 // A throwaway PostgreSQL 15 server for a test: a cluster made by initdb in a
 // temporary folder, run by an unprivileged user (the server refuses root),
-// listening only on a Unix socket in that folder, and stopped and removed
-// with the object. POSIX only.
+// listening on a Unix socket in that folder (and on loopback TCP when asked),
+// and stopped and removed with the object. POSIX only.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -29,6 +29,9 @@ public:
     // refuse every connection over TCP without TLS, as a plant's server that
     // requires TLS does ("hostnossl ... reject" in pg_hba.conf).
     void setTls(bool tls) { m_tls = tls; }
+    // Before start(): listen on ::1 too, at a free port, over TCP without TLS
+    // (initdb's rules let the loopback in).
+    void setIpv6(bool ipv6) { m_ipv6 = ipv6; }
     // The server's certificate, for sslrootcert (TLS only).
     QString certificateFile() const;
 
@@ -42,6 +45,8 @@ public:
     // over TCP to "localhost" as well.
     QString url(const QString &database) const;
     QString tcpUrl(const QString &database) const;
+    // Over TCP to [::1] (setIpv6 only).
+    QString ipv6Url(const QString &database) const;
     QString socketDirectory() const;
     // The cluster's superuser, with which url() logs in.
     static QString user() { return QStringLiteral("nelo"); }
@@ -57,5 +62,6 @@ private:
     bool m_running = false;
     bool m_durable = false;
     bool m_tls = false;
+    bool m_ipv6 = false;
     quint16 m_port = 0;
 };
