@@ -71,6 +71,8 @@ private slots:
     void refusals();
     void helpOrdersStepsAsTheStationRunsThem();
     void missingToolProgramsNothing();
+    void refusedDatabaseLeavesNoLog_data();
+    void refusedDatabaseLeavesNoLog();
     void driversInTurnAcrossRuns();
     void driverRemovedMidApply();
     void interruptDuringDownload();
@@ -271,6 +273,32 @@ void TestProduce::missingToolProgramsNothing()
     QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
     QVERIFY(!QFile::exists(m_dir->filePath("production.db")));
     QVERIFY(!m_err.contains("recording to"));
+}
+
+void TestProduce::refusedDatabaseLeavesNoLog_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the file given as the database
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a text file") << QByteArray("station notes\n" + QByteArray(4000, 'x'))
+                                 << "cannot open the database";
+    QTest::newRow("a directory") << QByteArray() << "cannot open the database";
+}
+
+// The database refuses the run once the tools answer: nothing is left behind,
+// neither a log nor a driver touched.
+void TestProduce::refusedDatabaseLeavesNoLog()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString db = m_dir->filePath("records.db");
+    QVERIFY(content.isEmpty() ? QDir().mkpath(db) : writeFile(db, content));
+    QCOMPARE(produce({"--profile", "configNELO_R1D.ini", "--port", m_logDevice, "--log",
+                      "log.csv", "--db", db}),
+             8);
+    QVERIFY2(m_err.contains(message), qPrintable(m_err));
+    QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
+    QVERIFY(!m_out.contains("recording to"));
+    QCOMPARE(m_logLine->takeFrameLog().size(), 1); // the tool check only
 }
 
 // Two stations take four drivers between them (--count): the second station's

@@ -219,18 +219,21 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         runBegun = false;
     };
     int recordsStatus = ExitCode::Success; // the status when the records cannot be made
+    // The database is the likelier refusal (a server away, a file of
+    // another program, no right to write): it is asked first, so a refused
+    // run leaves no log behind.
     const auto openRecords = [&] {
-        if (!log.open(o.log, &logError)) {
-            recordsStatus = io.fail(ExitCode::FileError, logError);
-            return false;
-        }
-        io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
         info.start = env.now();
         if (!database.open(target, &dbError) || !database.beginRun(info, &job.runId, &dbError)) {
             recordsStatus = io.fail(ExitCode::FileError, dbError);
             return false;
         }
         runBegun = true;
+        if (!log.open(o.log, &logError)) {
+            recordsStatus = io.fail(ExitCode::FileError, logError);
+            return false;
+        }
+        io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
         io.note(QStringLiteral("recording to the database %1").arg(target.display()));
         job.useDatabase = true;
         job.database = target;
