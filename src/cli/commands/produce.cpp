@@ -247,7 +247,7 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     QStringList boardNames;
     for (const QString &name : names)
         boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
-    StatusBoard board(io, StatusBoard::colourTerminal(io.outIsTerminal()), boardNames);
+    StatusBoard board(io, io.outIsTerminal(), boardNames, StatusBoard::coloursAllowed());
     static const std::atomic<bool> neverInterrupted{false};
     RunControl control(o.count, env.interrupted ? *env.interrupted : neverInterrupted);
     std::vector<std::unique_ptr<Station>> stations;
