@@ -90,6 +90,14 @@ Outcome run(std::vector<std::unique_ptr<Station>> &stations, RunControl &control
             board.note(tr("stopping: every station finishes the step it is in "
                           "(a download runs to its end)"));
         }
+        if (running && control.endingAtOnce()) {
+            // The stations' threads are never joined: the front ends the
+            // process once it has closed the run's records.
+            for (auto &t : threads)
+                t.release();
+            outcome.endedAtOnce = true;
+            return outcome;
+        }
     }
 
     // Drivers the stop left unfinished are neither passed nor failed: they

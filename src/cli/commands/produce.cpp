@@ -4,6 +4,7 @@
 #include "cli/clicommand.h"
 #include "cli/clienvironment.h"
 #include "cli/clilink.h"
+#include "cli/commands/commandsupport.h"
 #include "cli/exitcode.h"
 #include "cli/statusboard.h"
 #include "core/common/programversion.h"
@@ -16,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QMutexLocker>
 
 #include <atomic>
 #include <memory>
@@ -258,9 +260,19 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
 
     if (env.catchStopSignals)
         env.catchStopSignals();
+    if (env.endAtOnce)
+        control.setEndAtOnce(env.endAtOnceRequested);
 
     const ProductionLine::Outcome outcome =
         ProductionLine::run(stations, control, board, openRecords);
+    if (outcome.endedAtOnce) {
+        // No station is half-way through a record while the lock is held.
+        QMutexLocker recording(&control.recordLock());
+        endRun();
+        board.note(CliCommands::tr("ended at once: what was recorded stays; a driver still "
+                                   "being programmed has no record"));
+        env.endAtOnce();
+    }
     endRun();
     if (outcome.recordsFailed)
         return recordsStatus;
@@ -348,9 +360,11 @@ CliCommand command()
             "until the driver is taken off. A driver in update mode is updated with --firmware "
             "as one of the profile's family."),
         QStringLiteral("Log columns: %1.").arg(ProductionLog::header().join(QStringLiteral(", "))),
-        QStringLiteral("Ctrl-C (or SIGTERM): every station finishes the step it is in (a "
-                       "download runs to its end), records its driver (result stopped: neither "
-                       "passed nor failed), and the run prints a summary per station.")};
+        QStringLiteral("Ctrl-C (or SIGTERM, or SIGHUP from a closed terminal): every station "
+                       "finishes the step it is in (a download runs to its end), records its "
+                       "driver (result stopped: neither passed nor failed), and the run prints a "
+                       "summary per station. A second one ends the run at once: a driver still "
+                       "being programmed has no record.")};
     c.exits = {{ExitCode::Success, QStringLiteral("every driver passed")},
                {ExitCode::Usage, QStringLiteral("usage error: a port given twice, --count not a "
                                                 "number above 0")},
