@@ -187,6 +187,23 @@ QString familyWords()
     return names.join(QLatin1Char(' '));
 }
 
+// The completion of a file named like `name` ("PROFILE.ini", "FILE"): the
+// files of its extension, in either case, and the directories; any file when
+// the name has no extension.
+QString filesCall(const QString &name)
+{
+    static const QRegularExpression extension(QStringLiteral("\\.([A-Za-z0-9]+)$"));
+    const QRegularExpressionMatch m = extension.match(name);
+    if (!m.hasMatch())
+        return QStringLiteral("_nelo_cli_files");
+    QString pattern = QStringLiteral("*.");
+    for (const QChar c : m.captured(1)) {
+        pattern += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper())
+                                : QString(c);
+    }
+    return QStringLiteral("_nelo_cli_files '%1'").arg(pattern);
+}
+
 QString markdownCell(const QString &text)
 {
     return QString(text).replace(QLatin1Char('|'), QStringLiteral("\\|"));
@@ -319,7 +336,7 @@ QString bashCompletion()
     const auto valueCall = [](const ProgramOption &o) -> QString {
         switch (o.value) {
         case V::File:
-            return QStringLiteral("_nelo_cli_files");
+            return filesCall(o.argument);
         case V::Family:
             return QStringLiteral("_nelo_cli_words \"%1\"").arg(familyWords());
         case V::Port:
@@ -362,7 +379,8 @@ QString bashCompletion()
                                    .trimmed());
         perCommand += c.arguments.isEmpty()
                           ? QStringLiteral("        else\n            COMPREPLY=()\n")
-                          : QStringLiteral("        else\n            _nelo_cli_files\n");
+                          : QStringLiteral("        else\n            %1\n")
+                                .arg(filesCall(c.arguments.first().name));
         perCommand += QStringLiteral("        fi\n        ;;\n");
     }
 
@@ -375,10 +393,16 @@ QString bashCompletion()
                "    mapfile -t COMPREPLY < <(compgen -W \"$1\" -- \"$cur\")\n"
                "}\n"
                "\n"
+               "# Files, or with a pattern the directories and the files it matches.\n"
                "_nelo_cli_files()\n"
                "{\n"
                "    compopt -o filenames 2>/dev/null\n"
-               "    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+               "    if [[ -z ${1-} ]]; then\n"
+               "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+               "    else\n"
+               "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; "
+               "compgen -f -X \"!$1\" -- \"$cur\")\n"
+               "    fi\n"
                "}\n"
                "\n"
                "# Serial devices and network tools; a station of produce may carry a\n"
