@@ -184,7 +184,11 @@ void TestCliDocs::manPageRendersWithoutWarning_data()
     QTest::addColumn<QStringList>("sections");
     QTest::addColumn<QStringList>("texts"); // what the rendered page shows
     const QStringList common = {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS"};
-    QStringList cliTexts = {"dialout", "--port NAME", "tcp://HOST:PORT", "PGPASSWORD"};
+    // Every page points to the manuals.
+    const QStringList manuals = {"/usr/share/doc/nelo/", "technician.md", "production.md",
+                                 "cli.md", "network-tools.md"};
+    QStringList cliTexts = manuals + QStringList{"dialout", "--port NAME", "tcp://HOST:PORT",
+                                                 "PGPASSWORD"};
     for (const CliCommand &c : CliRegistry::commands())
         cliTexts << QStringLiteral("nelo-cli ") + c.name;
     QTest::newRow("nelo-cli") << "nelo-cli"
@@ -192,11 +196,11 @@ void TestCliDocs::manPageRendersWithoutWarning_data()
                                                       "FILES", "EXAMPLES", "SEE ALSO"}
                               << cliTexts;
     QTest::newRow("nelo") << "nelo" << common + QStringList{"FILES", "SEE ALSO"}
-                          << QStringList{"dialout", "--port NAME", "--version",
-                                         "NetworkTools="};
+                          << manuals + QStringList{"dialout", "--port NAME", "--version",
+                                                   "~/.config/nelo/nelo.conf", "NetworkTools="};
     QTest::newRow("nelo-simpty") << "nelo-simpty" << common + QStringList{"EXAMPLES", "SEE ALSO"}
-                                 << QStringList{"--family NAME", "--changes-out FILE",
-                                                "nelo-simpty --ports 2"};
+                                 << manuals + QStringList{"--family NAME", "--changes-out FILE",
+                                                          "nelo-simpty --ports 2"};
 }
 
 // man renders each page as a person reads it, with every section and no

@@ -141,6 +141,21 @@ QString roffExamples(const QStringList &pairs)
     return text;
 }
 
+// The manuals where the package puts them, named at the foot of every manual
+// page (cmake/NeloPackage.cmake installs them; the package's test checks that
+// each one named is there).
+const char *const ManualFolder = "/usr/share/doc/nelo/";
+const struct
+{
+    const char *file;
+    const char *about;
+} Manuals[] = {
+    {"technician.md", "the windows, for service technicians"},
+    {"production.md", "the production line, its records and reports"},
+    {"cli.md", "every command of nelo-cli"},
+    {"network-tools.md", "interface tools behind a serial device server"},
+};
+
 QString roffSeeAlso(const QStringList &pages)
 {
     QStringList refs;
@@ -149,10 +164,15 @@ QString roffSeeAlso(const QStringList &pages)
         refs.append(QStringLiteral(".BR ") + roffLiteral(page.left(open)) + QStringLiteral(" ")
                     + page.mid(open));
     }
-    if (refs.isEmpty())
-        return QString();
-    return QStringLiteral(".SH \"SEE ALSO\"\n") + refs.join(QStringLiteral(" ,\n"))
-           + QLatin1Char('\n');
+    QString text = QStringLiteral(".SH \"SEE ALSO\"\n");
+    if (!refs.isEmpty())
+        text += refs.join(QStringLiteral(" ,\n")) + QStringLiteral("\n.PP\n");
+    text += QStringLiteral("The manuals, in ") + roffLiteral(QString::fromLatin1(ManualFolder))
+            + QStringLiteral(":\n.RS 4\n.PD 0\n");
+    for (const auto &manual : Manuals)
+        text += QStringLiteral(".TP 18\n") + roffLiteral(QString::fromLatin1(manual.file))
+                + QLatin1Char('\n') + roff(QString::fromLatin1(manual.about)) + QLatin1Char('\n');
+    return text + QStringLiteral(".PD\n.RE\n");
 }
 
 // The exit statuses' numbers, "0, 2, 3".
