@@ -99,9 +99,10 @@ CliCommand applyCommand()
         "Writes a profile saved by the program. The driver is detected first and must be of the "
         "profile's family: the one its file name names, or the one --family gives (then the "
         "file may have any name). Channels, address mode, bus power, output current and OTP "
-        "with NTC type are written and confirmed by the driver; the dim level is sent last. Then each "
-        "location written is read back. A profile with a missing, ill-formed or out-of-range "
-        "value is refused before anything is sent, every bad key listed with its line.")};
+        "with NTC type are written and confirmed by the driver; the dim level is sent last. "
+        "Then each location written is read back. A profile with a missing, ill-formed or "
+        "out-of-range value is refused before anything is sent, every bad key listed with its "
+        "line.")};
     c.exits = {{ExitCode::Success, {}},
                {ExitCode::Usage, {}},
                {ExitCode::NoTool, {}},
