@@ -21,6 +21,7 @@
 
 #include <QSqlDatabase>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -497,14 +498,22 @@ void TestProduce::toolUnplugged()
     addLine(a, {R1c});
     const auto lineB = addLine(b, {sim::Family::NoGear});
     bool pulled = false;
+    // Ctrl-C once A has passed and B has seen its tool gone: a stop seen
+    // first would end B as stopped, not as lost.
+    std::atomic<bool> passed{false}, lost{false};
     const int code = produce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b,
                               "--log", "log.csv"},
                              [&](const QString &line) {
                                  if (!pulled && line == "station " + b + ": waiting for a driver") {
                                      lineB->pullTool();
                                      pulled = true;
-                                 } else if (line.startsWith("station " + a + ": PASS")) {
-                                     m_rig->interrupted = true;
+                                 } else {
+                                     if (line.startsWith("station " + a + ": PASS"))
+                                         passed = true;
+                                     if (line.startsWith("station " + b + ": the DALI interface"))
+                                         lost = true;
+                                     if (passed && lost)
+                                         m_rig->interrupted = true;
                                  }
                              });
     QVERIFY(m_out.contains("station " + b + ": the DALI interface tool on " + b
