@@ -2,8 +2,8 @@
 // serving on loopback, the port list the start-up scan walks, and nelo-cli's
 // commands over a network tool.
 
-#include "core/common/programsettings.h"
 #include "core/link/portcatalogue.h"
+#include "core/link/programsettings.h"
 #include "core/link/routedtransport.h"
 #include "core/link/tcptransport.h"
 #include "core/link/uartdrv.h"

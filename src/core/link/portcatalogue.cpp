@@ -1,6 +1,6 @@
 #include "core/link/portcatalogue.h"
 
-#include "core/common/programsettings.h"
+#include "core/link/programsettings.h"
 #include "core/link/tcptransport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/startup/programoptions.h"
 
-#include "core/common/programsettings.h"
+#include "core/link/programsettings.h"
 
 #include <QCoreApplication>
 

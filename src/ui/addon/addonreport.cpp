@@ -6,7 +6,7 @@
 
 #include "core/common/familytable.h"
 #include "core/common/outputtarget.h"
-#include "core/common/programsettings.h"
+#include "core/link/programsettings.h"
 #include "ui/common/prompts.h"
 #include "core/link/uartdrv.h"
 #include "core/report/reportfile.h"
