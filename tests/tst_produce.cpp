@@ -21,6 +21,7 @@
 
 #include <QSqlDatabase>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,8 @@ private slots:
     void refusals();
     void helpOrdersStepsAsTheStationRunsThem();
     void missingToolProgramsNothing();
+    void refusedDatabaseLeavesNoLog_data();
+    void refusedDatabaseLeavesNoLog();
     void driversInTurnAcrossRuns();
     void driverRemovedMidApply();
     void interruptDuringDownload();
@@ -274,6 +277,32 @@ void TestProduce::missingToolProgramsNothing()
     QVERIFY(!m_err.contains("recording to"));
 }
 
+void TestProduce::refusedDatabaseLeavesNoLog_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the file given as the database
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a text file") << QByteArray("station notes\n" + QByteArray(4000, 'x'))
+                                 << "cannot open the database";
+    QTest::newRow("a directory") << QByteArray() << "cannot open the database";
+}
+
+// The database refuses the run once the tools answer: nothing is left behind,
+// neither a log nor a driver touched.
+void TestProduce::refusedDatabaseLeavesNoLog()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString db = m_dir->filePath("records.db");
+    QVERIFY(content.isEmpty() ? QDir().mkpath(db) : writeFile(db, content));
+    QCOMPARE(produce({"--profile", "configNELO_R1D.ini", "--port", m_logDevice, "--log",
+                      "log.csv", "--db", db}),
+             8);
+    QVERIFY2(m_err.contains(message), qPrintable(m_err));
+    QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
+    QVERIFY(!m_out.contains("recording to"));
+    QCOMPARE(m_logLine->takeFrameLog().size(), 1); // the tool check only
+}
+
 // Two stations take four drivers between them (--count): the second station's
 // second driver is of the wrong family, a failed row, and the line goes on.
 // A second run appends to the same log without a second header and ends on
@@ -470,14 +499,22 @@ void TestProduce::toolUnplugged()
     addLine(a, {R1c});
     const auto lineB = addLine(b, {sim::Family::NoGear});
     bool pulled = false;
+    // Ctrl-C once A has passed and B has seen its tool gone: a stop seen
+    // first would end B as stopped, not as lost.
+    std::atomic<bool> passed{false}, lost{false};
     const int code = produce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b,
                               "--log", "log.csv"},
                              [&](const QString &line) {
                                  if (!pulled && line == "station " + b + ": waiting for a driver") {
                                      lineB->pullTool();
                                      pulled = true;
-                                 } else if (line.startsWith("station " + a + ": PASS")) {
-                                     m_rig->interrupted = true;
+                                 } else {
+                                     if (line.startsWith("station " + a + ": PASS"))
+                                         passed = true;
+                                     if (line.startsWith("station " + b + ": the DALI interface"))
+                                         lost = true;
+                                     if (passed && lost)
+                                         m_rig->interrupted = true;
                                  }
                              });
     QVERIFY(m_out.contains("station " + b + ": the DALI interface tool on " + b

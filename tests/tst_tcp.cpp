@@ -3,9 +3,11 @@
 // commands over a network tool.
 
 #include "core/link/portcatalogue.h"
+#include "core/link/programsettings.h"
 #include "core/link/routedtransport.h"
 #include "core/link/tcptransport.h"
 #include "core/link/uartdrv.h"
+#include "core/startup/programoptions.h"
 #include "sim/lineport.h"
 #include "sim/simtransport.h"
 #include "support/clirig.h"
@@ -104,6 +106,8 @@ private slots:
     void networkNames();
     void scanOrder_data();
     void scanOrder();
+    void networkToolsFromTheSettings_data();
+    void networkToolsFromTheSettings();
     void linkOverLoopback();
     void droppedConnectionIsPulledTool();
     void secondClientIsTurnedAway();
@@ -188,6 +192,51 @@ void TestTcp::scanOrder()
     ToolPortCatalogue catalogue(system, named, network,
                                 [lost](const QString &name) { return name == lost; });
     QCOMPARE(names(catalogue.ports()), expected);
+}
+
+void TestTcp::networkToolsFromTheSettings_data()
+{
+    QTest::addColumn<QByteArray>("line"); // in the settings file
+    QTest::addColumn<QStringList>("tools");
+    const QStringList two{"tcp://192.0.2.40:4001", "tcp://192.0.2.41:4001"};
+    QTest::newRow("a list") << QByteArray("NetworkTools=tcp://192.0.2.40:4001, "
+                                          "tcp://192.0.2.41:4001")
+                            << two;
+    // As a registry string holds it: one value with its commas.
+    QTest::newRow("one string") << QByteArray("NetworkTools=\"tcp://192.0.2.40:4001, "
+                                              "tcp://192.0.2.41:4001\"")
+                                << two;
+    QTest::newRow("no tool in a serial name")
+        << QByteArray("NetworkTools=ttyS0, tcp://192.0.2.41:4001")
+        << QStringList{"tcp://192.0.2.41:4001"};
+}
+
+// The scan reads the network tools from the file nelo's manual page names,
+// the one the windows write their own settings to.
+void TestTcp::networkToolsFromTheSettings()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, tools);
+    QTemporaryDir config; // stands in for ~/.config
+    QVERIFY(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const QString named = neloProgram().files.first();
+    QVERIFY2(named.startsWith("~/.config/"), qPrintable(named));
+    const QString path = config.filePath(named.mid(int(qstrlen("~/.config/"))));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n" + line + "\n");
+    }
+    QCOMPARE(ToolPortCatalogue::networkToolsFromSettings(), tools);
+    {
+        ProgramSettings settings;
+        settings.setValue("report/customer", "Plant 7");
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("customer=Plant 7"));
 }
 
 void TestTcp::linkOverLoopback()

@@ -15,6 +15,33 @@ QString tr(const char *text)
     return QCoreApplication::translate("ProductionLine", text);
 }
 
+// Until every station's thread has ended; false when the front asked to end
+// at once first. A note on the board says when the stop request is seen.
+bool waitForStations(std::vector<std::unique_ptr<QThread>> &threads, const RunControl &control,
+                     StationOutput &board)
+{
+    bool announced = false;
+    bool running = true;
+    while (running) {
+        running = false;
+        for (auto &t : threads)
+            running = running || !t->wait(50);
+        if (control.interrupted() && !announced) {
+            announced = true;
+            board.note(tr("stopping: every station finishes the step it is in "
+                          "(a download runs to its end)"));
+        }
+        if (running && control.endingAtOnce()) {
+            // The stations' threads are never joined: the front ends the
+            // process once it has closed the run's records.
+            for (auto &t : threads)
+                t.release();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 Outcome run(std::vector<std::unique_ptr<Station>> &stations, RunControl &control,
@@ -78,18 +105,9 @@ Outcome run(std::vector<std::unique_ptr<Station>> &stations, RunControl &control
     if (notOpened > 0)
         return giveUp();
     stage = Start;
-
-    bool announced = false;
-    bool running = true;
-    while (running) {
-        running = false;
-        for (auto &t : threads)
-            running = running || !t->wait(50);
-        if (control.interrupted() && !announced) {
-            announced = true;
-            board.note(tr("stopping: every station finishes the step it is in "
-                          "(a download runs to its end)"));
-        }
+    if (!waitForStations(threads, control, board)) {
+        outcome.endedAtOnce = true;
+        return outcome;
     }
 
     // Drivers the stop left unfinished, and those a station's equipment cut

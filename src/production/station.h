@@ -30,6 +30,10 @@ public:
     }
 
     bool interrupted() const { return m_interrupted; }
+    // The front's request to end the run at once, without waiting for the
+    // stations (a second Ctrl-C); null: the run always waits for them.
+    void setEndAtOnce(const std::atomic<bool> *request) { m_endAtOnce = request; }
+    bool endingAtOnce() const { return m_endAtOnce && *m_endAtOnce; }
     // Ctrl-C or a broken record: no further step starts.
     bool stopping() const { return m_interrupted || m_recordBroken; }
     // --count drivers taken: no station waits for another.
@@ -48,6 +52,7 @@ private:
     QMutex m_recordLock;
     const int m_limit; // 0: no limit
     const std::atomic<bool> &m_interrupted;
+    const std::atomic<bool> *m_endAtOnce = nullptr;
     std::atomic<int> m_claimed{0};
     std::atomic<bool> m_recordBroken{false};
 };

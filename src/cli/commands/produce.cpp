@@ -4,6 +4,7 @@
 #include "cli/clicommand.h"
 #include "cli/clienvironment.h"
 #include "cli/clilink.h"
+#include "cli/commands/commandsupport.h"
 #include "cli/exitcode.h"
 #include "cli/statusboard.h"
 #include "core/common/programversion.h"
@@ -16,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QMutexLocker>
 
 #include <atomic>
 #include <memory>
@@ -219,18 +221,21 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         runBegun = false;
     };
     int recordsStatus = ExitCode::Success; // the status when the records cannot be made
+    // The database is the likelier refusal (a server away, a file of
+    // another program, no right to write): it is asked first, so a refused
+    // run leaves no log behind.
     const auto openRecords = [&] {
-        if (!log.open(o.log, &logError)) {
-            recordsStatus = io.fail(ExitCode::FileError, logError);
-            return false;
-        }
-        io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
         info.start = env.now();
         if (!database.open(target, &dbError) || !database.beginRun(info, &job.runId, &dbError)) {
             recordsStatus = io.fail(ExitCode::FileError, dbError);
             return false;
         }
         runBegun = true;
+        if (!log.open(o.log, &logError)) {
+            recordsStatus = io.fail(ExitCode::FileError, logError);
+            return false;
+        }
+        io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
         io.note(QStringLiteral("recording to the database %1").arg(target.display()));
         job.useDatabase = true;
         job.database = target;
@@ -244,7 +249,7 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     QStringList boardNames;
     for (const QString &name : names)
         boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
-    StatusBoard board(io, StatusBoard::colourTerminal(io.outIsTerminal()), boardNames);
+    StatusBoard board(io, io.outIsTerminal(), boardNames, StatusBoard::coloursAllowed());
     static const std::atomic<bool> neverInterrupted{false};
     RunControl control(o.count, env.interrupted ? *env.interrupted : neverInterrupted);
     std::vector<std::unique_ptr<Station>> stations;
@@ -255,9 +260,19 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
 
     if (env.catchStopSignals)
         env.catchStopSignals();
+    if (env.endAtOnce)
+        control.setEndAtOnce(env.endAtOnceRequested);
 
     const ProductionLine::Outcome outcome =
         ProductionLine::run(stations, control, board, openRecords);
+    if (outcome.endedAtOnce) {
+        // No station is half-way through a record while the lock is held.
+        QMutexLocker recording(&control.recordLock());
+        endRun();
+        board.note(CliCommands::tr("ended at once: what was recorded stays; a driver still "
+                                   "being programmed has no record"));
+        env.endAtOnce();
+    }
     endRun();
     if (outcome.recordsFailed)
         return recordsStatus;
@@ -345,9 +360,11 @@ CliCommand command()
             "until the driver is taken off. A driver in update mode is updated with --firmware "
             "as one of the profile's family."),
         QStringLiteral("Log columns: %1.").arg(ProductionLog::header().join(QStringLiteral(", "))),
-        QStringLiteral("Ctrl-C (or SIGTERM): every station finishes the step it is in (a "
-                       "download runs to its end), records its driver (result stopped: neither "
-                       "passed nor failed), and the run prints a summary per station."),
+        QStringLiteral("Ctrl-C (or SIGTERM, or SIGHUP from a closed terminal): every station "
+                       "finishes the step it is in (a download runs to its end), records its "
+                       "driver (result stopped: neither passed nor failed), and the run prints a "
+                       "summary per station. A second one ends the run at once: a driver still "
+                       "being programmed has no record."),
         QStringLiteral("A driver cut off by its station's equipment (its tool lost, or the run "
                        "stopped because its records failed) is recorded with the result fault: "
                        "no verdict on the driver, counted apart in the summary and in no "

@@ -1,5 +1,7 @@
 #include "core/startup/programoptions.h"
 
+#include "core/link/programsettings.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -33,7 +35,7 @@ ProgramDeclaration neloProgram()
     help.aliases = QStringList{QStringLiteral("-h")};
     p.options = {port, help,
                  {QStringLiteral("--version"), QString(), neloText("the program's version")}};
-    p.files = QStringList{QStringLiteral("~/.config/nelo/nelo.ini"),
+    p.files = QStringList{QString::fromLatin1(ProgramSettings::LinuxFile),
                neloText("the program's settings: NetworkTools=tcp://HOST:PORT, ... lists the "
                         "network tools tried after the serial ports; the report's last "
                         "customer fields")};

@@ -6,6 +6,7 @@
 
 #include "core/common/familytable.h"
 #include "core/common/outputtarget.h"
+#include "core/link/programsettings.h"
 #include "ui/common/prompts.h"
 #include "core/link/uartdrv.h"
 #include "core/report/reportfile.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSettings>
 #include <QToolBar>
 
 using W = windowaddonfunctions;
@@ -28,7 +28,7 @@ namespace {
 // belongs to one driver and starts empty.
 ReportFields lastReportFields()
 {
-    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    ProgramSettings settings;
     return {settings.value(QStringLiteral("report/customer")).toString(),
             settings.value(QStringLiteral("report/site")).toString(),
             settings.value(QStringLiteral("report/technician")).toString(), QString()};
@@ -36,7 +36,7 @@ ReportFields lastReportFields()
 
 void rememberReportFields(const ReportFields &fields)
 {
-    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    ProgramSettings settings;
     settings.setValue(QStringLiteral("report/customer"), fields.customer);
     settings.setValue(QStringLiteral("report/site"), fields.site);
     settings.setValue(QStringLiteral("report/technician"), fields.technician);
@@ -64,7 +64,7 @@ const ReportType ReportTypes[] = {
 // The type of the last saved report (JSON before the first).
 const ReportType &lastReportType()
 {
-    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    ProgramSettings settings;
     const QString suffix = settings.value(QStringLiteral("report/type")).toString();
     for (const ReportType &type : ReportTypes) {
         if (suffix == QLatin1String(type.suffix))
@@ -78,7 +78,7 @@ void rememberReportType(const QString &path)
     const ReportFile::Format format = ReportFile::formatOf(path);
     for (const ReportType &type : ReportTypes) {
         if (type.format == format) {
-            QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+            ProgramSettings settings;
             settings.setValue(QStringLiteral("report/type"), QString::fromLatin1(type.suffix));
         }
     }
