@@ -29,6 +29,12 @@ public:
     // refuse every connection over TCP without TLS, as a plant's server that
     // requires TLS does ("hostnossl ... reject" in pg_hba.conf).
     void setTls(bool tls) { m_tls = tls; }
+    // Before start(): the cluster is a streaming standby of `primary` (a
+    // running cluster), copied from it by pg_basebackup -R, read-only until
+    // promoted.
+    void setStandbyOf(const PgCluster *primary) { m_primary = primary; }
+    // The standby becomes a primary that takes writes (pg_ctl promote).
+    bool promote(QString *why);
     // The server's certificate, for sslrootcert (TLS only).
     QString certificateFile() const;
 
@@ -57,5 +63,6 @@ private:
     bool m_running = false;
     bool m_durable = false;
     bool m_tls = false;
+    const PgCluster *m_primary = nullptr;
     quint16 m_port = 0;
 };

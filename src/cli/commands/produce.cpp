@@ -24,6 +24,9 @@
 namespace Produce {
 
 const char *const DefaultLog = "production-log.csv";
+// Long enough for a database restart or a failover to a standby, short
+// enough that an operator waits for it at the end of a shift.
+constexpr int DefaultForwardWaitS = 60;
 
 namespace {
 
@@ -71,6 +74,8 @@ struct Options
     QString operatorName;
     QString workOrder;
     bool failOnDuplicate = false;
+    QString journal; // empty: beside the log
+    int forwardWaitS = DefaultForwardWaitS;
     QStringList ports;
     int count = 0; // 0: until stopped
 };
@@ -88,6 +93,9 @@ bool parse(CliOutput &io, const QStringList &args, Options *o)
         bool ok = false;
         if (option == QLatin1String("--count") && (value.toInt(&ok) < 1 || !ok))
             return QStringLiteral("produce: --count takes a number of drivers, 1 or more");
+        if (option == QLatin1String("--forward-wait") && (value.toInt(&ok) < 0 || !ok))
+            return QStringLiteral("produce: --forward-wait takes a number of seconds, 0 or "
+                                  "more");
         return QString();
     };
     CliArgs p;
@@ -110,6 +118,9 @@ bool parse(CliOutput &io, const QStringList &args, Options *o)
     o->failOnDuplicate = p.value("--on-duplicate") == QLatin1String("fail");
     o->ports = p.values.value("--port");
     o->count = p.has("--count") ? p.value("--count").toInt() : 0;
+    o->journal = p.has("--journal") ? p.value("--journal") : RecordJournal::pathBeside(o->log);
+    if (p.has("--forward-wait"))
+        o->forwardWaitS = p.value("--forward-wait").toInt();
     return true;
 }
 
@@ -119,6 +130,54 @@ QString portKey(const QString &port)
 {
     const QString canonical = QFileInfo(port).canonicalFilePath();
     return canonical.isEmpty() ? port : canonical;
+}
+
+int exitStatus(CliOutput &io, const ProductionLine::Outcome &outcome,
+               const std::vector<std::unique_ptr<Station>> &stations)
+{
+    if (outcome.notStarted) {
+        for (auto &s : stations)
+            if (!s->endMessage().isEmpty())
+                io.note(s->endMessage());
+        return io.fail(outcome.databaseFailed ? ExitCode::FileError : ExitCode::NoTool,
+                       QStringLiteral("no driver was programmed"));
+    }
+    if (outcome.recordBroken)
+        return io.fail(ExitCode::FileError, QStringLiteral("a record could not be written"));
+    // A driver cut off by its lost tool is the tool's failure, not the driver's.
+    if (outcome.failed > outcome.cutOff)
+        return ExitCode::Communication;
+    if (outcome.toolLost)
+        return io.fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
+    return ExitCode::Success;
+}
+
+// The end of the run's records: the run's end after its records, what the
+// database could not take before --forward-wait was over, and the duplicates
+// found once it was back. The exit status: 0 when all is in the database.
+int endForwarding(CliOutput &io, RecordForwarder &forwarder, RecordJournal &journal,
+                  const Options &o, const DatabaseTarget &target, qint64 runId,
+                  const QDateTime &end)
+{
+    QString error;
+    int status = ExitCode::Success;
+    if (!journal.addRunEnd(runId, end, target.display(), &error)) {
+        io.note(error);
+        status = ExitCode::FileError;
+    }
+    const qint64 waiting = forwarder.finish(o.forwardWaitS * 1000);
+    const RecordForwarder::Tally tally = forwarder.tally();
+    if (tally.lateDuplicates > 0)
+        io.note(QStringLiteral("%1 duplicates found after the database returned")
+                    .arg(tally.lateDuplicates));
+    if (waiting == 0 && !forwarder.away())
+        return status;
+    io.note(QStringLiteral("%1 records (and the run's end) wait in the journal %2: the database "
+                           "did not take them; forward them with nelo-cli records --forward "
+                           "--journal %2 --db %3, or the next produce with this journal does")
+                .arg(waiting)
+                .arg(journal.path(), target.display()));
+    return status == ExitCode::FileError ? status : ExitCode::RecordsWaiting;
 }
 
 } // namespace
@@ -192,10 +251,18 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     // refused before anything is made: the log here, the tools next; the
     // log and the database are made once every station has its tool.
     QString logError;
-    if (!ProductionLog::check(o.log, &logError))
+    if (!ProductionLog::check(o.log, &logError) || !RecordJournal::check(o.journal, &logError))
         return io.fail(ExitCode::FileError, logError);
     ProductionLog log(env.syncToDisk);
 
+    if (names.isEmpty()) {
+        names.append(QString()); // the tool the scan finds
+        devices.append(QString());
+    }
+    QStringList boardNames;
+    for (const QString &name : names)
+        boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
+    StatusBoard board(io, StatusBoard::colourTerminal(io.outIsTerminal()), boardNames);
     ProductionDatabase database;
     RunInfo info;
     info.host = QHostInfo::localHostName();
@@ -209,14 +276,15 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         info.firmwareSha256 = ProductionDatabase::fileSha256(o.firmware, &dbError);
         info.firmwareChecksum = job.checksum;
     }
-    for (int i = 0; i < names.size(); ++i)
-        info.stations.append(names.at(i).isEmpty() ? QStringLiteral("scan") : names.at(i));
+    info.stations = boardNames;
     bool runBegun = false;
-    // The run row, once begun, gets its end however the run ends.
+    RecordJournal journal;
+    std::unique_ptr<RecordForwarder> forwarder;
+    // The run row, once begun, gets its end however the run ends: through
+    // the journal, after the run's records.
     const auto endRun = [&] {
-        if (runBegun && !database.finishRun(job.runId, env.now(), &dbError))
-            io.note(dbError);
-        runBegun = false;
+        return runBegun ? endForwarding(io, *forwarder, journal, o, target, job.runId, env.now())
+                        : int(ExitCode::Success);
     };
     int recordsStatus = ExitCode::Success; // the status when the records cannot be made
     const auto openRecords = [&] {
@@ -226,25 +294,26 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         }
         io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
         info.start = env.now();
-        if (!database.open(target, &dbError) || !database.beginRun(info, &job.runId, &dbError)) {
+        if (!database.open(target, &dbError) || !journal.open(o.journal, RecordJournal::Access::Create, &dbError)
+            || !database.beginRun(info, &job.runId, &dbError)) {
             recordsStatus = io.fail(ExitCode::FileError, dbError);
             return false;
         }
+        database.close(); // the stations and the forwarder have their own
         runBegun = true;
-        io.note(QStringLiteral("recording to the database %1").arg(target.display()));
+        io.note(QStringLiteral("recording to the database %1 through the journal %2")
+                    .arg(target.display(), journal.path()));
         job.useDatabase = true;
         job.database = target;
+        job.journal = journal.path();
+        // What an earlier run left for this database goes first.
+        forwarder = std::make_unique<RecordForwarder>(journal.path(), target, *env.recordsClock,
+                                                      board, env.now);
+        job.forwarder = forwarder.get();
+        forwarder->start();
         return true;
     };
 
-    if (names.isEmpty()) {
-        names.append(QString()); // the tool the scan finds
-        devices.append(QString());
-    }
-    QStringList boardNames;
-    for (const QString &name : names)
-        boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
-    StatusBoard board(io, StatusBoard::colourTerminal(io.outIsTerminal()), boardNames);
     static const std::atomic<bool> neverInterrupted{false};
     RunControl control(o.count, env.interrupted ? *env.interrupted : neverInterrupted);
     std::vector<std::unique_ptr<Station>> stations;
@@ -258,24 +327,13 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
 
     const ProductionLine::Outcome outcome =
         ProductionLine::run(stations, control, board, openRecords);
-    endRun();
+    const int recordsEnd = endRun();
     if (outcome.recordsFailed)
         return recordsStatus;
-    if (outcome.notStarted) {
-        for (auto &s : stations)
-            if (!s->endMessage().isEmpty())
-                io.note(s->endMessage());
-        return io.fail(outcome.databaseFailed ? ExitCode::FileError : ExitCode::NoTool,
-                       QStringLiteral("no driver was programmed"));
-    }
-    if (outcome.recordBroken)
-        return io.fail(ExitCode::FileError, QStringLiteral("a record could not be written"));
-    // A driver cut off by its lost tool is the tool's failure, not the driver's.
-    if (outcome.failed > outcome.cutOff)
-        return ExitCode::Communication;
-    if (outcome.toolLost)
-        return io.fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
-    return ExitCode::Success;
+    const int status = exitStatus(io, outcome, stations);
+    // Records left in the journal are the plant's to fetch: their status
+    // comes before a driver's failure or a lost tool.
+    return status == ExitCode::FileError || recordsEnd == ExitCode::Success ? status : recordsEnd;
 }
 
 CliCommand command()
@@ -319,10 +377,22 @@ CliCommand command()
          QStringLiteral("the records database: an SQLite file (default %1 in the current "
                         "directory) or a PostgreSQL URL (the password from PGPASSWORD or "
                         "~/.pgpass; after '?' connection parameters such as "
-                        "sslmode=verify-full&sslrootcert=FILE); each record is committed before the station goes on; a "
-                        "database that fails stops the run")
+                        "sslmode=verify-full&sslrootcert=FILE; several hosts, host1,host2, with "
+                        "target_session_attrs=read-write follow a failover). Each record is "
+                        "committed to the journal before the station goes on and forwarded "
+                        "from there; while the database is away the line goes on")
              .arg(QString::fromLatin1(DefaultDatabaseFile)),
          V::File},
+        {QStringLiteral("--journal"), QStringLiteral("FILE"),
+         QStringLiteral("the line's journal of records (SQLite), default the log's name with "
+                        ".journal for .csv; what an earlier run left in it is forwarded first. "
+                        "A journal that cannot be written stops the run"),
+         V::File},
+        {QStringLiteral("--forward-wait"), QStringLiteral("SECONDS"),
+         QStringLiteral("at the end of the run, how long to wait for the database to take what "
+                        "waits in the journal (default %1)")
+             .arg(DefaultForwardWaitS),
+         V::Number},
         {QStringLiteral("--operator"), QStringLiteral("NAME"),
          QStringLiteral("the operator, in every record"), V::Text},
         {QStringLiteral("--order"), QStringLiteral("WORK-ORDER"),
@@ -356,7 +426,10 @@ CliCommand command()
                                                  "answering")},
                {ExitCode::FileError, QStringLiteral("profile, firmware, log or database "
                                                     "unusable")},
-               {ExitCode::Communication, QStringLiteral("a driver failed")}};
+               {ExitCode::Communication, QStringLiteral("a driver failed")},
+               {ExitCode::RecordsWaiting, QStringLiteral("records wait in the journal: the "
+                                                         "database did not take them before "
+                                                         "--forward-wait was over")}};
     c.examples = QStringList{QStringLiteral("nelo-cli produce --profile configNELO_R3C.ini --firmware app.hex "
                                  "--port A=/dev/ttyUSB0 --port B=/dev/ttyUSB1"),
                   QStringLiteral("two stations, each driver updated and programmed")};

@@ -1,0 +1,410 @@
+// A line that outlives its database: `nelo-cli produce` in the test's
+// process, stations on simulated tools on virtual time, records to a real
+// throwaway PostgreSQL server that the test stops, starts again, or replaces
+// by its promoted standby in the middle of a run. The stations' steps run on
+// virtual time; the server's stops, starts and the forwarder's tries take
+// real time.
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include "production/recorddatabase.h"
+#include "production/recordforwarder.h"
+#include "production/recordjournal.h"
+#include "sim/lineport.h"
+#include "support/clirig.h"
+#include "support/csvtext.h"
+#include "support/pgcluster.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QByteArray R1cProfile = "[General]\nDALIBusPower=1\nCurrentProgrammingValue=1400\n"
+                              "OTPTriggerPoint=95\nCurrentDimLevel=200\nNTCType=1\n";
+
+// What the plant's database holds after a run.
+struct Stored
+{
+    QVector<DriverRecord> records;
+    QVector<StoredRun> runs;
+};
+
+} // namespace
+
+class TestOutage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void outage_data();
+    void outage();
+    void answerLostAfterCommit_data();
+    void answerLostAfterCommit();
+    void journalLeftByARun_data();
+    void journalLeftByARun();
+    void failoverToPromotedStandby();
+
+private:
+    // A fresh database on a running throwaway server; false (with the
+    // reason) when there is no server to start.
+    bool database(PgCluster &cluster, const QString &name, QString *url, QString *why);
+    // produce on `stations` simulated tools, each with R1C drivers; `react`
+    // hears every line of stdout in the station's thread.
+    CliRig::Run produce(int stations, const QStringList &args,
+                        const std::function<void(const QString &)> &react);
+    Stored stored(const QString &url);
+    QList<QStringList> logged() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CliRig> m_rig;
+    std::unique_ptr<PgCluster> m_pg;
+    QString m_cwd;
+};
+
+void TestOutage::init()
+{
+    m_cwd = QDir::currentPath();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QFile profile(m_dir->filePath("configNELO_R1D.ini"));
+    QVERIFY(profile.open(QIODevice::WriteOnly) && profile.write(R1cProfile) > 0);
+    profile.close();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_rig = std::make_unique<CliRig>();
+}
+
+void TestOutage::cleanup()
+{
+    m_rig.reset();
+    m_pg.reset();
+    QDir::setCurrent(m_cwd);
+    m_dir.reset();
+}
+
+bool TestOutage::database(PgCluster &cluster, const QString &name, QString *url, QString *why)
+{
+    if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
+        *why = "Qt's PostgreSQL driver is not installed (libqt5sql5-psql)";
+        return false;
+    }
+    if (!cluster.start(why) || !cluster.createDatabase(name, why))
+        return false;
+    *url = cluster.url(name);
+    return true;
+}
+
+CliRig::Run TestOutage::produce(int stations, const QStringList &args,
+                                const std::function<void(const QString &)> &react)
+{
+    QStringList ports;
+    for (int i = 0; i < stations; ++i) {
+        auto line = std::make_shared<sim::LinePort>(QVector<sim::Family>{
+            sim::Family::SingleChannel});
+        line->plug(true);
+        const QString device = QStringLiteral("ttyO%1").arg(i);
+        m_rig->addPort(device, line);
+        ports << "--port" << QStringLiteral("S%1=%2").arg(i).arg(device);
+    }
+    m_rig->onOut = [react](const QString &line) { react(line.trimmed()); };
+    return m_rig->run(QStringList{"produce", "--profile", "configNELO_R1D.ini", "--log",
+                                  "log.csv"}
+                      + ports + args);
+}
+
+Stored TestOutage::stored(const QString &url)
+{
+    Stored s;
+    DatabaseTarget target;
+    QString why;
+    ProductionDatabase db;
+    if (!parseDatabaseArgument(url, &target, &why) || !db.openForReading(target, &why)
+        || !db.records(RecordFilter(), &s.records, &why))
+        qWarning("%s", qPrintable(why));
+    QVector<qint64> ids;
+    for (const DriverRecord &r : s.records)
+        if (!ids.contains(r.runId))
+            ids.append(r.runId);
+    db.runs(ids, &s.runs, &why);
+    return s;
+}
+
+QList<QStringList> TestOutage::logged() const
+{
+    return CsvText::read(m_dir->filePath("log.csv")).mid(1);
+}
+
+// The server goes while a driver is programmed and comes back: within that
+// driver (the station's duplicate check and the forwarder both find their
+// connections cut and connect again), or while several drivers are
+// programmed (they wait in the journal, the board counts them). Each
+// driver's record is in the database once, the run has its end, and the
+// duplicate check that could not reach the plant is made when the record is
+// forwarded: the plant holds a pass of the same number from another line.
+void TestOutage::outage_data()
+{
+    QTest::addColumn<int>("drivers");
+    QTest::addColumn<QString>("backAt"); // the station's text at whose first sight it returns
+    QTest::addColumn<int>("backAfterResults");
+    QTest::addColumn<int>("lateDuplicates");
+
+    QTest::newRow("within one driver") << 2 << "verifying the profile" << 0 << 0;
+    QTest::newRow("over several drivers") << 4 << "waiting for a driver" << 3 << 1;
+}
+
+void TestOutage::outage()
+{
+    QFETCH(int, drivers);
+    QFETCH(QString, backAt);
+    QFETCH(int, backAfterResults);
+    QFETCH(int, lateDuplicates);
+    m_pg = std::make_unique<PgCluster>();
+    QString url, why;
+    if (!database(*m_pg, "outage", &url, &why))
+        QSKIP(qPrintable(why));
+    if (lateDuplicates > 0) {
+        // Another line passed a driver with the simulated drivers' number.
+        DatabaseTarget target;
+        QVERIFY(parseDatabaseArgument(url, &target, &why));
+        ProductionDatabase db;
+        qint64 run = 0;
+        DriverRecord seed;
+        seed.identification = "2024052100000134";
+        seed.passed = true;
+        seed.recordId = ProductionDatabase::newRecordId();
+        seed.time = QDateTime::currentDateTime();
+        QVERIFY2(db.open(target, &why) && db.beginRun(RunInfo{QDateTime::currentDateTime()},
+                                                       &run, &why),
+                 qPrintable(why));
+        seed.runId = run;
+        QVERIFY2(db.addRecord(seed, &why), qPrintable(why));
+    }
+    bool stopped = false, back = false, failed = false;
+    int results = 0;
+    const CliRig::Run r = produce(
+        1, {"--db", url, "--count", QString::number(drivers)}, [&](const QString &line) {
+            if (line.startsWith("station S0: PASS") || line.startsWith("station S0: DUP"))
+                ++results;
+            if (!stopped && line == "station S0: applying the profile") {
+                stopped = true;
+                failed = failed || !m_pg->stop();
+            } else if (stopped && !back && results >= backAfterResults
+                       && line == "station S0: " + backAt) {
+                back = true;
+                QString why;
+                failed = failed || !m_pg->start(&why);
+            }
+        });
+    QVERIFY(stopped && back && !failed);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QRegularExpression("database away since \\d\\d:\\d\\d:\\d\\d: ")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains("database back at "), qPrintable(r.out));
+    if (drivers > 2)
+        QVERIFY2(r.out.contains(QRegularExpression(
+                     "database away since \\d\\d:\\d\\d:\\d\\d, [2-9] records waiting")),
+                 qPrintable(r.out));
+    const Stored s = stored(url);
+    QCOMPARE(logged().size(), drivers);
+    QCOMPARE(s.records.size(), drivers + (lateDuplicates > 0 ? 1 : 0));
+    QSet<QString> ids;
+    for (const DriverRecord &record : s.records)
+        ids.insert(record.recordId);
+    QCOMPARE(ids.size(), s.records.size());
+    for (const StoredRun &run : s.runs)
+        QVERIFY(run.end.isValid() || run.info.stations.isEmpty());
+    QCOMPARE(r.err.contains(QStringLiteral("%1 duplicates found after the database returned")
+                                .arg(lateDuplicates)),
+             lateDuplicates > 0);
+    int duplicates = 0;
+    for (const DriverRecord &record : s.records)
+        duplicates += record.duplicate;
+    // Every driver of the run after the other line's pass is a duplicate.
+    QCOMPARE(duplicates, lateDuplicates > 0 ? drivers : drivers - 1);
+}
+
+// The database commits a forwarded record, and the connection is cut
+// before its answer arrives: the journal still holds the record as waiting
+// and sends it again. The database keeps it once, as it stored it first.
+void TestOutage::answerLostAfterCommit_data()
+{
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+void TestOutage::answerLostAfterCommit()
+{
+    QFETCH(bool, postgres);
+    QString url = m_dir->filePath("plant.db"), why;
+    m_pg = std::make_unique<PgCluster>();
+    if (postgres && !database(*m_pg, "cut", &url, &why))
+        QSKIP(qPrintable(why));
+    DatabaseTarget target;
+    QVERIFY(parseDatabaseArgument(url, &target, &why));
+    ProductionDatabase db;
+    qint64 run = 0;
+    QVERIFY2(db.open(target, &why) && db.beginRun(RunInfo{QDateTime::currentDateTime()}, &run,
+                                                  &why),
+             qPrintable(why));
+    const QString path = m_dir->filePath("line.journal");
+    RecordJournal journal;
+    QVERIFY2(journal.open(path, RecordJournal::Access::Create, &why), qPrintable(why));
+    for (int i = 0; i < 2; ++i) {
+        DriverRecord record;
+        record.recordId = ProductionDatabase::newRecordId();
+        record.runId = run;
+        record.station = QStringLiteral("S%1").arg(i);
+        record.identification = QStringLiteral("77%1").arg(i);
+        record.passed = true;
+        record.time = QDateTime::currentDateTime();
+        QVERIFY2(journal.add(record, target.display(), &why), qPrintable(why));
+    }
+    RecordForwarder::Tally tally;
+    QCOMPARE(RecordForwarder::forwardWaiting(journal, db, &tally, &why, {}),
+             RecordForwarder::Pass::Done);
+    // The second record's answer never came: the journal did not mark it.
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "cut");
+        raw.setDatabaseName(path);
+        QVERIFY(raw.open());
+        QVERIFY(QSqlQuery(raw).exec("UPDATE journal SET forwarded = 0 WHERE sequence = 2"));
+    }
+    QSqlDatabase::removeDatabase("cut");
+    QVERIFY2(db.finishRun(run, QDateTime::currentDateTime(), &why), qPrintable(why));
+    tally = RecordForwarder::Tally();
+    QCOMPARE(RecordForwarder::forwardWaiting(journal, db, &tally, &why, {}),
+             RecordForwarder::Pass::Done);
+    QCOMPARE(tally.records, 1);
+    // Sent twice, stored once, and not a duplicate of itself.
+    QCOMPARE(tally.lateDuplicates, 0);
+    QVector<JournalEntry> waiting;
+    QVERIFY(journal.waiting(QString(), 10, &waiting, &why));
+    QVERIFY(waiting.isEmpty());
+    const Stored s = stored(url);
+    QCOMPARE(s.records.size(), 2);
+    QCOMPARE(s.records.at(1).station, QStringLiteral("S1"));
+    QVERIFY(!s.records.at(1).duplicate);
+}
+
+// A run ends while the database is still away: what it could not forward
+// within --forward-wait stays in the journal, the summary says how many and
+// where, and the exit status says so. `records --pending` lists it; once the
+// database is back, `records --forward` or the next run with the journal
+// hands it over, each record once, and the run gets its end.
+void TestOutage::journalLeftByARun_data()
+{
+    QTest::addColumn<bool>("nextRun"); // forwarded by the next produce, not by records
+    QTest::newRow("records --forward") << false;
+    QTest::newRow("the next produce") << true;
+}
+
+void TestOutage::journalLeftByARun()
+{
+    QFETCH(bool, nextRun);
+    m_pg = std::make_unique<PgCluster>();
+    QString url, why;
+    if (!database(*m_pg, "left", &url, &why))
+        QSKIP(qPrintable(why));
+    bool stopped = false;
+    const CliRig::Run r =
+        produce(1, {"--db", url, "--count", "3", "--forward-wait", "1"}, [&](const QString &l) {
+            if (!stopped && l.endsWith(": applying the profile")) {
+                stopped = true;
+                QVERIFY(m_pg->stop());
+            }
+        });
+    QVERIFY(stopped);
+    QVERIFY2(r.code == 11, qPrintable(r.out + r.err));
+    const QString journal = m_dir->filePath("log.journal");
+    QVERIFY2(r.err.contains("3 records (and the run's end) wait in the journal " + journal),
+             qPrintable(r.err));
+    QCOMPARE(logged().size(), 3);
+
+    const CliRig::Run pending = m_rig->run({"records", "--pending", "--journal", "log.journal"});
+    QCOMPARE(pending.code, 0);
+    const QStringList lines = pending.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5); // the header, three records, the run's end
+    QVERIFY(lines.last().contains(",run end,"));
+    QVERIFY2(pending.err.contains("3 records and 1 run ends wait in " + journal),
+             qPrintable(pending.err));
+
+    QVERIFY(m_pg->start(&why));
+    int expected = 3;
+    if (nextRun) {
+        const CliRig::Run next = m_rig->run({"produce", "--profile", "configNELO_R1D.ini",
+                                             "--db", url, "--count", "1", "--log", "log.csv",
+                                             "--port", "S0=ttyO0"});
+        QVERIFY2(next.code == 0, qPrintable(next.out + next.err));
+        expected = 4;
+    } else {
+        const CliRig::Run forward =
+            m_rig->run({"records", "--forward", "--journal", "log.journal", "--db", url});
+        QVERIFY2(forward.code == 0, qPrintable(forward.err));
+        QVERIFY2(forward.err.contains("3 records and 1 run ends forwarded"),
+                 qPrintable(forward.err));
+        // Again: nothing waits, nothing is stored twice.
+        QCOMPARE(m_rig->run({"records", "--forward", "--journal", "log.journal", "--db", url})
+                     .code,
+                 0);
+    }
+    const Stored s = stored(url);
+    QCOMPARE(s.records.size(), expected);
+    QCOMPARE(s.runs.size(), nextRun ? 2 : 1);
+    for (const StoredRun &run : s.runs)
+        QVERIFY(run.end.isValid());
+    const CliRig::Run after = m_rig->run({"records", "--pending", "--journal", "log.journal"});
+    QVERIFY2(after.err.contains("nothing waits in " + journal), qPrintable(after.err));
+}
+
+// A plant's primary with a streaming standby: the primary stops in the
+// middle of a run and the standby is promoted. The line's URL names both
+// hosts and asks for the writable one; the stations go on, the forwarder
+// finds the promoted standby, and every record and the run's end are there.
+void TestOutage::failoverToPromotedStandby()
+{
+    m_pg = std::make_unique<PgCluster>();
+    QString url, why;
+    if (!database(*m_pg, "plant", &url, &why))
+        QSKIP(qPrintable(why));
+    PgCluster standby;
+    standby.setStandbyOf(m_pg.get());
+    QVERIFY2(standby.start(&why), qPrintable(why));
+    const auto encoded = [](const QString &dir) { return QUrl::toPercentEncoding(dir); };
+    const QString both = QStringLiteral("postgresql://%1@%2,%3/plant?target_session_attrs="
+                                        "read-write")
+                             .arg(PgCluster::user(), encoded(m_pg->socketDirectory()),
+                                  encoded(standby.socketDirectory()));
+    bool stopped = false, promoted = false, failed = false;
+    int results = 0;
+    const CliRig::Run r = produce(1, {"--db", both, "--count", "4"}, [&](const QString &line) {
+        if (line.startsWith("station S0: PASS") || line.startsWith("station S0: DUP"))
+            ++results;
+        if (!stopped && line == "station S0: applying the profile") {
+            stopped = true;
+            failed = failed || !m_pg->stop();
+        } else if (stopped && !promoted && results == 2) {
+            promoted = true;
+            QString why;
+            failed = failed || !standby.promote(&why);
+        }
+    });
+    QVERIFY(stopped && promoted && !failed);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains("database back at "), qPrintable(r.out));
+    const Stored s = stored(standby.url("plant"));
+    QCOMPARE(s.records.size(), 4);
+    QCOMPARE(s.runs.size(), 1);
+    QVERIFY(s.runs.at(0).end.isValid());
+}
+
+QTEST_GUILESS_MAIN(TestOutage)
+#include "tst_outage.moc"
