@@ -36,6 +36,14 @@ struct Stored
     QVector<StoredRun> runs;
 };
 
+// A run row of another line, or of a test's own forwarding.
+RunInfo aRun()
+{
+    RunInfo run;
+    run.start = QDateTime::currentDateTime();
+    return run;
+}
+
 } // namespace
 
 class TestOutage : public QObject
@@ -106,15 +114,31 @@ CliRig::Run TestOutage::produce(int stations, const QStringList &args,
                                 const std::function<void(const QString &)> &react)
 {
     QStringList ports;
+    QVector<std::shared_ptr<sim::LinePort>> lines;
     for (int i = 0; i < stations; ++i) {
-        auto line = std::make_shared<sim::LinePort>(QVector<sim::Family>{
-            sim::Family::SingleChannel});
-        line->plug(true);
+        lines.append(std::make_shared<sim::LinePort>(
+            QVector<sim::Family>{sim::Family::SingleChannel}));
+        lines.last()->plug(true);
         const QString device = QStringLiteral("ttyO%1").arg(i);
-        m_rig->addPort(device, line);
+        m_rig->addPort(device, lines.last());
         ports << "--port" << QStringLiteral("S%1=%2").arg(i).arg(device);
     }
-    m_rig->onOut = [react](const QString &line) { react(line.trimmed()); };
+    // The operator: a driver off when its station shows the result, the
+    // next one on when it waits.
+    m_rig->onOut = [react, lines](const QString &text) {
+        const QString line = text.trimmed();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString prefix = QStringLiteral("station S%1: ").arg(i);
+            if (!line.startsWith(prefix))
+                continue;
+            const QString what = line.mid(prefix.size());
+            if (what.endsWith(" - remove the driver"))
+                lines.at(i)->plug(false);
+            else if (what == "waiting for a driver" || what.endsWith(" - put the next driver on"))
+                lines.at(i)->plug(true);
+        }
+        react(line);
+    };
     return m_rig->run(QStringList{"produce", "--profile", "configNELO_R1D.ini", "--log",
                                   "log.csv"}
                       + ports + args);
@@ -181,7 +205,7 @@ void TestOutage::outage()
         seed.passed = true;
         seed.recordId = ProductionDatabase::newRecordId();
         seed.time = QDateTime::currentDateTime();
-        QVERIFY2(db.open(target, &why) && db.beginRun(RunInfo{QDateTime::currentDateTime()},
+        QVERIFY2(db.open(target, &why) && db.beginRun(aRun(),
                                                        &run, &why),
                  qPrintable(why));
         seed.runId = run;
@@ -252,7 +276,7 @@ void TestOutage::answerLostAfterCommit()
     QVERIFY(parseDatabaseArgument(url, &target, &why));
     ProductionDatabase db;
     qint64 run = 0;
-    QVERIFY2(db.open(target, &why) && db.beginRun(RunInfo{QDateTime::currentDateTime()}, &run,
+    QVERIFY2(db.open(target, &why) && db.beginRun(aRun(), &run,
                                                   &why),
              qPrintable(why));
     const QString path = m_dir->filePath("line.journal");

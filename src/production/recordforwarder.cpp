@@ -118,7 +118,8 @@ void RecordForwarder::comeBack()
         return;
     const QDateTime now = m_wallTime();
     m_away = false;
-    m_board.note(forwarderTr("database back at %1 after %2 s away; the waiting records are forwarded")
+    m_board.note(forwarderTr("database back at %1 after %2 s away; the waiting records are "
+                             "forwarded")
                      .arg(now.toString(QStringLiteral("HH:mm:ss")))
                      .arg(m_awaySince.secsTo(now)));
     showLine();
@@ -172,8 +173,8 @@ RecordForwarder::Pass RecordForwarder::forwardWaiting(
             if (duplicate && !entry.record.duplicate) {
                 ++tally->lateDuplicates;
                 if (note)
-                    note(forwarderTr("station %1: the driver ID %2 of %3 passed before: a duplicate "
-                            "found after the database returned")
+                    note(forwarderTr("station %1: the driver ID %2 of %3 passed before: a "
+                                     "duplicate found after the database returned")
                              .arg(entry.record.station, entry.record.identification,
                                   entry.record.time.toString(QStringLiteral("HH:mm:ss"))));
             }

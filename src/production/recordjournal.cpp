@@ -157,8 +157,8 @@ bool RecordJournal::open(const QString &path, Access access, QString *error)
                              .arg(access == Access::Read ? QStringLiteral(";QSQLITE_OPEN_READONLY")
                                                          : QString()));
     if (!db.open()) {
-        *error = m_path + QStringLiteral(": ") + journalTr("cannot open the journal") + QStringLiteral(": ")
-                 + reasonOf(db.lastError());
+        *error = m_path + QStringLiteral(": ") + journalTr("cannot open the journal")
+                 + QStringLiteral(": ") + reasonOf(db.lastError());
         db = QSqlDatabase();
         close();
         return false;
@@ -182,7 +182,8 @@ bool RecordJournal::open(const QString &path, Access access, QString *error)
            && waited.elapsed() < BusyMs)
         QThread::msleep(20);
     const bool ready =
-        wal && exec(QStringLiteral("PRAGMA synchronous=FULL"), {}, error, "cannot open the journal")
+        wal
+        && exec(QStringLiteral("PRAGMA synchronous=FULL"), {}, error, "cannot open the journal")
         && exec(QStringLiteral("CREATE TABLE IF NOT EXISTS journal (sequence INTEGER PRIMARY KEY "
                                "AUTOINCREMENT, target TEXT NOT NULL, run_id INTEGER NOT NULL, "
                                "kind TEXT NOT NULL, record_id TEXT UNIQUE, "

@@ -207,7 +207,8 @@ bool PgCluster::start(QString *why)
         if (!runTool(QStringLiteral("pg_basebackup"),
                      {QStringLiteral("-h"), m_primary->socketDirectory(), QStringLiteral("-U"),
                       user(), QStringLiteral("-D"), data, QStringLiteral("-R"),
-                      QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("--no-sync")},
+                      QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("-c"),
+                      QStringLiteral("fast"), QStringLiteral("--no-sync")},
                      why))
             return false;
         m_initialised = true;

@@ -165,6 +165,10 @@ int endForwarding(CliOutput &io, RecordForwarder &forwarder, RecordJournal &jour
         io.note(error);
         status = ExitCode::FileError;
     }
+    if (forwarder.away() && o.forwardWaitS > 0)
+        io.note(QStringLiteral("the database is away: waiting up to %1 s for it to take what "
+                               "waits in the journal")
+                    .arg(o.forwardWaitS));
     const qint64 waiting = forwarder.finish(o.forwardWaitS * 1000);
     const RecordForwarder::Tally tally = forwarder.tally();
     if (tally.lateDuplicates > 0)
@@ -294,7 +298,8 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         }
         io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
         info.start = env.now();
-        if (!database.open(target, &dbError) || !journal.open(o.journal, RecordJournal::Access::Create, &dbError)
+        if (!database.open(target, &dbError)
+            || !journal.open(o.journal, RecordJournal::Access::Create, &dbError)
             || !database.beginRun(info, &job.runId, &dbError)) {
             recordsStatus = io.fail(ExitCode::FileError, dbError);
             return false;
