@@ -21,8 +21,11 @@
 #include "support/csvtext.h"
 #include "support/pgcluster.h"
 
+#include <csignal>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -60,6 +63,7 @@ private slots:
     void journalLeftByARun_data();
     void journalLeftByARun();
     void failoverToPromotedStandby();
+    void journalOnAFullDisk();
 
 private:
     // A fresh database on a running throwaway server; false (with the
@@ -428,6 +432,47 @@ void TestOutage::failoverToPromotedStandby()
     QCOMPARE(s.records.size(), 4);
     QCOMPARE(s.runs.size(), 1);
     QVERIFY(s.runs.at(0).end.isValid());
+}
+
+// The disk under the journal fills up: the record is refused with the
+// journal's name and the system's reason (the station then stops the run, as
+// for a full log disk), and nothing half-written is read back as waiting.
+void TestOutage::journalOnAFullDisk()
+{
+    const QString path = m_dir->filePath("full.journal");
+    RecordJournal journal;
+    QString error;
+    QVERIFY2(journal.open(path, RecordJournal::Access::Create, &error), qPrintable(error));
+    DriverRecord record;
+    record.recordId = ProductionDatabase::newRecordId();
+    record.runId = 1;
+    record.passed = true;
+    record.identification = "42";
+    record.time = QDateTime::currentDateTime();
+    QVERIFY2(journal.add(record, "plant", &error), qPrintable(error));
+
+    // No file of this process grows any more.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    rlimit full = saved;
+    full.rlim_cur = 1;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &full) == 0);
+    DriverRecord next = record;
+    next.recordId = ProductionDatabase::newRecordId();
+    next.message = QString(20000, QLatin1Char('x')); // more than the journal's free pages
+    const bool added = journal.add(next, "plant", &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!added);
+    QVERIFY2(error.startsWith(QFileInfo(path).absoluteFilePath()
+                              + ": cannot record the driver in the journal: "),
+             qPrintable(error));
+    QVector<JournalEntry> waiting;
+    QVERIFY2(journal.waiting("plant", 10, &waiting, &error), qPrintable(error));
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting.at(0).record.recordId, record.recordId);
 }
 
 QTEST_GUILESS_MAIN(TestOutage)

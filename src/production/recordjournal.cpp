@@ -2,7 +2,6 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -10,7 +9,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 namespace {
 
@@ -171,16 +169,11 @@ bool RecordJournal::open(const QString &path, Access access, QString *error)
             close();
         return journal;
     }
-    // WAL with full sync: a commit is on disk when it returns. A new file
-    // turns to WAL only while no other connection holds it, so a station
-    // that opens it at that moment tries again.
-    QElapsedTimer waited;
-    waited.start();
-    bool wal = false;
-    while (!(wal = exec(QStringLiteral("PRAGMA journal_mode=WAL"), {}, error,
-                        "cannot open the journal"))
-           && waited.elapsed() < BusyMs)
-        QThread::msleep(20);
+    // WAL with full sync: a commit is on disk when it returns. The run makes
+    // the file and turns it to WAL before any station opens it; for a file
+    // in WAL already the statement changes nothing and takes no lock.
+    const bool wal = exec(QStringLiteral("PRAGMA journal_mode=WAL"), {}, error,
+                          "cannot open the journal");
     const bool ready =
         wal
         && exec(QStringLiteral("PRAGMA synchronous=FULL"), {}, error, "cannot open the journal")
