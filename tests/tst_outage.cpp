@@ -64,6 +64,8 @@ private slots:
     void journalLeftByARun();
     void failoverToPromotedStandby();
     void journalOnAFullDisk();
+    void journalCommandRefusals_data();
+    void journalCommandRefusals();
 
 private:
     // A fresh database on a running throwaway server; false (with the
@@ -473,6 +475,40 @@ void TestOutage::journalOnAFullDisk()
     QVERIFY2(journal.waiting("plant", 10, &waiting, &error), qPrintable(error));
     QCOMPARE(waiting.size(), 1);
     QCOMPARE(waiting.at(0).record.recordId, record.recordId);
+}
+
+// records --pending and --forward: what they refuse before reading anything.
+void TestOutage::journalCommandRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const QString both = "--pending or --forward, with --journal FILE";
+    QTest::newRow("a journal alone") << QStringList{"--journal", "x.journal"} << 2 << both;
+    QTest::newRow("no journal") << QStringList{"--pending"} << 2 << both;
+    QTest::newRow("both at once")
+        << QStringList{"--pending", "--forward", "--journal", "x.journal"} << 2 << both;
+    QTest::newRow("no such journal")
+        << QStringList{"--pending", "--journal", "missing.journal"} << 8 << ": no such journal";
+    QTest::newRow("not a regular file")
+        << QStringList{"--pending", "--journal", "/dev/null"} << 8
+        << "/dev/null: not a regular file";
+    QTest::newRow("no such database")
+        << QStringList{"--forward", "--journal", "x.journal", "--db", "p.db"} << 8
+        << "p.db: no such database file";
+}
+
+void TestOutage::journalCommandRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const CliRig::Run r = m_rig->run(QStringList{"records"} + args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFileInfo::exists("p.db") && !QFileInfo::exists("missing.journal"));
 }
 
 QTEST_GUILESS_MAIN(TestOutage)

@@ -216,14 +216,18 @@ int run(CliEnvironment &env, const QStringList &args)
                   until = p.value("--until"), csvFile = p.value("--csv"),
                   htmlFile = p.value("--html"), bucketText = p.value("--bucket");
     const bool json = p.has("--json");
-    if (p.has("--pending") || p.has("--forward")) {
-        if (!p.has("--journal") || (p.has("--pending") && p.has("--forward")))
+    if (p.has("--pending") || p.has("--forward") || p.has("--journal")) {
+        if (!p.has("--journal") || p.has("--pending") == p.has("--forward"))
             return fail(ExitCode::Usage, tr("--pending or --forward, with --journal FILE"));
         if (p.has("--pending"))
             return listPending(io, p.value("--journal"), prefix);
         DatabaseTarget target;
         if (!parseDatabaseArgument(dbArgument, &target, &error))
             return fail(ExitCode::Usage, error);
+        // The runs the records belong to are there already: a file that is
+        // not is a mistyped name, not a database to make.
+        if (target.kind == DatabaseTarget::Kind::SQLite && !QFileInfo(target.file).isFile())
+            return fail(ExitCode::FileError, tr("%1: no such database file").arg(target.file));
         return forwardJournal(io, p.value("--journal"), target, prefix);
     }
     const int outputs = p.count("--json") + p.count("--csv") + p.count("--html");
