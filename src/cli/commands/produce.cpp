@@ -169,19 +169,29 @@ int endForwarding(CliOutput &io, RecordForwarder &forwarder, RecordJournal &jour
         io.note(QStringLiteral("the database is away: waiting up to %1 s for it to take what "
                                "waits in the journal")
                     .arg(o.forwardWaitS));
-    const qint64 waiting = forwarder.finish(o.forwardWaitS * 1000);
+    forwarder.finish(o.forwardWaitS * 1000);
     const RecordForwarder::Tally tally = forwarder.tally();
     if (tally.lateDuplicates > 0)
         io.note(QStringLiteral("%1 duplicates found after the database returned")
                     .arg(tally.lateDuplicates));
-    if (waiting == 0 && !forwarder.away())
-        return status;
-    io.note(QStringLiteral("%1 records (and the run's end) wait in the journal %2: the database "
-                           "did not take them; forward them with nelo-cli records --forward "
-                           "--journal %2 --db %3, or the next produce with this journal does")
-                .arg(waiting)
-                .arg(journal.path(), target.display()));
-    return status == ExitCode::FileError ? status : ExitCode::RecordsWaiting;
+    // Counted in the journal itself, once the forwarder has stopped.
+    QVector<RecordJournal::Waiting> counts;
+    if (!journal.waitingCounts(&counts, &error)) {
+        io.note(error);
+        return ExitCode::FileError;
+    }
+    for (const RecordJournal::Waiting &w : counts) {
+        if (w.database != target.display())
+            continue;
+        io.note(QStringLiteral("%1 records%2 wait in the journal %3: the database did not take "
+                               "them; forward them with nelo-cli records --forward --journal %3 "
+                               "--db %4, or the next produce with this journal does")
+                    .arg(w.records)
+                    .arg(w.runEnds > 0 ? QStringLiteral(" (and the run's end)") : QString())
+                    .arg(journal.path(), target.display()));
+        return status == ExitCode::FileError ? status : ExitCode::RecordsWaiting;
+    }
+    return status;
 }
 
 } // namespace
