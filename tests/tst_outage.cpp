@@ -251,8 +251,12 @@ void TestOutage::outage()
     QCOMPARE(ids.size(), s.records.size());
     for (const StoredRun &run : s.runs)
         QVERIFY(run.end.isValid() || run.info.stations.isEmpty());
-    QCOMPARE(r.err.contains(QStringLiteral("%1 duplicates found after the database returned")
-                                .arg(lateDuplicates)),
+    // In the summary, and on the board's line once the database is back.
+    const QString late =
+        QStringLiteral("%1 duplicates found after the database returned").arg(lateDuplicates);
+    QCOMPARE(r.err.contains(late), lateDuplicates > 0);
+    QCOMPARE(r.out.contains(QRegularExpression("^" + late + "$",
+                                               QRegularExpression::MultilineOption)),
              lateDuplicates > 0);
     int duplicates = 0;
     for (const DriverRecord &record : s.records)

@@ -85,14 +85,23 @@ qint64 RecordForwarder::finish(int waitMs)
 void RecordForwarder::showLine()
 {
     QString since;
+    qint64 late = 0;
     {
         QMutexLocker lock(&m_mutex);
         since = m_awaySince.toString(QStringLiteral("HH:mm:ss"));
+        late = m_tally.lateDuplicates;
     }
-    m_board.databaseLine(m_away ? forwarderTr("database away since %1, %2 records waiting")
-                                      .arg(since)
-                                      .arg(m_waitingRecords.load())
-                                : QString());
+    // Once it is back, the line tells of the duplicates the database found
+    // in what waited: those drivers were shown as passes.
+    if (m_away)
+        m_board.databaseLine(forwarderTr("database away since %1, %2 records waiting")
+                                 .arg(since)
+                                 .arg(m_waitingRecords.load()));
+    else
+        m_board.databaseLine(late > 0 ? forwarderTr("%1 duplicates found after the database "
+                                                    "returned")
+                                            .arg(late)
+                                      : QString());
 }
 
 void RecordForwarder::goAway(const QString &reason)
@@ -213,6 +222,8 @@ void RecordForwarder::run()
             m_tally.runEnds += tally.runEnds;
             m_tally.lateDuplicates += tally.lateDuplicates;
         }
+        if (tally.lateDuplicates > 0 && !m_away)
+            showLine();
         countWaiting(journal);
         if (pass == Pass::JournalFailed) {
             // The stations find the journal broken with their next record.
