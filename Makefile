@@ -66,6 +66,7 @@ bench: build
 	./$(BUILD)/bench/nelo-bench-produce
 	./$(BUILD)/bench/nelo-bench-records
 	./$(BUILD)/bench/nelo-bench-outage
+	./$(BUILD)/bench/nelo-bench-logfilter
 
 # Every harness of fuzz/CMakeLists.txt for FUZZ_SECONDS each, from its seed
 # corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus, an input that

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -53,15 +54,30 @@ void quietQtNotes(QtMsgType type, const QMessageLogContext &context, const QStri
     g_qtDefaultHandler(type, context, message);
 }
 
-// Set by SIGINT and SIGTERM once a production run has begun; the stations
-// see it between their steps.
+// Set by SIGINT, SIGTERM and SIGHUP (a closed terminal or SSH session) once
+// a production run has begun; the stations see it between their steps. A
+// second signal asks to end at once: the run closes its records and the
+// process ends as that signal ends it by default.
 std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_endAtOnce{false};
+std::atomic<int> g_lastSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void onStopSignal(int)
+extern "C" void onStopSignal(int signal)
 {
-    g_interrupted = true;
+    g_lastSignal = signal;
+    if (g_interrupted.exchange(true))
+        g_endAtOnce = true;
 }
+
+const int StopSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
 
 bool isTerminal(FILE *stream)
 {
@@ -120,8 +136,17 @@ int main(int argc, char **argv)
     CliEnvironment env(output);
     env.interrupted = &g_interrupted;
     env.catchStopSignals = [] {
-        std::signal(SIGINT, onStopSignal);
-        std::signal(SIGTERM, onStopSignal);
+        for (int signal : StopSignals)
+            std::signal(signal, onStopSignal);
+    };
+    env.endAtOnceRequested = &g_endAtOnce;
+    env.endAtOnce = [&out, &err] {
+        out.flush();
+        err.flush();
+        const int signal = g_lastSignal;
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        std::_Exit(128 + signal); // a signal this process does not die of
     };
     env.syncToDisk = syncToDisk;
     return runCli(app->arguments().mid(1), env);

@@ -24,9 +24,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -416,6 +418,15 @@ void shootLog(Shooter &shooter)
     log->flush();
     print(stdout, QStringLiteral("  %1 lines").arg(log->lines().size()));
     shooter.save(log, QStringLiteral("commlog"));
+
+    // The lines of the memory reads, those sent and those unanswered.
+    log->findChild<QLineEdit *>(QStringLiteral("lineEditFilter"))
+        ->setText(QStringLiteral("read memory"));
+    log->findChild<QCheckBox *>(QStringLiteral("checkBoxRx"))->setChecked(false);
+    settle();
+    shooter.save(log, QStringLiteral("commlog-filter"));
+    log->findChild<QCheckBox *>(QStringLiteral("checkBoxRx"))->setChecked(true);
+    log->findChild<QLineEdit *>(QStringLiteral("lineEditFilter"))->clear();
 
     // Past its 10,000 lines: the note on the dropped ones at the top.
     link.setOperation(QStringLiteral("Read bank 0"));

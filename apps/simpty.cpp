@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -204,9 +205,8 @@ void acceptClient(ServedPort &port)
     port.master = fd;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// What the command line chose.
+struct Options
 {
     sim::Family family = sim::Family::ThreeChannel;
     bool updateMode = false;
@@ -214,155 +214,217 @@ int main(int argc, char **argv)
     sim::Faults faults;
     QVector<sim::Family> families;
     int portCount = 1;
-    int plugMs = -1, unplugMs = -1;
+    int plugMs = -1;
+    int unplugMs = -1;
     int tcpPort = -1;
     FILE *changesOut = nullptr;
+};
 
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        const auto value = [&](const char *name) -> const char * {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "nelo-simpty: %s needs a value\n", name);
-                std::exit(2);
+// The end of option parsing: go on serving, or end with this status.
+constexpr int GoOn = -1;
+
+// Reads the option at argv[i] and its value (moving i past it), one word at a time.
+class OptionReader
+{
+public:
+    OptionReader(int argc, char **argv, Options &options)
+        : m_argc(argc), m_argv(argv), m_o(options)
+    {
+    }
+
+    int read()
+    {
+        for (m_i = 1; m_i < m_argc; ++m_i) {
+            const QByteArray arg(m_argv[m_i]);
+            int status = GoOn;
+            if (!takeGeneral(arg, &status) && !takeFault(arg, &status) &&
+                !takeLine(arg, &status)) {
+                std::fprintf(stderr, "nelo-simpty: unknown option '%s'\n", m_argv[m_i]);
+                printUsage(stderr);
+                return 2;
             }
-            return argv[++i];
-        };
-        int number = 0;
+            if (status != GoOn)
+                return status;
+        }
+        return checkTogether();
+    }
+
+private:
+    const char *value(const char *name)
+    {
+        if (m_i + 1 >= m_argc) {
+            std::fprintf(stderr, "nelo-simpty: %s needs a value\n", name);
+            std::exit(2);
+        }
+        return m_argv[++m_i];
+    }
+
+    // A number option's value, or the refusal printed and status 2.
+    bool number(const char *name, int *to, const char *refusal, int low = 0,
+                int high = INT_MAX)
+    {
+        if (parseNumber(value(name), to) && *to >= low && *to <= high)
+            return true;
+        std::fprintf(stderr, "nelo-simpty: %s\n", refusal);
+        return false;
+    }
+
+    static sim::Family family(const QString &name, bool *ok)
+    {
+        return sim::SimDevice::familyFromName(name, ok);
+    }
+
+    bool takeGeneral(const QByteArray &arg, int *status)
+    {
         if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
-            return 0;
+            *status = 0;
         } else if (arg == "--version") {
             std::printf("nelo-simpty %s\n", qPrintable(ProgramVersion::full()));
-            return 0;
+            *status = 0;
         } else if (arg == "--family") {
             bool ok = false;
-            const QString name = QString::fromLocal8Bit(value("--family"));
-            family = sim::SimDevice::familyFromName(name, &ok);
+            m_o.family = family(QString::fromLocal8Bit(value("--family")), &ok);
             if (!ok) {
-                std::fprintf(stderr, "nelo-simpty: unknown family '%s'\n", argv[i]);
-                return 2;
+                std::fprintf(stderr, "nelo-simpty: unknown family '%s'\n", m_argv[m_i]);
+                *status = 2;
             }
         } else if (arg == "--update-mode") {
-            updateMode = true;
-        } else if (arg == "--fault-silent") {
-            faults.toolSilent = true;
+            m_o.updateMode = true;
+        } else if (arg == "--log") {
+            m_o.log = true;
+        } else if (arg == "--changes-out") {
+            const char *path = value("--changes-out");
+            m_o.changesOut = std::fopen(path, "a");
+            if (!m_o.changesOut) {
+                std::perror(path);
+                *status = 2;
+            }
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool takeFault(const QByteArray &arg, int *status)
+    {
+        sim::Faults &f = m_o.faults;
+        int n = 0;
+        bool ok = true;
+        if (arg == "--fault-silent") {
+            f.toolSilent = true;
         } else if (arg == "--fault-status") {
-            if (!parseNumber(value("--fault-status"), &number) || number > 255) {
-                std::fprintf(stderr, "nelo-simpty: --fault-status takes 0 to 255\n");
-                return 2;
-            }
-            faults.statusByte = number;
+            ok = number("--fault-status", &n, "--fault-status takes 0 to 255", 0, 255);
+            f.statusByte = n;
         } else if (arg == "--fault-refuse-block") {
-            if (!parseNumber(value("--fault-refuse-block"), &number)) {
-                std::fprintf(stderr, "nelo-simpty: --fault-refuse-block takes a block number\n");
-                return 2;
-            }
-            faults.bootRefuseBlockAt = number;
-        } else if (arg == "--fault-lose-announce-reply" || arg == "--fault-hang-at-announce"
-                   || arg == "--fault-garble-announce-reply") {
-            if (!parseNumber(value(arg.constData()), &number)) {
-                std::fprintf(stderr, "nelo-simpty: %s takes a block number\n", arg.constData());
-                return 2;
-            }
-            if (arg == "--fault-hang-at-announce")
-                faults.bootHangAtAnnounce = number;
-            else if (arg == "--fault-garble-announce-reply")
-                faults.bootGarbleAnnounceReplyAt = number;
-            else
-                faults.bootLoseAnnounceReplyAt = number;
+            ok = number("--fault-refuse-block", &n, "--fault-refuse-block takes a block number");
+            f.bootRefuseBlockAt = n;
+        } else if (arg == "--fault-lose-announce-reply" || arg == "--fault-hang-at-announce" ||
+                   arg == "--fault-garble-announce-reply") {
+            ok = number(arg.constData(), &n, qPrintable(arg + " takes a block number"));
+            (arg == "--fault-hang-at-announce"        ? f.bootHangAtAnnounce
+             : arg == "--fault-garble-announce-reply" ? f.bootGarbleAnnounceReplyAt
+                                                      : f.bootLoseAnnounceReplyAt) = n;
         } else if (arg == "--fault-lost-write") {
-            const QList<QByteArray> place = QByteArray(value("--fault-lost-write")).split(':');
-            int bank = 0, location = 0;
-            if (place.size() != 2 || !parseNumber(place.at(0).constData(), &bank) ||
-                !parseNumber(place.at(1).constData(), &location) || bank > 255 ||
-                location > 255) {
-                std::fprintf(stderr, "nelo-simpty: --fault-lost-write takes BANK:LOCATION\n");
-                return 2;
-            }
-            faults.wrongWriteBank = bank;
-            faults.wrongWriteLocation = location;
-            faults.wrongWriteEchoes = true;
+            ok = lostWrite(value("--fault-lost-write"));
         } else if (arg == "--fault-delay") {
-            if (!parseNumber(value("--fault-delay"), &number)) {
-                std::fprintf(stderr, "nelo-simpty: --fault-delay takes milliseconds\n");
-                return 2;
-            }
-            faults.extraDelayMs = number;
+            ok = number("--fault-delay", &n, "--fault-delay takes milliseconds");
+            f.extraDelayMs = n;
         } else if (arg == "--reply-at-once") {
-            faults.replyAtOnce = true;
-        } else if (arg == "--ports") {
-            if (!parseNumber(value("--ports"), &portCount) || portCount < 1 || portCount > 16) {
-                std::fprintf(stderr, "nelo-simpty: --ports takes 1 to 16\n");
-                return 2;
-            }
+            f.replyAtOnce = true;
+        } else {
+            return false;
+        }
+        if (!ok)
+            *status = 2;
+        return true;
+    }
+
+    bool lostWrite(const char *text)
+    {
+        const QList<QByteArray> place = QByteArray(text).split(':');
+        int bank = 0, location = 0;
+        if (place.size() != 2 || !parseNumber(place.at(0).constData(), &bank) ||
+            !parseNumber(place.at(1).constData(), &location) || bank > 255 || location > 255) {
+            std::fprintf(stderr, "nelo-simpty: --fault-lost-write takes BANK:LOCATION\n");
+            return false;
+        }
+        m_o.faults.wrongWriteBank = bank;
+        m_o.faults.wrongWriteLocation = location;
+        m_o.faults.wrongWriteEchoes = true;
+        return true;
+    }
+
+    bool takeLine(const QByteArray &arg, int *status)
+    {
+        bool ok = true;
+        if (arg == "--ports") {
+            ok = number("--ports", &m_o.portCount, "--ports takes 1 to 16", 1, 16);
         } else if (arg == "--families") {
-            families.clear();
+            m_o.families.clear();
             const QStringList names = QString::fromLocal8Bit(value("--families")).split(',');
             for (const QString &name : names) {
-                bool ok = false;
-                families.append(sim::SimDevice::familyFromName(name, &ok));
+                m_o.families.append(family(name, &ok));
                 if (!ok) {
                     std::fprintf(stderr, "nelo-simpty: unknown family '%s'\n",
                                  name.toLocal8Bit().constData());
-                    return 2;
+                    break;
                 }
             }
         } else if (arg == "--plug-ms" || arg == "--unplug-ms") {
-            if (!parseNumber(value(arg.constData()), &number) || number < 1) {
-                std::fprintf(stderr, "nelo-simpty: %s takes milliseconds\n", arg.constData());
-                return 2;
-            }
-            (arg == "--plug-ms" ? plugMs : unplugMs) = number;
+            ok = number(arg.constData(), arg == "--plug-ms" ? &m_o.plugMs : &m_o.unplugMs,
+                        qPrintable(arg + " takes milliseconds"), 1);
         } else if (arg == "--tcp") {
-            if (!parseNumber(value("--tcp"), &tcpPort) || tcpPort > 65535) {
-                std::fprintf(stderr, "nelo-simpty: --tcp takes a port number (0 for any)\n");
-                return 2;
-            }
-        } else if (arg == "--log") {
-            log = true;
-        } else if (arg == "--changes-out") {
-            const char *path = value("--changes-out");
-            changesOut = std::fopen(path, "a");
-            if (!changesOut) {
-                std::perror(path);
-                return 2;
-            }
+            ok = number("--tcp", &m_o.tcpPort, "--tcp takes a port number (0 for any)", 0,
+                        65535);
         } else {
-            std::fprintf(stderr, "nelo-simpty: unknown option '%s'\n", argv[i]);
-            printUsage(stderr);
+            return false;
+        }
+        if (!ok)
+            *status = 2;
+        return true;
+    }
+
+    int checkTogether() const
+    {
+        if ((m_o.plugMs < 0) != (m_o.unplugMs < 0)) {
+            std::fprintf(stderr, "nelo-simpty: --plug-ms and --unplug-ms go together\n");
             return 2;
         }
+        if (m_o.tcpPort > 0 && m_o.tcpPort + m_o.portCount - 1 > 65535) {
+            std::fprintf(stderr, "nelo-simpty: --tcp PORT with --ports N goes past port 65535\n");
+            return 2;
+        }
+        return GoOn;
     }
 
-    if ((plugMs < 0) != (unplugMs < 0)) {
-        std::fprintf(stderr, "nelo-simpty: --plug-ms and --unplug-ms go together\n");
-        return 2;
-    }
+    int m_argc;
+    char **m_argv;
+    Options &m_o;
+    int m_i = 0;
+};
 
-    if (tcpPort > 0 && tcpPort + portCount - 1 > 65535) {
-        std::fprintf(stderr, "nelo-simpty: --tcp PORT with --ports N goes past port 65535\n");
-        return 2;
-    }
-    // A client that goes away mid-write must not end the simulator.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::vector<ServedPort> ports(static_cast<size_t>(portCount));
+// Opens every port with its line of drivers; false when one cannot be opened.
+bool openPorts(std::vector<ServedPort> &ports, const Options &o)
+{
     for (size_t i = 0; i < ports.size(); ++i) {
         ServedPort &port = ports[i];
-        const bool opened = tcpPort >= 0
-                                ? openListener(port, tcpPort == 0 ? 0 : tcpPort + int(i))
+        const bool opened = o.tcpPort >= 0
+                                ? openListener(port, o.tcpPort == 0 ? 0 : o.tcpPort + int(i))
                                 : openTerminal(port);
         if (!opened)
-            return 1;
+            return false;
         port.line = std::make_unique<sim::LinePort>(
-            families.isEmpty() ? QVector<sim::Family>{family} : families);
-        port.line->setFaults(faults);
-        port.line->setUpdateMode(updateMode);
+            o.families.isEmpty() ? QVector<sim::Family>{o.family} : o.families);
+        port.line->setFaults(o.faults);
+        port.line->setUpdateMode(o.updateMode);
         // Every driver its own identification number, in this run and the
         // next ones (a demo's records database outlives the simulator): the
         // start time, the port and a count.
         port.line->numberDrivers(
             (quint64(::time(nullptr)) % 10000000ULL * 16 + quint64(i)) * 1000000ULL);
-        if (changesOut) {
+        if (o.changesOut) {
+            FILE *changesOut = o.changesOut;
             const int index = int(i);
             port.line->beforeUnplug = [changesOut, index](const sim::SimDevice &driver) {
                 writeChanges(changesOut, index, driver);
@@ -370,9 +432,14 @@ int main(int argc, char **argv)
         }
         port.line->plug(true);
     }
+    return true;
+}
 
-    // The stop signals are blocked except inside ppoll, so a signal can never
-    // slip in between the check of g_stop and the wait.
+// The stop signals are blocked except inside ppoll, so a signal can never
+// slip in between the check of g_stop and the wait. Returns the mask ppoll
+// waits with.
+sigset_t catchStopSignals()
+{
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onStopSignal;
@@ -383,119 +450,174 @@ int main(int argc, char **argv)
     sigaction(SIGUSR1, &sa, nullptr);
     sigset_t blocked, waitMask;
     sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGUSR1);
+    for (int signal : {SIGTERM, SIGINT, SIGUSR1})
+        sigaddset(&blocked, signal);
     sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-    sigdelset(&waitMask, SIGTERM);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGUSR1);
+    for (int signal : {SIGTERM, SIGINT, SIGUSR1})
+        sigdelset(&waitMask, signal);
+    return waitMask;
+}
 
-    for (const ServedPort &port : ports)
-        std::printf("%s\n", port.path.constData());
-    std::fflush(stdout);
+// Serves the ports until a stop signal, or until a terminal cannot be written.
+class Server
+{
+public:
+    Server(std::vector<ServedPort> &ports, const Options &o) : m_ports(ports), m_o(o) {}
 
-    const qint64 origin = monotonicMs();
-    // Per port: its data descriptor, then (TCP) its listener.
-    std::vector<pollfd> pfds(ports.size() * 2);
-    char buffer[4096];
-    bool failed = false;
-    // A port's first bytes start its plug cycle, with the driver on.
-    const auto heard = [&](ServedPort &port, qint64 now) {
-        if (plugMs > 0 && port.nextSwap < 0)
-            port.nextSwap = now + (port.line->plugged() ? plugMs : unplugMs);
-    };
-    while (!g_stop && !failed) {
-        qint64 now = monotonicMs() - origin;
+    void run()
+    {
+        const sigset_t waitMask = catchStopSignals();
+        for (const ServedPort &port : m_ports)
+            std::printf("%s\n", port.path.constData());
+        std::fflush(stdout);
+
+        const qint64 origin = monotonicMs();
+        // Per port: its data descriptor, then (TCP) its listener.
+        std::vector<pollfd> pfds(m_ports.size() * 2);
+        while (!g_stop && !m_failed) {
+            timespec timeout{};
+            const bool timed = nextWake(monotonicMs() - origin, &timeout);
+            for (size_t i = 0; i < m_ports.size(); ++i) {
+                pfds[2 * i] = pollfd{m_ports[i].master, POLLIN, 0};
+                pfds[2 * i + 1] = pollfd{m_ports[i].listener, POLLIN, 0};
+            }
+            const int ready =
+                ppoll(pfds.data(), nfds_t(pfds.size()), timed ? &timeout : nullptr, &waitMask);
+            if (ready < 0 && errno != EINTR) {
+                std::perror("nelo-simpty: poll");
+                break;
+            }
+            const qint64 now = monotonicMs() - origin;
+            plugAndUnplug(now);
+            for (size_t i = 0; i < m_ports.size() && !m_failed; ++i)
+                serve(m_ports[i], ready > 0 ? &pfds[2 * i] : nullptr, now);
+        }
+    }
+
+private:
+    // The time until the next reply or plug swap is due; false to wait without end.
+    bool nextWake(qint64 now, timespec *timeout) const
+    {
         qint64 next = -1;
-        for (const ServedPort &port : ports) {
+        for (const ServedPort &port : m_ports) {
             for (const qint64 at : {port.line->nextArrival(), port.nextSwap}) {
                 if (at >= 0 && (next < 0 || at < next))
                     next = at;
             }
         }
-        timespec timeout{};
-        timespec *timeoutPtr = nullptr;
-        if (next >= 0) {
-            const qint64 wait = qMax<qint64>(0, next - now);
-            timeout.tv_sec = time_t(wait / 1000);
-            timeout.tv_nsec = long(wait % 1000) * 1000000L;
-            timeoutPtr = &timeout;
-        }
-        for (size_t i = 0; i < ports.size(); ++i) {
-            pfds[2 * i] = pollfd{ports[i].master, POLLIN, 0};
-            pfds[2 * i + 1] = pollfd{ports[i].listener, POLLIN, 0};
-        }
-        const int ready = ppoll(pfds.data(), nfds_t(pfds.size()), timeoutPtr, &waitMask);
-        if (ready < 0 && errno != EINTR) {
-            std::perror("nelo-simpty: poll");
-            break;
-        }
-        now = monotonicMs() - origin;
+        if (next < 0)
+            return false;
+        const qint64 wait = qMax<qint64>(0, next - now);
+        timeout->tv_sec = time_t(wait / 1000);
+        timeout->tv_nsec = long(wait % 1000) * 1000000L;
+        return true;
+    }
+
+    void plugAndUnplug(qint64 now)
+    {
         if (g_toggle) {
             g_toggle = 0;
-            for (ServedPort &port : ports)
+            for (ServedPort &port : m_ports)
                 port.line->plug(!port.line->plugged());
         }
-        for (ServedPort &port : ports) {
+        for (ServedPort &port : m_ports) {
             if (port.nextSwap >= 0 && now >= port.nextSwap) {
                 port.line->plug(!port.line->plugged());
-                port.nextSwap = now + (port.line->plugged() ? plugMs : unplugMs);
-            }
-        }
-        for (size_t i = 0; i < ports.size(); ++i) {
-            ServedPort &port = ports[i];
-            const pollfd &data = pfds[2 * i];
-            if (ready > 0 && (pfds[2 * i + 1].revents & POLLIN))
-                acceptClient(port);
-            if (ready > 0 && port.listener >= 0 && data.fd >= 0 &&
-                (data.revents & (POLLIN | POLLHUP | POLLERR))) {
-                // A client's bytes, or its end: the tool stays as it was for
-                // the next connection, as behind a real device server.
-                const ssize_t n = ::read(port.master, buffer, sizeof buffer);
-                if (n > 0) {
-                    heard(port, now);
-                    port.line->hostWrite(QByteArray(buffer, int(n)), now);
-                } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-                    ::close(port.master);
-                    port.master = -1;
-                }
-            } else if (ready > 0 && (data.revents & POLLIN)) {
-                const ssize_t n = ::read(port.master, buffer, sizeof buffer);
-                if (n > 0) {
-                    heard(port, now);
-                    port.line->hostWrite(QByteArray(buffer, int(n)), now);
-                }
-            } else if (ready > 0 && (data.revents & (POLLHUP | POLLERR))) {
-                // Not expected while our own descriptor keeps the terminal
-                // open; avoid spinning if it happens anyway.
-                ::usleep(10000);
-            }
-            const QByteArray out = port.line->takeArrived(now);
-            if (port.listener >= 0) {
-                // Replies to a client that has gone are lost, as on the wire.
-                if (!out.isEmpty() && port.master >= 0 && !writeAll(port.master, out)) {
-                    ::close(port.master);
-                    port.master = -1;
-                }
-            } else if (!out.isEmpty() && !writeAll(port.master, out)) {
-                std::perror("nelo-simpty: write");
-                failed = true;
-                break;
-            }
-            // The log is only for --log; drop it either way so it does not grow.
-            const QList<sim::FrameRecord> frames = port.line->takeFrameLog();
-            if (log) {
-                for (const sim::FrameRecord &f : frames) {
-                    if (ports.size() > 1)
-                        std::fprintf(stderr, "%s ", port.path.constData());
-                    std::fprintf(stderr, "%lld ms: %s\n", static_cast<long long>(f.timeMs),
-                                 f.bytes.toHex(' ').constData());
-                }
+                port.nextSwap = now + (port.line->plugged() ? m_o.plugMs : m_o.unplugMs);
             }
         }
     }
 
+    // A port's first bytes start its plug cycle, with the driver on.
+    void heard(ServedPort &port, const char *bytes, ssize_t n, qint64 now)
+    {
+        if (m_o.plugMs > 0 && port.nextSwap < 0)
+            port.nextSwap = now + (port.line->plugged() ? m_o.plugMs : m_o.unplugMs);
+        port.line->hostWrite(QByteArray(bytes, int(n)), now);
+    }
+
+    // One port's turn: take what its client wrote (or a new client), send what is due.
+    // pfd is null when the wait ended without a ready descriptor.
+    void serve(ServedPort &port, const pollfd *pfd, qint64 now)
+    {
+        if (pfd)
+            readFrom(port, pfd, now);
+        const QByteArray out = port.line->takeArrived(now);
+        if (port.listener >= 0) {
+            // Replies to a client that has gone are lost, as on the wire.
+            if (!out.isEmpty() && port.master >= 0 && !writeAll(port.master, out)) {
+                ::close(port.master);
+                port.master = -1;
+            }
+        } else if (!out.isEmpty() && !writeAll(port.master, out)) {
+            std::perror("nelo-simpty: write");
+            m_failed = true;
+            return;
+        }
+        printFrames(port);
+    }
+
+    void readFrom(ServedPort &port, const pollfd *pfd, qint64 now)
+    {
+        const pollfd &data = pfd[0];
+        if (pfd[1].revents & POLLIN)
+            acceptClient(port);
+        if (port.listener >= 0 && data.fd >= 0 &&
+            (data.revents & (POLLIN | POLLHUP | POLLERR))) {
+            // A client's bytes, or its end: the tool stays as it was for
+            // the next connection, as behind a real device server.
+            const ssize_t n = ::read(port.master, m_buffer, sizeof m_buffer);
+            if (n > 0) {
+                heard(port, m_buffer, n, now);
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                ::close(port.master);
+                port.master = -1;
+            }
+        } else if (data.revents & POLLIN) {
+            const ssize_t n = ::read(port.master, m_buffer, sizeof m_buffer);
+            if (n > 0)
+                heard(port, m_buffer, n, now);
+        } else if (data.revents & (POLLHUP | POLLERR)) {
+            // Not expected while our own descriptor keeps the terminal
+            // open; avoid spinning if it happens anyway.
+            ::usleep(10000);
+        }
+    }
+
+    // The log is only for --log; it is taken either way so it does not grow.
+    void printFrames(ServedPort &port)
+    {
+        const QList<sim::FrameRecord> frames = port.line->takeFrameLog();
+        if (!m_o.log)
+            return;
+        for (const sim::FrameRecord &f : frames) {
+            if (m_ports.size() > 1)
+                std::fprintf(stderr, "%s ", port.path.constData());
+            std::fprintf(stderr, "%lld ms: %s\n", static_cast<long long>(f.timeMs),
+                         f.bytes.toHex(' ').constData());
+        }
+    }
+
+    std::vector<ServedPort> &m_ports;
+    const Options &m_o;
+    bool m_failed = false;
+    char m_buffer[4096];
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    const int status = OptionReader(argc, argv, options).read();
+    if (status != GoOn)
+        return status;
+    // A client that goes away mid-write must not end the simulator.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<ServedPort> ports(static_cast<size_t>(options.portCount));
+    if (!openPorts(ports, options))
+        return 1;
+    Server(ports, options).run();
     for (const ServedPort &port : ports) {
         for (int fd : {port.slave, port.master, port.listener}) {
             if (fd >= 0)

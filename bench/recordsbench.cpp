@@ -70,7 +70,8 @@ protected:
             r.station = info.stations.first();
             r.time = QDateTime::currentDateTime();
             r.identification = QStringLiteral("%1-%2").arg(m_index).arg(i);
-            r.identityKnown = r.passed = true;
+            r.identityKnown = true;
+            r.result = RecordResult::Pass;
             bool seen = false;
             if (!db.identificationPassed(r.identification, &seen, &error)
                 || !db.addRecord(r, &error))

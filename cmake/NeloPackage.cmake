@@ -38,6 +38,29 @@ endif()
 install(FILES ${pkg}/copyright ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The manuals for the people who run the programs, which the manual pages
+# name, in Markdown beside the files they link to (pictures, the report's
+# schema), uncompressed so that their links hold.
+set(NELO_MANUALS technician.md production.md cli.md network-tools.md)
+set(manual_files)
+foreach(manual IN LISTS NELO_MANUALS)
+    set(path ${PROJECT_SOURCE_DIR}/docs/${manual})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    list(APPEND manual_files ${path})
+    # A list element must not hold square brackets: the links' are turned
+    # into angle brackets first.
+    file(READ ${path} text)
+    string(REPLACE "[" "<" text "${text}")
+    string(REPLACE "]" ">" text "${text}")
+    string(REGEX MATCHALL ">\\([A-Za-z0-9_.-]+\\)" links "${text}")
+    foreach(link IN LISTS links)
+        string(REGEX REPLACE "^>\\((.*)\\)$" "\\1" linked "${link}")
+        list(APPEND manual_files ${PROJECT_SOURCE_DIR}/docs/${linked})
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES manual_files)
+install(FILES ${manual_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nelo)
 set(CPACK_PACKAGE_VENDOR "The nelo developers")

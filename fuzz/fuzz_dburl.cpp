@@ -3,7 +3,7 @@
 // refused and the message never repeats it), and what messages show of a
 // server reads back as the same server.
 
-#include "production/recorddatabase.h"
+#include "production/databasetarget.h"
 
 #include <QUrl>
 #include <cstdint>

@@ -206,82 +206,104 @@ int SimGear::command(quint8 opcode, bool twice)
         && opcode != QueryContentDtr2)
         m_var.writeEnabled = false;
 
-    const auto yesIf = [](bool b) { return b ? int(Yes) : -1; };
+    if (opcode < Reset) {
+        levelCommand(opcode);
+        return -1;
+    }
+    if (opcode < QueryStatus) {
+        configCommand(opcode);
+        return -1;
+    }
+    return query(opcode);
+}
+
+// The arc power commands; scenes are not modelled.
+void SimGear::levelCommand(quint8 opcode)
+{
     switch (opcode) {
     case Off:
         goToLevel(0);
-        return -1;
+        break;
     case Up:
         if (m_var.actual > 0)
             goToLevel(qMin(m_var.actual + dimSteps(), m_var.max));
-        return -1;
+        break;
     case Down:
         if (m_var.actual > 0)
             goToLevel(qMax(m_var.actual - dimSteps(), m_var.min));
-        return -1;
+        break;
     case StepUp:
         if (m_var.actual > 0 && m_var.actual < m_var.max)
             goToLevel(m_var.actual + 1);
-        return -1;
+        break;
     case StepDown:
         if (m_var.actual > m_var.min)
             goToLevel(m_var.actual - 1);
-        return -1;
+        break;
     case RecallMaxLevel:
         goToLevel(m_var.max);
-        return -1;
+        break;
     case RecallMinLevel:
         goToLevel(m_var.min);
-        return -1;
+        break;
     case StepDownAndOff:
         if (m_var.actual > 0)
             goToLevel(m_var.actual <= m_var.min ? 0 : m_var.actual - 1);
-        return -1;
+        break;
     case OnAndStepUp:
         if (m_var.actual == 0)
             goToLevel(m_var.min);
         else if (m_var.actual < m_var.max)
             goToLevel(m_var.actual + 1);
-        return -1;
+        break;
     case GoToLastActiveLevel:
         goToLevel(m_var.lastActive);
-        return -1;
+        break;
+    default:
+        break;
+    }
+}
 
+// The configuration commands and ENABLE WRITE MEMORY; groups and scenes are
+// not modelled.
+void SimGear::configCommand(quint8 opcode)
+{
+    switch (opcode) {
     case Reset:
         resetVariables();
-        return -1;
+        break;
     case StoreActualLevelInDtr0:
         m_var.dtr0 = m_var.actual;
-        return -1;
+        break;
     case SavePersistentVariables:
     case SetOperatingMode: // only the standard operating mode 0 exists
     case IdentifyDevice:
-        return -1;
+        break;
     case ResetMemoryBank:
         resetMemoryBanks(m_var.dtr0);
-        return -1;
+        break;
     case SetMaxLevel:
         m_var.max = qBound(m_var.min, m_var.dtr0, 254);
         if (m_var.actual > m_var.max)
             m_var.actual = m_var.max;
-        return -1;
+        break;
     case SetMinLevel:
         m_var.min = qBound(int(PhysicalMinLevel), m_var.dtr0, m_var.max);
         if (m_var.actual > 0 && m_var.actual < m_var.min)
             m_var.actual = m_var.min;
-        return -1;
+        break;
     case SetSystemFailureLevel:
         m_var.systemFailure = m_var.dtr0;
-        return -1;
+        break;
     case SetPowerOnLevel:
         m_var.powerOn = m_var.dtr0;
-        return -1;
+        break;
     case SetFadeTime:
         m_var.fadeTime = qMin(m_var.dtr0, 15);
-        return -1;
+        break;
     case SetFadeRate:
         m_var.fadeRate = qBound(1, m_var.dtr0, 15);
-        return -1;
+        break;
     case SetExtendedFadeTime:
         // Multipliers above 4 (one minute) do not exist; such a value switches
         // the extended fade time off.
@@ -292,17 +314,25 @@ int SimGear::command(quint8 opcode, bool twice)
             m_var.extFadeBase = m_var.dtr0 & 0x0F;
             m_var.extFadeMultiplier = m_var.dtr0 >> 4;
         }
-        return -1;
+        break;
     case SetShortAddress:
         if (m_var.dtr0 == Mask)
             m_var.shortAddress = NoShortAddress;
         else if ((m_var.dtr0 & 0x81) == 0x01)
             m_var.shortAddress = m_var.dtr0 >> 1;
-        return -1;
+        break;
     case EnableWriteMemory:
         m_var.writeEnabled = true;
-        return -1;
+        break;
+    default:
+        break;
+    }
+}
 
+int SimGear::query(quint8 opcode)
+{
+    const auto yesIf = [](bool b) { return b ? int(Yes) : -1; };
+    switch (opcode) {
     case QueryStatus:
         return statusByte();
     case QueryControlGearPresent:
@@ -361,7 +391,7 @@ int SimGear::command(quint8 opcode, bool twice)
     case ReadMemoryLocation:
         return readMemory();
     default:
-        // Scenes, groups and the reserved opcodes are not modelled.
+        // The reserved opcodes are not modelled.
         return -1;
     }
 }

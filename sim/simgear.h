@@ -64,6 +64,9 @@ private:
     bool addressedToUs(quint8 address) const;
     int specialCommand(quint8 opcode, quint8 data);
     int command(quint8 opcode, bool twice);
+    void levelCommand(quint8 opcode);
+    void configCommand(quint8 opcode);
+    int query(quint8 opcode);
     int deviceType6Command(quint8 opcode, bool twice);
     int readMemory();
     int writeMemory(quint8 data);

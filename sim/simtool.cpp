@@ -188,11 +188,13 @@ void SimTool::queueReply(quint8 status, quint8 value, int delayMs, qint64 nowMs)
 
 void SimTool::queueBytes(const QByteArray &bytes, int delayMs, qint64 nowMs)
 {
-    // The tool handles one frame at a time, so a reply never overtakes the
-    // reply to an earlier frame.
+    // The tool handles one frame at a time: a frame that comes while it is
+    // still busy with an earlier one (a burst of bytes read as frames) waits
+    // for it, and a reply never overtakes the reply to an earlier frame.
     if (m_faults.replyAtOnce)
         delayMs = 0;
-    const qint64 at = qMax(nowMs + delayMs + m_faults.extraDelayMs, m_lastArrival);
+    m_busyUntil = qMax(nowMs, m_busyUntil) + delayMs;
+    const qint64 at = qMax(m_busyUntil + m_faults.extraDelayMs, m_lastArrival);
     if (m_faults.splitReply && bytes.size() > 1) {
         m_replies.push(bytes.left(1), at);
         m_replies.push(bytes.mid(1), at + SplitGapMs);

@@ -79,6 +79,7 @@ private:
     Held m_held;
     ReplyQueue m_replies;
     qint64 m_lastArrival = 0;
+    qint64 m_busyUntil = 0; // the tool is done with the frames it has taken
     QList<FrameRecord> m_log;
 };
 

@@ -133,6 +133,8 @@ private slots:
     void workerReads();
     void energyReads_data();
     void energyReads();
+    void energyUnits_data();
+    void energyUnits();
     void directReads_data();
     void directReads();
     void diagnosticsByteReads_data();
@@ -494,6 +496,40 @@ void TestAddonBanks::energyReads()
             QCOMPARE(static_cast<BankBytesReadThread *>(kept)->readResult(),
                      QVector<int>(bytes.begin(), bytes.end()));
     }
+}
+
+void TestAddonBanks::energyUnits_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("bank");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("unit");
+
+    // The active values keep the window's own unit texts; the apparent ones
+    // are volt-amperes, as the report has them.
+    QTest::newRow("active energy") << "label_energyunit0" << 202 << "activeEnergy"
+                                   << QString::fromUtf8("W·H");
+    QTest::newRow("active power") << "label_energyunit1" << 202 << "activePower" << "W";
+    QTest::newRow("apparent energy") << "label_energyunit2" << 203 << "apparentEnergy"
+                                     << "VAh";
+    QTest::newRow("apparent power") << "label_energyunit3" << 203 << "apparentPower" << "VA";
+}
+
+void TestAddonBanks::energyUnits()
+{
+    QFETCH(QString, label);
+    QFETCH(int, bank);
+    QFETCH(QString, item);
+    QFETCH(QString, unit);
+    BankRig rig;
+    QCOMPARE(rig.w<QLabel>(label)->text(), unit);
+    // The report's unit names the same quantity: only the active energy's
+    // "W·H" is written differently from its "Wh".
+    QString reportUnit;
+    for (const BankItem &i : BankItems::ofBank(bank))
+        if (item == QLatin1String(i.key))
+            reportUnit = QString::fromUtf8(i.unit);
+    QCOMPARE(QString(unit).remove(QString::fromUtf8("·")).replace("WH", "Wh"), reportUnit);
 }
 
 void TestAddonBanks::directReads_data()

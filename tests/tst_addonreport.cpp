@@ -199,6 +199,75 @@ QVector<QVector<PdfWord>> pdfWords(const QString &path)
     return pages;
 }
 
+constexpr qreal A4HeightPt = 842;
+const QRegularExpression ValuesHeader(QStringLiteral("Item\\s+Value\\s+Unit\\s+Meaning"));
+
+// Checks the pages of a report's PDF: a section's heading is followed on its
+// page by its table's header row and first row, and a page that goes on with
+// the values table of the section above starts with the header row again.
+// The number of such pages, or -1 with `fault` set.
+int continuedTables(const QStringList &pages, const QJsonObject &report, QString *fault)
+{
+    const QVector<ReportLayout::Section> sections = ReportLayout::sections(report);
+    int continued = 0;
+    int current = -1; // the section of the last heading so far
+    for (int p = 0; p < pages.size(); ++p) {
+        const QString &page = pages.at(p);
+        int first = page.size(), last = -1, lastSection = -1;
+        for (int s = 0; s < sections.size(); ++s) {
+            const int at = page.indexOf(sections.at(s).title);
+            if (at < 0)
+                continue;
+            const QString rest = page.mid(at + sections.at(s).title.size());
+            const int header = rest.indexOf(ValuesHeader);
+            if (header < 0 || rest.indexOf(sections.at(s).rows.first().label) < header) {
+                *fault = QStringLiteral("page %1: %2 without its table").arg(p + 1).arg(
+                    sections.at(s).title);
+                return -1;
+            }
+            first = qMin(first, at);
+            if (at > last) {
+                last = at;
+                lastSection = s;
+            }
+        }
+        const QString head = page.left(first);
+        for (int r = 0; current >= 0 && r < sections.at(current).rows.size(); ++r) {
+            const int label = head.indexOf(sections.at(current).rows.at(r).label);
+            if (label < 0)
+                continue;
+            const int header = head.indexOf(ValuesHeader);
+            if (header < 0 || header > label) {
+                *fault = QStringLiteral("page %1 goes on with %2 without its header row")
+                             .arg(p + 1)
+                             .arg(sections.at(current).title);
+                return -1;
+            }
+            ++continued;
+            break;
+        }
+        if (lastSection >= 0)
+            current = lastSection;
+    }
+    return continued;
+}
+
+// How far down a PDF page its text goes, in points, the foot line aside.
+qreal contentBottom(const QVector<PdfWord> &words)
+{
+    qreal foot = A4HeightPt;
+    for (const PdfWord &w : words) {
+        if (w.text == QLatin1String("Page"))
+            foot = w.top;
+    }
+    qreal bottom = 0;
+    for (const PdfWord &w : words) {
+        if (w.top < foot - 1)
+            bottom = qMax(bottom, w.bottom);
+    }
+    return bottom;
+}
+
 // The largest label of the time axis of a chart's SVG.
 int lastTimeTick(const QString &svg)
 {
@@ -241,6 +310,7 @@ private slots:
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void unwritablePathKeepsWindowUsable();
+    void failureAfterReadGivesReason();
     void notRegularFileRefusedBeforeReading();
     void broadcastWayHasNoReport();
     void toolBarLeavesTheFormItsRoom();
@@ -255,6 +325,8 @@ private slots:
     void noteIsAParagraphOfItsOwn();
     void headingsStayWithTheirSections_data();
     void headingsStayWithTheirSections();
+    void threeChannelReportPages_data();
+    void threeChannelReportPages();
     void controlBytesShowAsEscapes();
     void reportTypeRemembered();
 
@@ -751,14 +823,24 @@ void TestAddonReport::cancelWritesNothing()
     QVERIFY(rig.action()->isEnabled());
 }
 
-// A path that cannot be written fails the save; the window goes on working.
+// A folder that does not exist is found out before the driver is read: the
+// operator is told where and why at once, no frame is sent, and the window
+// goes on working.
 void TestAddonReport::unwritablePathKeepsWindowUsable()
 {
     ReportRig rig(sim::Family::ThreeChannel);
     rig.openWindow();
-    rig.save(m_dir->filePath(QStringLiteral("no-such-folder/report.json")));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Failed, ReportWaitMs);
-    QTRY_VERIFY(!rig.progress());
+    const int framesBefore = rig.frames().size();
+    const QString path = m_dir->filePath(QStringLiteral("no-such-folder/report.json"));
+    rig.prompts.queuePath(QueuedPrompts::Kind::SaveFile, path);
+    rig.prompts.queueOk();
+    rig.action()->trigger();
+    // Answered within the click, with no progress dialog and no read.
+    QCOMPARE(rig.status(), Failed);
+    QVERIFY(!rig.progress());
+    QCOMPARE(rig.prompts.shownTexts(QueuedPrompts::Kind::Notice),
+             QStringList{"The report was not saved.\n" + path + ": no such folder"});
+    QCOMPARE(rig.frames().size(), framesBefore);
     QVERIFY(rig.action()->isEnabled());
 
     // Another operation of the window, then the report to a good place.
@@ -769,6 +851,46 @@ void TestAddonReport::unwritablePathKeepsWindowUsable()
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), Saved, ReportWaitMs);
     QVERIFY(!jsonFile(good).isEmpty());
     QVERIFY(rig.prompts.unexpected().isEmpty());
+    QCOMPARE(rig.prompts.unusedAnswers(), 0);
+}
+
+// A file that could be written when the save began but not after the read
+// (its folder went meanwhile) fails with the reason, not in silence.
+void TestAddonReport::failureAfterReadGivesReason()
+{
+    // The folder goes while the operator fills in the handover fields.
+    struct FolderGoes : QueuedPrompts
+    {
+        QString folder;
+        bool reportFields(QWidget *parent, ReportFields *fields) override
+        {
+            QDir(folder).removeRecursively();
+            return QueuedPrompts::reportFields(parent, fields);
+        }
+    } prompts;
+    ReportRig rig(sim::Family::ThreeChannel);
+    windowaddonfunctions window(*rig.link, 81, 0, prompts);
+    window.show();
+    prompts.folder = m_dir->filePath(QStringLiteral("later"));
+    QVERIFY(QDir().mkdir(prompts.folder));
+    const QString path = prompts.folder + QStringLiteral("/report.json");
+    prompts.queuePath(QueuedPrompts::Kind::SaveFile, path);
+    prompts.queueReportFields({});
+    prompts.queueOk();
+    const int framesBefore = rig.frames().size();
+    window.findChild<QAction *>(QStringLiteral("actionSaveReport"))->trigger();
+
+    auto *status = window.findChild<QLabel *>(QStringLiteral("LabelStatus"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), Failed, ReportWaitMs);
+    QVERIFY(rig.frames().size() > framesBefore); // the driver was read
+    const QStringList notices = prompts.shownTexts(QueuedPrompts::Kind::Notice);
+    QCOMPARE(notices.size(), 1);
+    const QString head = "The report was not saved.\n" + path + ": ";
+    QVERIFY2(notices.first().startsWith(head) && notices.first().size() > head.size(),
+             qPrintable(notices.first()));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(prompts.unexpected().isEmpty());
+    QCOMPARE(prompts.unusedAnswers(), 0);
 }
 
 // The report is written beside its target and renamed over it: a FIFO would
@@ -1031,8 +1153,9 @@ void TestAddonReport::headingsStayWithTheirSections_data()
     }
 }
 
-// In the PDF each section's heading is on the page of its first table, and a
-// section that fits on a page is whole on it: heading, tables and chart.
+// In the PDF each section's heading is on the page of its table's header row
+// and first row; a values table that goes on over a page repeats its header
+// row there; no page but the last is left half empty.
 void TestAddonReport::headingsStayWithTheirSections()
 {
     QFETCH(sim::Family, family);
@@ -1045,27 +1168,12 @@ void TestAddonReport::headingsStayWithTheirSections()
     const QStringList pages =
         pdfPages(writeFile(m_dir->filePath("report.pdf"), ReportPdf::document(report)));
     QVERIFY2(!pages.isEmpty(), "pdftotext (poppler-utils) found no text");
-
-    for (const ReportLayout::Section &section : ReportLayout::sections(report)) {
-        // What follows the heading on its page.
-        QString rest;
-        for (const QString &page : pages) {
-            const int at = page.indexOf(section.title);
-            if (at >= 0)
-                rest = page.mid(at + section.title.size());
-        }
-        QVERIFY2(!rest.isEmpty(), qPrintable(section.title));
-        QStringList expected{section.rows.first().label, section.rows.last().label};
-        if (!section.steps.columns.isEmpty()) {
-            expected += section.steps.columns;
-            expected.append(section.steps.rows.last().first().label);
-            expected.append(section.id == QLatin1String("clo")
-                                ? QStringLiteral("Operation Time (K Hours)")
-                                : QStringLiteral("Operation Time (HH:MM)"));
-        }
-        for (const QString &text : expected)
-            QVERIFY2(rest.contains(text), qPrintable(section.title + ": " + text));
-    }
+    QString fault;
+    QVERIFY2(continuedTables(pages, report, &fault) >= 0, qPrintable(fault));
+    const QVector<QVector<PdfWord>> words = pdfWords(m_dir->filePath("report.pdf"));
+    QCOMPARE(words.size(), pages.size());
+    for (int i = 0; i + 1 < words.size(); ++i)
+        QVERIFY2(contentBottom(words.at(i)) > A4HeightPt / 2, qPrintable(QString::number(i + 1)));
 
     // A heading keeps a line's room from the table above it, as on the page
     // in a browser (14 pt above a heading, 6 pt below a table).
@@ -1095,6 +1203,32 @@ void TestAddonReport::headingsStayWithTheirSections()
         }
     }
     QVERIFY(headings > 0);
+}
+
+void TestAddonReport::threeChannelReportPages_data()
+{
+    QTest::addColumn<int>("noteLines");
+    QTest::newRow("note of 24 lines") << 24;
+    QTest::newRow("no note") << 0;
+}
+
+// The three-channel report fills its A4 pages: five at most, the tables that
+// go on over a page with their header row repeated there.
+void TestAddonReport::threeChannelReportPages()
+{
+    QFETCH(int, noteLines);
+    GearRig rig(sim::Family::ThreeChannel);
+    const QString note = longNote(5000).split(QLatin1Char('\n')).mid(0, noteLines).join('\n');
+    QCOMPARE(note.count(QLatin1String("Line ")), noteLines);
+    const QJsonObject report =
+        gearReport(rig, DriverFamily::ThreeChannel, {"Stadtwerke Nord", "Depot 4", "J. Berg", note});
+    const QStringList pages =
+        pdfPages(writeFile(m_dir->filePath("report.pdf"), ReportPdf::document(report)));
+    QVERIFY2(!pages.isEmpty(), "pdftotext (poppler-utils) found no text");
+    QVERIFY2(pages.size() <= 5, qPrintable(QString::number(pages.size())));
+    QVERIFY(pages.last().contains(QStringLiteral("Page %1 of %1").arg(pages.size())));
+    QString fault;
+    QVERIFY2(continuedTables(pages, report, &fault) > 0, qPrintable(fault));
 }
 
 // Control characters a driver holds in its texts show as escapes in every

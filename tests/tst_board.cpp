@@ -20,6 +20,8 @@ private slots:
     void plainLinesWithoutATerminal();
     void duplicateHasItsOwnBadge();
     void databaseLineUnderTheTotal();
+    void noColourAsksForNoColours_data();
+    void noColourAsksForNoColours();
 };
 
 namespace {
@@ -56,23 +58,30 @@ QString note(int k)
 void TestBoard::boardStaysAtTheFootUnderNotes_data()
 {
     QTest::addColumn<int>("notes");
-    QTest::newRow("none") << 0;
-    QTest::newRow("a few") << 2;
-    QTest::newRow("more than the screen holds") << 12;
+    QTest::addColumn<bool>("colours");
+    QTest::newRow("none") << 0 << true;
+    QTest::newRow("a few") << 2 << true;
+    QTest::newRow("more than the screen holds") << 12 << true;
+    // NO_COLOR takes the colours away, not the board.
+    QTest::newRow("a few, no colours") << 2 << false;
 }
 
 void TestBoard::boardStaysAtTheFootUnderNotes()
 {
     QFETCH(int, notes);
+    QFETCH(bool, colours);
     BoardOutput file(true, Columns);
     {
-        StatusBoard board(file.output, true, {"Line A", "Line B"});
+        StatusBoard board(file.output, true, {"Line A", "Line B"}, colours);
         board.show(0, StationOutput::Tone::Working, "applying the profile");
         for (int k = 1; k <= notes; ++k)
             board.note(note(k));
         board.counts(1, 3, 0, 1);
         board.show(1, StationOutput::Tone::Pass, "passed - remove the driver");
     }
+    // A colour is an SGR parameter 30-49 or 90-107 (foreground, background).
+    const QRegularExpression colour("\x1b\\[([0-9;]*;)?(3[0-9]|4[0-9]|9[0-7]|10[0-7])[;m]");
+    QCOMPARE(file.written().contains(colour), colours);
     TerminalScreen screen(Columns, Rows);
     screen.feed(file.written());
 
@@ -226,6 +235,33 @@ void TestBoard::databaseLineUnderTheTotal()
     plain.databaseLine(away);
     plain.databaseLine(QString());
     QCOMPARE(pipe.written(), away + '\n');
+}
+
+void TestBoard::noColourAsksForNoColours_data()
+{
+    QTest::addColumn<QByteArray>("value"); // of NO_COLOR; null: not set
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("not set") << QByteArray() << true;
+    QTest::newRow("set and empty") << QByteArray("") << true;
+    QTest::newRow("set") << QByteArray("1") << false;
+}
+
+void TestBoard::noColourAsksForNoColours()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, allowed);
+    const QByteArray before = qgetenv("NO_COLOR");
+    const bool wasSet = qEnvironmentVariableIsSet("NO_COLOR");
+    if (value.isNull())
+        qunsetenv("NO_COLOR");
+    else
+        qputenv("NO_COLOR", value);
+    const bool seen = StatusBoard::coloursAllowed();
+    if (wasSet)
+        qputenv("NO_COLOR", before);
+    else
+        qunsetenv("NO_COLOR");
+    QCOMPARE(seen, allowed);
 }
 
 QTEST_GUILESS_MAIN(TestBoard)

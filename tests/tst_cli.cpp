@@ -485,13 +485,19 @@ void TestCli::applyThenRead_data()
     QTest::addColumn<int>("currentChannel");
     QTest::addColumn<int>("expectedMask");
     QTest::addColumn<QStringList>("keptChannels"); // the others get the profile's current
+    QTest::addColumn<QStringList>("extra"); // after the profile
 
     // The two-channel window's CH02 is the driver's output 3 and its mask bit 2.
     QTest::newRow("r3c all outputs") << "r3c" << "configNELO_R3C.ini" << 3 << 0 << 3
-                                     << QStringList();
+                                     << QStringList() << QStringList();
     QTest::newRow("r2c CH02") << "r2c" << "configNELO_R2C.ini" << 3 << 2 << 5
-                              << QStringList{"CH01"};
-    QTest::newRow("r1c") << "r1c" << "configNELO_R1D.ini" << 0 << 0 << -1 << QStringList();
+                              << QStringList{"CH01"} << QStringList();
+    QTest::newRow("r1c") << "r1c" << "configNELO_R1D.ini" << 0 << 0 << -1 << QStringList()
+                         << QStringList();
+    // A customer's own file name: --family names what the name does not.
+    QTest::newRow("r2c, any name with --family")
+        << "r2c" << "customerX.ini" << 3 << 2 << 5 << QStringList{"CH01"}
+        << QStringList{"--family", "r2c"};
 }
 
 void TestCli::applyThenRead()
@@ -502,6 +508,7 @@ void TestCli::applyThenRead()
     QFETCH(int, currentChannel);
     QFETCH(int, expectedMask);
     QFETCH(QStringList, keptChannels);
+    QFETCH(QStringList, extra);
     const QString device = addTool({"--family", family});
     QVERIFY(!device.isEmpty());
     // Outputs the profile leaves alone must keep their current.
@@ -523,7 +530,7 @@ void TestCli::applyThenRead()
         ini.setValue("NTCType", 1);
         ini.setValue("ChannelState", channelState);
     }
-    const Run r = cli({"--port", device, "apply", path});
+    const Run r = cli(QStringList{"--port", device, "apply", path} + extra);
     QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + r.err + r.out));
     QVERIFY(!r.out.contains("FAILED"));
     QVERIFY(r.out.contains("outputCurrent: verified\n"));
@@ -762,6 +769,15 @@ void TestCli::errors_data()
     QTest::newRow("profile name of no family")
         << QStringList() << "settings.ini" << QByteArray("[General]\n")
         << QStringList{"apply", "FILE"} << 8;
+    QTest::newRow("--family against the driver")
+        << QStringList{"--family", "r3c"} << "customerX.ini" << goodProfile("r1c")
+        << QStringList{"--port", "DEV", "apply", "FILE", "--family", "r1c"} << 6;
+    QTest::newRow("--family against the file's name")
+        << QStringList() << "configNELO_R3C.ini" << goodProfile("r1c")
+        << QStringList{"apply", "FILE", "--family", "r1c"} << 8;
+    QTest::newRow("--family of no family")
+        << QStringList() << "customerX.ini" << goodProfile("r1c")
+        << QStringList{"apply", "FILE", "--family", "r9c"} << 2;
     QTest::newRow("flash family mismatch")
         << QStringList{"--family", "r2c"} << "fw.hex" << goodHex
         << QStringList{"--port", "DEV", "flash", "FILE", "--family", "r3c"} << 6;
@@ -1011,7 +1027,8 @@ void TestCli::notRegularFile()
 
 void TestCli::notRegularOutput_data()
 {
-    QTest::addColumn<QString>("kind"); // fifo, directory or device (/dev/null itself)
+    // fifo, directory, device (/dev/null itself) or a path in no folder
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("args"); // DEV, HEX and OUT stand for the paths
     QTest::addColumn<QString>("reason");
 
@@ -1023,6 +1040,8 @@ void TestCli::notRegularOutput_data()
                                         << ": not a regular file";
     QTest::newRow("read --html, directory")
         << "directory" << readAll + QStringList{"--html", "OUT"} << ": is a directory";
+    QTest::newRow("read --pdf, no such folder")
+        << "no folder" << readAll + QStringList{"--pdf", "OUT"} << ": no such folder";
     QTest::newRow("hex-info --image, FIFO") << "fifo" << hexInfo + QStringList{"--image", "OUT"}
                                             << ": not a regular file";
     QTest::newRow("hex-info --info, device") << "device" << hexInfo + QStringList{"--info", "OUT"}
@@ -1045,6 +1064,8 @@ void TestCli::notRegularOutput()
         QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
     else if (kind == "directory")
         QVERIFY(QDir().mkdir(out));
+    else if (kind == "no folder")
+        out = m_dir->filePath("gone/out");
     else
         out = QStringLiteral("/dev/null");
     for (QString &a : args)
@@ -1056,15 +1077,19 @@ void TestCli::notRegularOutput()
     QCOMPARE(r.err, "nelo-cli: " + out + reason + "\n");
     QVERIFY(r.out.isEmpty());
     QCOMPARE(framesLogged(), QByteArray());
+    const QStringList left = QDir(m_dir->path()).entryList(
+        QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+    if (kind == "no folder") {
+        QCOMPARE(left, QStringList{"fw.hex"});
+        return;
+    }
     // Still what it was, and nothing left beside it.
     struct stat status;
     QCOMPARE(::stat(QFile::encodeName(out).constData(), &status), 0);
     const auto type = status.st_mode & S_IFMT;
     QCOMPARE(type, kind == "fifo" ? S_IFIFO : kind == "directory" ? S_IFDIR : S_IFCHR);
     if (kind != "device")
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries
-                                                     | QDir::System | QDir::Hidden),
-                 (QStringList{"fw.hex", "out"}));
+        QCOMPARE(left, (QStringList{"fw.hex", "out"}));
 }
 
 // The gear answers the write of output 1's low current byte with the byte

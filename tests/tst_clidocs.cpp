@@ -184,7 +184,11 @@ void TestCliDocs::manPageRendersWithoutWarning_data()
     QTest::addColumn<QStringList>("sections");
     QTest::addColumn<QStringList>("texts"); // what the rendered page shows
     const QStringList common = {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS"};
-    QStringList cliTexts = {"dialout", "--port NAME", "tcp://HOST:PORT", "PGPASSWORD"};
+    // Every page points to the manuals.
+    const QStringList manuals = {"/usr/share/doc/nelo/", "technician.md", "production.md",
+                                 "cli.md", "network-tools.md"};
+    QStringList cliTexts = manuals + QStringList{"dialout", "--port NAME", "tcp://HOST:PORT",
+                                                 "PGPASSWORD"};
     for (const CliCommand &c : CliRegistry::commands())
         cliTexts << QStringLiteral("nelo-cli ") + c.name;
     QTest::newRow("nelo-cli") << "nelo-cli"
@@ -192,11 +196,11 @@ void TestCliDocs::manPageRendersWithoutWarning_data()
                                                       "FILES", "EXAMPLES", "SEE ALSO"}
                               << cliTexts;
     QTest::newRow("nelo") << "nelo" << common + QStringList{"FILES", "SEE ALSO"}
-                          << QStringList{"dialout", "--port NAME", "--version",
-                                         "NetworkTools="};
+                          << manuals + QStringList{"dialout", "--port NAME", "--version",
+                                                   "~/.config/nelo/nelo.conf", "NetworkTools="};
     QTest::newRow("nelo-simpty") << "nelo-simpty" << common + QStringList{"EXAMPLES", "SEE ALSO"}
-                                 << QStringList{"--family NAME", "--changes-out FILE",
-                                                "nelo-simpty --ports 2"};
+                                 << manuals + QStringList{"--family NAME", "--changes-out FILE",
+                                                          "nelo-simpty --ports 2"};
 }
 
 // man renders each page as a person reads it, with every section and no
@@ -279,6 +283,20 @@ void TestCliDocs::completion_data()
                                      << QStringList{"A=tcp://"};
     QTest::newRow("a profile file") << QStringList{"apply", "con"}
                                     << QStringList{"configNELO_R3C.ini"};
+    // A file argument or option of a kind: its files and the folders that
+    // may hold them, not every file.
+    const QStringList profiles{"configNELO_R3C.ini", "customerX.INI", "profiles"};
+    const QStringList firmware{"app.hex", "APP2.HEX", "profiles"};
+    QTest::newRow("profiles to apply") << QStringList{"apply", ""} << profiles;
+    QTest::newRow("profiles of --profile") << QStringList{"produce", "--profile", ""} << profiles;
+    QTest::newRow("firmware to flash") << QStringList{"flash", ""} << firmware;
+    QTest::newRow("firmware to look into") << QStringList{"hex-info", ""} << firmware;
+    QTest::newRow("firmware of --firmware") << QStringList{"produce", "--firmware", ""}
+                                            << firmware;
+    QTest::newRow("a database: any file")
+        << QStringList{"produce", "--db", ""}
+        << QStringList{"configNELO_R3C.ini", "customerX.INI", "report.html", "app.hex",
+                       "APP2.HEX", "notes.txt", "profiles", "nelo-cli"};
     QTest::newRow("a file option") << QStringList{"read", "--all", "--html", "rep"}
                                    << QStringList{"report.html"};
     QTest::newRow("a text option offers nothing")
@@ -288,7 +306,7 @@ void TestCliDocs::completion_data()
 }
 
 // The script as bash runs it: COMP_WORDS and COMP_CWORD set as bash sets
-// them for `nelo-cli WORDS<TAB>`, in a folder with two files.
+// them for `nelo-cli WORDS<TAB>`, in a folder with a few files and a folder.
 void TestCliDocs::completion()
 {
     QFETCH(QStringList, words);
@@ -301,7 +319,9 @@ void TestCliDocs::completion()
     const QString script = dir.filePath(QStringLiteral("nelo-cli"));
     QVERIFY(writeText(script, CliDocs::bashCompletion()));
     QVERIFY(writeText(dir.filePath(QStringLiteral("configNELO_R3C.ini")), QString()));
-    QVERIFY(writeText(dir.filePath(QStringLiteral("report.html")), QString()));
+    for (const char *file : {"report.html", "customerX.INI", "app.hex", "APP2.HEX", "notes.txt"})
+        QVERIFY(writeText(dir.filePath(QLatin1String(file)), QString()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("profiles")));
     QStringList quoted;
     for (const QString &w : QStringList{"nelo-cli"} + words)
         quoted << QLatin1Char('\'') + w + QLatin1Char('\'');

@@ -2,12 +2,16 @@
 // operator runs them, over the real serial transport to nelo-simpty on
 // pseudo-terminals, in real time. Exit statuses of the binary, a port held
 // by another process or closed to the user, a pseudo-terminal that goes
-// away, Ctrl-C as a signal, the file-size limit's signal, --help without a
-// display. Everything else runs in-process in tst_cli and tst_produce.
+// away, Ctrl-C and a closed terminal as signals, the file-size limit's
+// signal, --help without a display. Everything else runs in-process in
+// tst_cli and tst_produce.
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include "support/csvtext.h"
@@ -319,37 +323,77 @@ void TestCliProcess::terminalPulled()
 
 void TestCliProcess::stopSignal_data()
 {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("Ctrl-C") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<QList<int>>("stops");    // one after the other
+    QTest::addColumn<QString>("family");     // on the tool's bus
+    QTest::addColumn<QString>("sendAt");     // the station's line that sends them
+    QTest::addColumn<QString>("result");     // of the driver's row; empty: no row
+    const QString waiting = "waiting for a driver", detecting = "detecting the driver";
+    QTest::newRow("Ctrl-C") << QList<int>{SIGINT} << "none" << waiting << "";
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM} << "none" << waiting << "";
+    // A closed terminal or SSH session: the driver being programmed is
+    // recorded as stopped.
+    QTest::newRow("SIGHUP, a driver in progress")
+        << QList<int>{SIGHUP} << "r1c" << detecting << "stopped";
+    // The second signal waits for no step (reading the identity takes
+    // seconds): the driver in progress has no row.
+    QTest::newRow("a second signal")
+        << QList<int>{SIGHUP, SIGTERM} << "r1c" << "reading the identity" << "";
 }
 
 // The stop signals reach a production run as its stop request: the station
-// waiting for a driver stops, the run prints its summary and ends with the
-// status of its drivers (none failed). How a station finishes the step it
-// is in is tst_produce's.
+// finishes its step, the run prints its summary, gives the run row its end
+// and ends with the status of its drivers (none failed). A second signal
+// ends the process at once, as that signal does, once the run row has its
+// end. How a station finishes the step it is in is tst_produce's.
 void TestCliProcess::stopSignal()
 {
-    QFETCH(int, signal);
-    const QString port = startSimulator({"--family", "none", "--reply-at-once"});
+    QFETCH(QList<int>, stops);
+    QFETCH(QString, family);
+    QFETCH(QString, sendAt);
+    QFETCH(QString, result);
+    const QString port = startSimulator({"--family", family, "--reply-at-once"});
     QVERIFY(port.startsWith("/dev/"));
     QVERIFY(writeFile(m_dir->filePath("configNELO_R1D.ini"), R1cProfile));
     startProduce({"--profile", "configNELO_R1D.ini", "--port", port, "--log", "log.csv"});
     bool sent = false;
     QVERIFY(follow([&](const QString &line) {
-        if (!sent && line == "station " + port + ": waiting for a driver") {
-            ::kill(pid_t(m_produce->processId()), signal);
+        if (!sent && line == "station " + port + ": " + sendAt) {
+            for (int signal : stops) {
+                ::kill(pid_t(m_produce->processId()), signal);
+                QThread::msleep(20); // two deliveries, not one
+            }
             sent = true;
         }
     }));
     QVERIFY(sent);
+    const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
+    QVERIFY2(!rows.isEmpty(), qPrintable(m_out));
+    QCOMPARE(rows.size(), result.isEmpty() ? 1 : 2);
+    if (!result.isEmpty())
+        QCOMPARE(rows.at(1).at(rows.at(0).indexOf("result")), result);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "runs");
+        db.setDatabaseName(m_dir->filePath("production.db"));
+        QVERIFY(db.open());
+        QSqlQuery query("SELECT ended FROM runs", db);
+        QVERIFY(query.next());
+        QVERIFY2(!query.value(0).toString().isEmpty(), qPrintable(m_out));
+        QVERIFY(!query.next());
+    }
+    QSqlDatabase::removeDatabase("runs");
+    if (stops.size() > 1) {
+        QCOMPARE(m_produce->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(m_produce->exitCode(), stops.last());
+        QVERIFY2(m_out.contains("ended at once"), qPrintable(m_out));
+        return;
+    }
     QCOMPARE(m_produce->exitStatus(), QProcess::NormalExit);
     QVERIFY2(m_produce->exitCode() == 0, qPrintable(m_out));
     QVERIFY(m_out.contains("stopping: every station finishes the step it is in"));
-    QVERIFY2(m_out.contains("summary:\nstation " + port + ": 0 passed, 0 failed\n"),
+    const QString stopped = result.isEmpty() ? "" : ", 1 stopped unfinished";
+    QVERIFY2(m_out.contains("summary:\nstation " + port + ": 0 passed, 0 failed" + stopped + "\n"),
              qPrintable(m_out));
-    QVERIFY(m_out.contains("total: 0 passed, 0 failed"));
-    QCOMPARE(CsvText::read(m_dir->filePath("log.csv")).size(), 1);
+    QVERIFY(m_out.contains("total: 0 passed, 0 failed" + stopped));
 }
 
 // The disk takes no more rows (a file size limit stands in for a full disk):

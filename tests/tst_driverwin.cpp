@@ -12,7 +12,7 @@
 #include "core/driver/settingsmap.h"
 #include "ui/startup/programentry.h"
 #include "sim/simdevice.h"
-#include "support/gearrig.h"
+#include "support/driverwindowrig.h"
 #include "support/recordingprompts.h"
 #include "ui_mainwindow178DH_ui.h"
 #include "ui_mainwindow86_ui.h"
@@ -45,57 +45,6 @@ void click(QPushButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
 }
-
-// One main window on a link connected to a simulated tool and driver.
-template<typename Window>
-struct WindowRig : GearRig
-{
-    QList<int> ends;
-    std::unique_ptr<Window> win;
-
-    explicit WindowRig(sim::Family family) : GearRig(family) {}
-    ~WindowRig() { win.reset(); }
-
-    // Opens the window as start-up does: with the initial read the read-all
-    // starts, without it ReInitializeUI runs after showing.
-    void open(Prompts &prompts, bool initialRead, int commWay)
-    {
-        win = std::make_unique<Window>(*link, initialRead, commWay, prompts);
-        win->setProcessEnd([this](int status) { ends.append(status); });
-        win->show();
-        if (initialRead && commWay == 0)
-            startRead();
-        else
-            win->ReInitializeUI();
-    }
-
-    void startRead()
-    {
-        // The single-channel window starts its own read while it is built.
-        if constexpr (!std::is_same<Window, MainWindow86>::value)
-            win->ReadAllInfomation();
-    }
-
-    template<typename T>
-    T *child(const char *name) const
-    {
-        return win->template findChild<T *>(QLatin1String(name));
-    }
-    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
-    QString status() const { return child<QLabel>("labelStatus")->text(); }
-
-    // Time from the unlock of `bank` reaching the gear to the next DTR1.
-    qint64 pauseAfterUnlock(int bank) const
-    {
-        const QList<MemoryAccess> seen = accesses();
-        for (int i = 0; i + 1 < seen.size(); ++i)
-            if (seen[i].isWrite() && seen[i].bank == bank && seen[i].data == 85)
-                return seen[i + 1].startMs - seen[i].atMs;
-        return -1;
-    }
-};
-
-using Rig81 = WindowRig<MainWindow81>;
 
 // Rows open the window in one of three ways.
 enum Way { Normal, Broadcast, SilentBroadcast };
@@ -1323,8 +1272,13 @@ void TestDriverWin::profileSaveCancelledOrFailed()
     // A directory that cannot hold the file: the operator is told.
     writeProfile(dir, "plainfile", {});
     m_prompts->queuePath(QueuedPrompts::Kind::Directory, dir.filePath("plainfile/profiles"));
+    m_prompts->queueOk();
     rig.win->ui->actionSave->trigger();
     QCOMPARE(rig.status(), QString("Save config file failed."));
+    QCOMPARE(m_prompts->shownTexts(QueuedPrompts::Kind::Notice),
+             QStringList{"The profile was not saved.\n"
+                         + dir.filePath("plainfile/profiles/configNELO_R3C.ini")
+                         + ": no such folder"});
     QVERIFY(QDir::setCurrent(before));
 }
 
@@ -1357,6 +1311,7 @@ void TestDriverWin::profileChannelQuestions()
     m_prompts->queuePath(QueuedPrompts::Kind::OpenFile, path);
     for (int i = 0; i < questions.size(); ++i)
         m_prompts->queueAnswer(true);
+    m_prompts->queueOk(); // the other keys are missing
 
     const auto load = [&](auto &rig) {
         rig.open(*m_prompts, false, 0);
@@ -1413,6 +1368,8 @@ void TestDriverWin::profileLoadStates()
                                                               "ChannelState=7"})
                                 : dir.filePath("new.ini");
     m_prompts->queuePath(QueuedPrompts::Kind::OpenFile, path);
+    if (exists)
+        m_prompts->queueOk(); // the other keys are missing
 
     const auto load = [&](auto &rig) {
         rig.open(*m_prompts, false, way == Normal ? 0 : 1);
@@ -1454,6 +1411,7 @@ void TestDriverWin::readAllFailureLoadsProfile()
     const QString path = writeProfile(dir, "p.ini", {"CurrentProgrammingValue=1600",
                                                      "OTPTriggerPoint=90", "ChannelState=7"});
     m_prompts->queuePath(QueuedPrompts::Kind::OpenFile, path);
+    m_prompts->queueOk(); // the other keys are missing
 
     // Bus power 2 fails the read at a middle step; the profile fills the rest.
     const auto run = [&](auto &rig) {

@@ -208,7 +208,7 @@ void TestOutage::outage()
         qint64 run = 0;
         DriverRecord seed;
         seed.identification = "2024052100000134";
-        seed.passed = true;
+        seed.result = RecordResult::Pass;
         seed.recordId = ProductionDatabase::newRecordId();
         seed.time = QDateTime::currentDateTime();
         QVERIFY2(db.open(target, &why) && db.beginRun(aRun(),
@@ -298,7 +298,7 @@ void TestOutage::answerLostAfterCommit()
         record.runId = run;
         record.station = QStringLiteral("S%1").arg(i);
         record.identification = QStringLiteral("77%1").arg(i);
-        record.passed = true;
+        record.result = RecordResult::Pass;
         record.time = QDateTime::currentDateTime();
         QVERIFY2(journal.add(record, target.display(), &why), qPrintable(why));
     }
@@ -431,7 +431,7 @@ void TestOutage::failoverToPromotedStandby()
             failed = failed || !standby.promote(&why);
         }
     });
-    QVERIFY(stopped && promoted && !failed);
+    QVERIFY2(stopped && promoted && !failed, qPrintable(r.out + r.err));
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QVERIFY2(r.out.contains("database back at "), qPrintable(r.out));
     const Stored s = stored(standby.url("plant"));
@@ -452,7 +452,7 @@ void TestOutage::journalOnAFullDisk()
     DriverRecord record;
     record.recordId = ProductionDatabase::newRecordId();
     record.runId = 1;
-    record.passed = true;
+    record.result = RecordResult::Pass;
     record.identification = "42";
     record.time = QDateTime::currentDateTime();
     QVERIFY2(journal.add(record, "plant", &error), qPrintable(error));

@@ -60,6 +60,7 @@ private slots:
     void manPages_data();
     void manPages();
     void completionOffersCommands();
+    void manualsWhereThePagesSay();
     void distributionChecks_data();
     void distributionChecks();
 
@@ -226,6 +227,42 @@ void TestPackage::completionOffersCommands()
     QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              QStringList({"ports", "detect", "read", "apply", "flash", "hex-info", "produce",
                           "records"}));
+}
+
+// Every manual the manual pages name is in the folder they name, and every
+// link of an installed manual to a file beside it (a manual, a picture) holds.
+void TestPackage::manualsWhereThePagesSay()
+{
+    const QString folder = QStringLiteral("/usr/share/doc/nelo/");
+    const QDir docs(m_root.filePath(folder.mid(1)));
+    QStringList manuals;
+    for (const char *page : {"nelo", "nelo-cli", "nelo-simpty"}) {
+        const Run r = run(QStringLiteral("gzip"),
+                          {"-dc", m_root.filePath(QStringLiteral("usr/share/man/man1/%1.1.gz")
+                                                      .arg(QLatin1String(page)))});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString text = QString(r.out).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        const int at = text.indexOf(folder);
+        QVERIFY2(at >= 0, page);
+        QStringList named;
+        auto it = QRegularExpression("^[a-z-]+\\.md$", QRegularExpression::MultilineOption)
+                      .globalMatch(text.mid(at));
+        while (it.hasNext())
+            named << it.next().captured(0);
+        QVERIFY2(named.size() >= 4, qPrintable(named.join(' ')));
+        manuals += named;
+    }
+    manuals.removeDuplicates();
+    const QRegularExpression link("\\]\\(([^():#]+)\\)");
+    for (const QString &manual : manuals) {
+        QFile file(docs.filePath(manual));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(manual + " is not in " + folder));
+        auto it = link.globalMatch(QString::fromUtf8(file.readAll()));
+        while (it.hasNext()) {
+            const QString target = it.next().captured(1);
+            QVERIFY2(docs.exists(target), qPrintable(manual + " links to a missing " + target));
+        }
+    }
 }
 
 void TestPackage::distributionChecks_data()

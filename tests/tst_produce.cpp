@@ -21,6 +21,7 @@
 
 #include <QSqlDatabase>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -71,10 +72,13 @@ private slots:
     void refusals();
     void helpOrdersStepsAsTheStationRunsThem();
     void missingToolProgramsNothing();
+    void refusedDatabaseLeavesNoLog_data();
+    void refusedDatabaseLeavesNoLog();
     void driversInTurnAcrossRuns();
     void driverRemovedMidApply();
     void interruptDuringDownload();
     void toolUnplugged();
+    void toolPulledMidApply_data();
     void toolPulledMidApply();
     void bootloaderHangs();
     void driverInUpdateMode_data();
@@ -273,6 +277,32 @@ void TestProduce::missingToolProgramsNothing()
     QVERIFY(!m_err.contains("recording to"));
 }
 
+void TestProduce::refusedDatabaseLeavesNoLog_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the file given as the database
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a text file") << QByteArray("station notes\n" + QByteArray(4000, 'x'))
+                                 << "cannot open the database";
+    QTest::newRow("a directory") << QByteArray() << "cannot open the database";
+}
+
+// The database refuses the run once the tools answer: nothing is left behind,
+// neither a log nor a driver touched.
+void TestProduce::refusedDatabaseLeavesNoLog()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString db = m_dir->filePath("records.db");
+    QVERIFY(content.isEmpty() ? QDir().mkpath(db) : writeFile(db, content));
+    QCOMPARE(produce({"--profile", "configNELO_R1D.ini", "--port", m_logDevice, "--log",
+                      "log.csv", "--db", db}),
+             8);
+    QVERIFY2(m_err.contains(message), qPrintable(m_err));
+    QVERIFY(!QFile::exists(m_dir->filePath("log.csv")));
+    QVERIFY(!m_out.contains("recording to"));
+    QCOMPARE(m_logLine->takeFrameLog().size(), 1); // the tool check only
+}
+
 // Two stations take four drivers between them (--count): the second station's
 // second driver is of the wrong family, a failed row, and the line goes on.
 // A second run appends to the same log without a second header and ends on
@@ -469,14 +499,22 @@ void TestProduce::toolUnplugged()
     addLine(a, {R1c});
     const auto lineB = addLine(b, {sim::Family::NoGear});
     bool pulled = false;
+    // Ctrl-C once A has passed and B has seen its tool gone: a stop seen
+    // first would end B as stopped, not as lost.
+    std::atomic<bool> passed{false}, lost{false};
     const int code = produce({"--profile", "configNELO_R1D.ini", "--port", a, "--port", b,
                               "--log", "log.csv"},
                              [&](const QString &line) {
                                  if (!pulled && line == "station " + b + ": waiting for a driver") {
                                      lineB->pullTool();
                                      pulled = true;
-                                 } else if (line.startsWith("station " + a + ": PASS")) {
-                                     m_rig->interrupted = true;
+                                 } else {
+                                     if (line.startsWith("station " + a + ": PASS"))
+                                         passed = true;
+                                     if (line.startsWith("station " + b + ": the DALI interface"))
+                                         lost = true;
+                                     if (passed && lost)
+                                         m_rig->interrupted = true;
                                  }
                              });
     QVERIFY(m_out.contains("station " + b + ": the DALI interface tool on " + b
@@ -487,16 +525,26 @@ void TestProduce::toolUnplugged()
     QCOMPARE(CsvText::read(m_dir->filePath("log.csv")).size(), 2);
 }
 
+void TestProduce::toolPulledMidApply_data()
+{
+    QTest::addColumn<QString>("name"); // empty: the port's
+    for (const char *name : {"", "%1", "L%2 \"S\xc3\xbc" "d\"", "<b>&amp;, %4"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
 // The tool pulled out while a driver is programmed: the row blames the tool,
-// not the driver, the station ends with its tool-lost message, and the run
-// with the tool-lost status.
+// not the driver (a station fault, no failure), the station ends with its
+// tool-lost message, and the run with the tool-lost status. The summary
+// names the station as it was given.
 void TestProduce::toolPulledMidApply()
 {
+    QFETCH(QString, name);
     const QString port = "ttyA";
+    const QString station = name.isEmpty() ? port : name;
     const auto line = addLine(port, {R1c});
     bool pulled = false;
-    const int code = produce({"--profile", "configNELO_R1D.ini", "--port", port, "--log",
-                              "log.csv"},
+    const int code = produce({"--profile", "configNELO_R1D.ini", "--port",
+                              name.isEmpty() ? port : name + "=" + port, "--log", "log.csv"},
                              [&](const QString &text) {
                                  if (!pulled && text.endsWith(": applying the profile")) {
                                      line->pullTool();
@@ -505,13 +553,18 @@ void TestProduce::toolPulledMidApply()
                              });
     QVERIFY(pulled);
     QVERIFY2(code == 3, qPrintable(m_out));
-    QVERIFY2(m_out.contains("station " + port + ": the DALI interface tool on " + port
+    QVERIFY2(m_out.contains("station " + station + ": the DALI interface tool on " + station
                             + " stopped answering (unplugged?); this station stops\n"),
+             qPrintable(m_out));
+    QVERIFY2(m_out.contains("summary:\nstation " + station + ": 0 passed, 0 failed, 1 cut off "
+                            "by station faults, tool lost\ntotal: 0 passed, 0 failed, 1 cut "
+                            "off by station faults\n"),
              qPrintable(m_out));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(1), station);
     QCOMPARE(rows.at(1).mid(8, 3),
-             (QStringList{"fail", "apply", "the DALI interface tool was lost"}));
+             (QStringList{"fault", "apply", "the DALI interface tool was lost"}));
 }
 
 // A download after which the bootloader hangs and silences the tool: a failed
@@ -669,7 +722,7 @@ void TestProduce::postgresTwoLinesAtOnce()
                        && row.mid(2, 5)
                               == QStringList{r.family, r.productIndex, r.gtin, r.identification,
                                              r.firmwareVersion}
-                       && row.at(8) == (r.passed ? "pass" : "fail")
+                       && row.at(8) == RecordResults::text(r.result)
                        && row.at(13) == (r.identityKnown ? "1" : "0");
         QVERIFY2(matches >= 1, qPrintable(r.station + " " + time));
         duplicates += r.duplicate;

@@ -147,8 +147,7 @@ QStringList asRow(const DriverRecord &r, const ProductionJob &job)
     row.firmwareChecksum = job.checksum;
     row.operatorName = job.operatorName;
     row.workOrder = job.workOrder;
-    row.passed = r.passed;
-    row.stopped = r.stopped;
+    row.result = r.result;
     return ProductionLog::fields(row);
 }
 
@@ -412,22 +411,29 @@ void TestProduction::drivers()
 
 // Ctrl-C while a step runs: the step ends, the next does not begin, and the
 // driver is recorded as stopped (not failed) at the step it did not begin.
+// A run stopped because its records failed elsewhere is the line's fault,
+// not the operator's: the driver is recorded as a station fault.
 void TestProduction::interruptBetweenSteps_data()
 {
     QTest::addColumn<QString>("during");
     QTest::addColumn<QString>("notBegun");
-    QTest::newRow("apply") << "applying the profile" << "verify";
-    QTest::newRow("identity") << "reading the identity" << "apply";
+    QTest::addColumn<bool>("recordsFailed");
+    QTest::newRow("apply") << "applying the profile" << "verify" << false;
+    QTest::newRow("identity") << "reading the identity" << "apply" << false;
+    QTest::newRow("records failed") << "applying the profile" << "verify" << true;
 }
 
 void TestProduction::interruptBetweenSteps()
 {
     QFETCH(QString, during);
     QFETCH(QString, notBegun);
+    QFETCH(bool, recordsFailed);
     setUp({{sim::Family::SingleChannel}}, 0);
     m_board->react = [&](int station, const QString &text) {
         operate(station, text);
-        if (text == during)
+        if (text == during && recordsFailed)
+            m_control->setRecordBroken();
+        else if (text == during)
             m_interrupted = true;
     };
     Station &station = *m_stations.at(0);
@@ -436,24 +442,28 @@ void TestProduction::interruptBetweenSteps()
     station.release();
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(1).at(8), QStringLiteral("stopped"));
+    QCOMPARE(rows.at(1).at(8), QString(recordsFailed ? "fault" : "stopped"));
     QCOMPARE(rows.at(1).at(9), notBegun);
-    QCOMPARE(rows.at(1).at(10), QStringLiteral("the run was stopped before this step"));
+    QCOMPARE(rows.at(1).at(10), QString(recordsFailed ? "the run's records failed; the run was "
+                                                        "stopped before this step"
+                                                      : "the run was stopped before this step"));
     QCOMPARE(rows.at(1).mid(2, 5), R1cIdentity); // read before the stop
     QVERIFY(m_board->lines().contains("bench-1: stopped before " + notBegun));
-    QVERIFY2(station.endMessage().startsWith("stopped; last driver: STOPPED before " + notBegun),
+    QVERIFY2(station.endMessage().startsWith(
+                 "stopped; last driver: "
+                 + QString(recordsFailed ? "STATION FAULT at " : "STOPPED before ") + notBegun),
              qPrintable(station.endMessage()));
     QCOMPARE(station.failed(), 0);
     QCOMPARE(station.passed(), 0);
-    QCOMPARE(station.stopped(), 1);
+    QCOMPARE(station.stopped(), recordsFailed ? 0 : 1);
+    QCOMPARE(station.faults(), recordsFailed ? 1 : 0);
     compareLogAndDatabase();
-    // Read back from the database as stopped, neither passed nor failed.
+    // Read back from the database as it was logged, neither passed nor failed.
     QVector<DriverRecord> records;
     QString error;
     QVERIFY2(m_db->records(RecordFilter(), &records, &error), qPrintable(error));
     QCOMPARE(records.size(), 1);
-    QVERIFY(records.at(0).stopped && !records.at(0).passed);
-    QCOMPARE(records.at(0).result(), QStringLiteral("stopped"));
+    QCOMPARE(records.at(0).result, recordsFailed ? RecordResult::Fault : RecordResult::Stopped);
 }
 
 // The identity goes into the record only when two readings agree: a byte
@@ -637,16 +647,18 @@ void TestProduction::toolPulledMidApply()
     station.run();
     station.release();
     QVERIFY(station.toolLost());
-    QCOMPARE(station.cutOff(), 1);
+    // Cut off by the station's tool: neither passed nor failed.
+    QCOMPARE(station.faults(), 1);
+    QCOMPARE(station.failed(), 0);
     QCOMPARE(station.endMessage(), QStringLiteral("the DALI interface tool on bench-1 stopped "
                                                   "answering (unplugged?); this station stops"));
-    // The board counts the cut-off driver as the summary does.
+    // The board counts the cut-off driver as the summary does: no failure.
     QCOMPARE(m_board->countLines().value(m_board->countLines().size() - 1),
-             QStringLiteral("bench-1: 0/1"));
+             QStringLiteral("bench-1: 0/0"));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).mid(8, 3),
-             (QStringList{"fail", "apply", "the DALI interface tool was lost"}));
+             (QStringList{"fault", "apply", "the DALI interface tool was lost"}));
     compareLogAndDatabase();
 }
 

@@ -4,6 +4,7 @@
 
 #include "production/recorddatabase.h"
 #include "production/recordexport.h"
+#include "support/recordfixture.h"
 #ifdef Q_OS_UNIX
 #include "support/clirig.h"
 #include "support/pgcluster.h"
@@ -23,6 +24,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -31,48 +33,9 @@
 #include <sys/stat.h>
 #endif
 
+using namespace RecordFixture;
+
 namespace {
-
-const QDateTime Morning(QDate(2026, 3, 2), QTime(6, 15, 0), Qt::OffsetFromUTC, 3600);
-
-RunInfo makeRun(const QString &order, const QStringList &stations = {"A", "B"})
-{
-    RunInfo run;
-    run.start = Morning;
-    run.host = "line-pc-3";
-    run.programVersion = "0.1.0";
-    run.operatorName = "M. Rossi";
-    run.workOrder = order;
-    run.profileFile = "configNELO_R3C.ini";
-    run.profileSha256 = QString(64, 'a');
-    run.firmwareFile = "app.hex";
-    run.firmwareSha256 = QString(64, 'b');
-    run.firmwareChecksum = "0x1a2b3c";
-    run.stations = stations;
-    return run;
-}
-
-DriverRecord makeRecord(qint64 runId, const QString &station, const QDateTime &time, bool passed,
-                        const QString &identification, const QString &step = QString())
-{
-    DriverRecord r;
-    r.recordId = ProductionDatabase::newRecordId();
-    r.runId = runId;
-    r.station = station;
-    r.time = time;
-    r.family = "R3C";
-    r.productIndex = "129";
-    r.gtin = "4012345678901";
-    r.identification = identification;
-    r.firmwareVersion = "2.7";
-    r.firmwareFileVersion = "2.7";
-    r.identityKnown = !identification.isEmpty();
-    r.passed = passed;
-    r.step = step;
-    r.message = passed ? QString() : QStringLiteral("the driver did not keep the setting");
-    r.seconds = 9.5;
-    return r;
-}
 
 QStringList ids(const QVector<DriverRecord> &records)
 {
@@ -120,8 +83,6 @@ private slots:
     void init();
     void cleanupTestCase();
 
-    void parseArgument_data();
-    void parseArgument();
     void openRefusesWhatIsNoDatabase_data();
     void openRefusesWhatIsNoDatabase();
 
@@ -186,6 +147,10 @@ private:
 void TestRecords::initTestCase()
 {
     QVERIFY(QSqlDatabase::isDriverAvailable("QSQLITE"));
+    // The plant of the fixtures: their records carry +01:00, the yield
+    // report shows them in the zone of the computer that makes it.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
 }
 
 void TestRecords::init()
@@ -264,100 +229,6 @@ bool TestRecords::pgServer(QString *why)
             QSKIP(qPrintable(why));                                                              \
     } while (false)
 
-void TestRecords::parseArgument_data()
-{
-    QTest::addColumn<QString>("argument");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<bool>("postgres");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<int>("port");
-    QTest::addColumn<QString>("database");
-    QTest::addColumn<QString>("options"); // what libpq is given
-
-    QTest::newRow("default file") << "" << true << false << "production.db" << "" << "" << -1 << "";
-    QTest::newRow("other file") << "line2/records.db" << true << false << "line2/records.db" << ""
-                                << "" << -1 << "";
-    QTest::newRow("server") << "postgresql://ops@db.plant:5433/line" << true << true << ""
-                            << "ops" << "db.plant" << 5433 << "line" << "connect_timeout=10";
-    QTest::newRow("default port") << "postgres://ops@db.plant/line" << true << true << "" << "ops"
-                                  << "db.plant" << -1 << "line" << "connect_timeout=10";
-    QTest::newRow("socket folder") << "postgresql://ops@%2Fvar%2Frun%2Fpostgresql/line" << true
-                                   << true << "" << "ops" << "/var/run/postgresql" << -1 << "line"
-                                   << "connect_timeout=10";
-    // What messages show must read back as the same server.
-    QTest::newRow("slash in the host") << "postgresql://ops@db%2Fplant/line" << true << true << ""
-                                       << "ops" << "db/plant" << -1 << "line"
-                                       << "connect_timeout=10";
-    QTest::newRow("TLS and a name")
-        << "postgresql://ops@db.plant/line?sslmode=verify-full"
-           "&sslrootcert=%2Fetc%2Fnelo%2Fplant%20ca.crt&application_name=line%202"
-        << true << true << "" << "ops" << "db.plant" << -1 << "line"
-        << "connect_timeout=10;sslmode='verify-full';sslrootcert='/etc/nelo/plant ca.crt';"
-           "application_name='line 2'";
-    QTest::newRow("own time-out, quotes kept apart")
-        << "postgresql://ops@db.plant/line?connect_timeout=3&application_name=O'Neil%5C"
-        << true << true << "" << "ops" << "db.plant" << -1 << "line"
-        << "connect_timeout='3';application_name='O\\'Neil\\\\'";
-    QTest::newRow("password parameter") << "postgresql://ops@db.plant/line?password=s3cret"
-                                        << false;
-    QTest::newRow("password parameter, other case")
-        << "postgresql://ops@db.plant/line?sslmode=require&PASSWORD=s3cret" << false;
-    // Qt's driver makes every ';' a space: this would give libpq a password.
-    QTest::newRow("';' in a value")
-        << "postgresql://ops@db.plant/line?application_name=a%3Bpassword%3Ds3cret" << false;
-    QTest::newRow("server setting") << "postgresql://ops@db.plant/line?options=-cs3cret" << false;
-    QTest::newRow("host as a parameter") << "postgresql://ops@db.plant/line?host=s3cret" << false;
-    QTest::newRow("unknown sslmode") << "postgresql://ops@db.plant/line?sslmode=s3cret" << false;
-    QTest::newRow("time-out not a number")
-        << "postgresql://ops@db.plant/line?connect_timeout=s3cret" << false;
-    QTest::newRow("parameter twice")
-        << "postgresql://ops@db.plant/line?sslmode=require&sslmode=disable" << false;
-    QTest::newRow("parameter without a value") << "postgresql://ops@db.plant/line?sslmode"
-                                               << false;
-    QTest::newRow("password") << "postgresql://ops:s3cret@db.plant/line" << false;
-    QTest::newRow("no user") << "postgresql://db.plant/line" << false;
-    QTest::newRow("no database") << "postgresql://ops@db.plant/" << false;
-    QTest::newRow("bad port") << "postgresql://ops@db.plant:99999/line" << false;
-    QTest::newRow("other scheme") << "mysql://ops@db.plant/line" << false;
-}
-
-void TestRecords::parseArgument()
-{
-    QFETCH(QString, argument);
-    QFETCH(bool, ok);
-    DatabaseTarget target;
-    QString error;
-    QCOMPARE(parseDatabaseArgument(argument, &target, &error), ok);
-    if (!ok) {
-        QVERIFY(!error.isEmpty());
-        QVERIFY2(!error.contains("s3cret"), qPrintable(error)); // never echoed
-        return;
-    }
-    QFETCH(bool, postgres);
-    QFETCH(QString, file);
-    QFETCH(QString, user);
-    QFETCH(QString, host);
-    QFETCH(int, port);
-    QFETCH(QString, database);
-    QCOMPARE(target.kind == DatabaseTarget::Kind::PostgreSQL, postgres);
-    QCOMPARE(target.file, file);
-    QCOMPARE(target.user, user);
-    QCOMPARE(target.host, host);
-    QCOMPARE(target.port, port);
-    QCOMPARE(target.databaseName, database);
-    if (postgres) {
-        QFETCH(QString, options);
-        QCOMPARE(connectOptions(target), options);
-        // What messages show reads back as the same target.
-        DatabaseTarget again;
-        QVERIFY(parseDatabaseArgument(target.display(), &again, &error));
-        QCOMPARE(again.host, host);
-        QCOMPARE(again.parameters, target.parameters);
-    }
-}
-
 void TestRecords::openRefusesWhatIsNoDatabase_data()
 {
     QTest::addColumn<QString>("file");
@@ -397,16 +268,21 @@ void TestRecords::roundTrip()
     failed.firmwareVersion.clear();
     // Ctrl-C before its read-back: neither passed nor failed.
     DriverRecord stopped = makeRecord(0, "B", Morning.addSecs(90), false, "1002", "verify");
-    stopped.stopped = true;
+    stopped.result = RecordResult::Stopped;
+    // Its tool pulled while the profile was written: no verdict on the driver.
+    DriverRecord fault = makeRecord(0, "B", Morning.addSecs(105), false, "1003", "apply");
+    fault.result = RecordResult::Fault;
+    fault.message = "the DALI interface tool was lost";
     {
         ProductionDatabase db;
         QVERIFY2(db.open(target, &error), qPrintable(error));
         QCOMPARE(db.schemaVersion(&error), ProductionDatabase::SchemaVersion);
         QVERIFY2(db.beginRun(run, &runId, &error), qPrintable(error));
-        passed.runId = failed.runId = stopped.runId = runId;
+        passed.runId = failed.runId = stopped.runId = fault.runId = runId;
         QVERIFY2(db.addRecord(passed, &error), qPrintable(error));
         QVERIFY2(db.addRecord(failed, &error), qPrintable(error));
         QVERIFY2(db.addRecord(stopped, &error), qPrintable(error));
+        QVERIFY2(db.addRecord(fault, &error), qPrintable(error));
         // A commit tried again with the same id stores nothing new.
         QVERIFY2(db.addRecord(passed, &error), qPrintable(error));
         QVERIFY2(db.finishRun(runId, Morning.addSecs(3600), &error), qPrintable(error));
@@ -417,9 +293,9 @@ void TestRecords::roundTrip()
     QVERIFY2(db.open(target, &error), qPrintable(error));
     QVector<DriverRecord> records;
     QVERIFY2(db.records({}, &records, &error), qPrintable(error));
-    QCOMPARE(records.size(), 3);
-    const QVector<DriverRecord> expected = {passed, failed, stopped};
-    for (int i = 0; i < 3; ++i) {
+    QCOMPARE(records.size(), 4);
+    const QVector<DriverRecord> expected = {passed, failed, stopped, fault};
+    for (int i = 0; i < expected.size(); ++i) {
         const DriverRecord &got = records.at(i), &want = expected.at(i);
         QCOMPARE(got.recordId, want.recordId);
         QCOMPARE(got.runId, runId);
@@ -433,15 +309,18 @@ void TestRecords::roundTrip()
         QCOMPARE(got.firmwareVersion, want.firmwareVersion);
         QCOMPARE(got.firmwareFileVersion, want.firmwareFileVersion);
         QCOMPARE(got.identityKnown, want.identityKnown);
-        QCOMPARE(got.passed, want.passed);
-        QCOMPARE(got.stopped, want.stopped);
-        QCOMPARE(got.result(), want.result());
+        QCOMPARE(got.result, want.result);
         QCOMPARE(got.step, want.step);
         QCOMPARE(got.message, want.message);
         QCOMPARE(got.seconds, want.seconds);
         QCOMPARE(got.duplicate, false);
     }
-    QCOMPARE(records.at(2).result(), QStringLiteral("stopped"));
+    // Each result stored as its own text.
+    QStringList texts;
+    QVERIFY2(db.eachRecord({}, [&](const RecordRow &r) { return texts.append(r.result), true; },
+                           &error),
+             qPrintable(error));
+    QCOMPARE(texts, QStringList({"pass", "fail", "stopped", "fault"}));
     QVector<StoredRun> runs;
     QVERIFY2(db.runs({runId}, &runs, &error), qPrintable(error));
     QCOMPARE(runs.size(), 1);
@@ -1232,27 +1111,6 @@ bool rawExec(const DatabaseTarget &target, const QString &sql)
 }
 
 // A row of the report's station and time tables.
-QString countRow(const QString &key, int drivers, int retests, const QString &firstPass,
-                 const QString &finalPass, int passed, int failed, int stopped)
-{
-    return QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td class=\"n\">%3</td>"
-                          "<td class=\"n\">%4</td><td class=\"n\">%5</td><td class=\"n\">%6</td>"
-                          "<td class=\"n\">%7</td><td class=\"n\">%8</td></tr>")
-        .arg(key)
-        .arg(drivers)
-        .arg(retests)
-        .arg(firstPass, finalPass)
-        .arg(passed)
-        .arg(failed)
-        .arg(stopped);
-}
-
-QString totalRow(int drivers, int retests, const QString &firstPass, const QString &finalPass,
-                 int passed, int failed, int stopped)
-{
-    return countRow("All", drivers, retests, firstPass, finalPass, passed, failed, stopped)
-        .replace("<tr>", "<tr class=\"total\">");
-}
 
 } // namespace
 
@@ -1422,7 +1280,8 @@ void TestRecords::yieldReport()
     QVERIFY(page.contains(countRow("2026-03-02 08:00", 4, 0, "25.0 %", "25.0 %", 2, 3, 0)));
     QVERIFY(page.contains(countRow("C &lt;south&gt;", 2, 0, "0.0 %", "0.0 %", 1, 2, 0)));
     QVERIFY(page.contains("<tr><td>WO-100</td><td class=\"n\">3</td><td class=\"n\">2</td>"
-                          "<td class=\"n\">60.0 %</td><td class=\"n\">0</td></tr>"));
+                          "<td class=\"n\">60.0 %</td><td class=\"n\">0</td>"
+                          "<td class=\"n\">0</td></tr>"));
     QVERIFY(!page.contains("<south>"));
 
     // Failures by step as a Pareto chart: the most first (ties by name), the

@@ -12,6 +12,7 @@
 #include "ui/startup/mainwin.h"
 #include "ui/startup/programentry.h"
 #include "ui/startup/scandrivers.h"
+#include "core/link/routedtransport.h"
 #include "sim/simdevice.h"
 #include "support/linkrig.h"
 #include "support/queuedprompts.h"
@@ -154,7 +155,9 @@ private:
 struct StartupRig
 {
     std::shared_ptr<StartupClock> clock = std::make_shared<StartupClock>();
-    std::shared_ptr<sim::SimTransport> transport = std::make_shared<sim::SimTransport>(clock);
+    // Names it has no simulated port for go to the real transport.
+    std::shared_ptr<sim::SimTransport> transport =
+        std::make_shared<sim::SimTransport>(clock, std::make_shared<RoutedTransport>());
     std::shared_ptr<sim::ListPortCatalogue> ports = std::make_shared<sim::ListPortCatalogue>();
     std::shared_ptr<sim::SimDevice> device;
     QList<int> endStatuses;
@@ -162,21 +165,34 @@ struct StartupRig
 
     // firstListMs: the system takes that long (wall time) for its first
     // list, and the clock does not wait for it.
-    StartupRig(sim::Family family, bool updateMode, Prompts &prompts, int firstListMs = 0)
+    // `toolPlugged` false: the tool's port is listed only once plugTool()
+    // is called. `named`: the ports named on the command line.
+    StartupRig(sim::Family family, bool updateMode, Prompts &prompts, int firstListMs = 0,
+               bool toolPlugged = true, const QStringList &named = {})
         : device(std::make_shared<sim::SimDevice>(family))
     {
         device->setUpdateMode(updateMode);
         transport->addPort(QStringLiteral("ttyS0"), std::make_shared<sim::SilentPeer>());
         transport->addPort(QStringLiteral("ttyUSB0"), device);
         ports->plug({QStringLiteral("ttyS0"), QStringLiteral("Serial port")});
-        ports->plug({QStringLiteral("ttyUSB0"), QStringLiteral("Simulated DALI interface tool")});
+        if (toolPlugged)
+            plugTool();
         LinkSeams seams = LinkRig::simulatedSeams(clock, transport, ports);
+        seams.named = named;
         if (firstListMs > 0)
             seams.catalogue = std::make_shared<SlowFirstList>(ports, firstListMs);
         win = std::make_unique<MainWin>(seams, prompts,
                                         [this](int status) { endStatuses.append(status); });
+        const int listed = toolPlugged ? 2 : 1;
         if (firstListMs == 0)
-            clock->portsListed = [this] { return win->toolSerial()->watchedPorts().size() == 2; };
+            clock->portsListed = [this, listed] {
+                return win->toolSerial()->watchedPorts().size() == listed;
+            };
+    }
+
+    void plugTool()
+    {
+        ports->plug({QStringLiteral("ttyUSB0"), QStringLiteral("Simulated DALI interface tool")});
     }
 
     ScanDriverType &dialog() const { return *win->scanWindow(); }
@@ -221,6 +237,8 @@ private slots:
 
     void startupScanThenDetect();
     void startupScanWaitsForTheFirstList();
+    void detectScansAgain_data();
+    void detectScansAgain();
     void showMain_data();
     void showMain();
     void closingEndsTheRun_data();
@@ -509,6 +527,67 @@ void TestStartup::startupScanWaitsForTheFirstList()
                                      "Start detect port: ttyUSB0 ",
                                      "Port: ttyUSB0 has been detected successfully"}));
     QVERIFY(rig.win->toolSerial()->ConnectedState);
+}
+
+void TestStartup::detectScansAgain_data()
+{
+    QTest::addColumn<bool>("plugLater");   // the tool is plugged in after the start-up scan
+    QTest::addColumn<QStringList>("named"); // --port
+    QTest::addColumn<QStringList>("scanLog"); // the start-up scan's lines
+    QTest::addColumn<QStringList>("detectLog"); // the lines Detect adds
+
+    const QStringList silentPort{"Start detect port: ttyS0 ", "Port: ttyS0 response time out."};
+    const QStringList found = QStringList{"Start scan all connected ports."} + silentPort
+                              + QStringList{"Start detect port: ttyUSB0 ",
+                                            "Port: ttyUSB0 has been detected successfully",
+                                            "Start check if the driver has been connected.",
+                                            "Driver has been detected.",
+                                            "Start to check the driver type.",
+                                            "NELO-R3C has been detected."};
+    const QStringList nothing = QStringList{"Start scan all connected ports."} + silentPort
+                                + QStringList{"Can not find the tool."};
+    QTest::newRow("tool plugged in after start-up")
+        << true << QStringList() << nothing << found;
+    QTest::newRow("no tool at all: the scan's lines, then the tool lost")
+        << false << QStringList() << nothing << nothing + QStringList{"The tool have been lost."};
+    const QString missing = QStringLiteral("/nonexistent/ttyUSB9");
+    const QStringList named = QStringList{"Start scan all connected ports.",
+                                          "Start detect port: " + missing + " ",
+                                          "Port: " + missing + ": no such port"}
+                              + silentPort + QStringList{"Can not find the tool."};
+    QTest::newRow("named port that does not exist")
+        << false << QStringList{missing} << named
+        << named + QStringList{"The tool have been lost."};
+}
+
+// Detect after a start-up that found no tool scans the ports again (the named
+// ones first) before it reports: a tool plugged in meanwhile is found and its
+// driver detected; with none, the scan's lines and the lost tool as before.
+void TestStartup::detectScansAgain()
+{
+    QFETCH(bool, plugLater);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, scanLog);
+    QFETCH(QStringList, detectLog);
+    StartupRig rig(sim::Family::ThreeChannel, false, *m_prompts, 0, false, named);
+    QStringList afterScan;
+    QStringList afterDetect;
+    QString button;
+    rig.scanDriver([&] {
+        afterScan = logTexts(rig.dialog());
+        if (plugLater) {
+            rig.plugTool();
+            QTRY_COMPARE(rig.win->toolSerial()->watchedPorts().size(), 2);
+        }
+        detectAndWait(rig.dialog());
+        afterDetect = logTexts(rig.dialog()).mid(afterScan.size());
+        button = rig.dialog().ui->ButtonDriverType->text();
+    });
+    QCOMPARE(afterScan, scanLog);
+    QCOMPARE(afterDetect, detectLog);
+    QCOMPARE(button, QString(plugLater ? "OK" : "Detect"));
+    QCOMPARE(rig.dialog().ui->btnStateToolConnected->isEnabled(), plugLater);
+    QCOMPARE(bool(rig.win->toolSerial()->ConnectedState), plugLater);
 }
 
 void TestStartup::showMain_data()

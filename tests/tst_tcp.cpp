@@ -3,9 +3,11 @@
 // commands over a network tool.
 
 #include "core/link/portcatalogue.h"
+#include "core/link/programsettings.h"
 #include "core/link/routedtransport.h"
 #include "core/link/tcptransport.h"
 #include "core/link/uartdrv.h"
+#include "core/startup/programoptions.h"
 #include "sim/lineport.h"
 #include "sim/simtransport.h"
 #include "support/clirig.h"
@@ -104,6 +106,8 @@ private slots:
     void networkNames();
     void scanOrder_data();
     void scanOrder();
+    void networkToolsFromTheSettings_data();
+    void networkToolsFromTheSettings();
     void linkOverLoopback();
     void droppedConnectionIsPulledTool();
     void secondClientIsTurnedAway();
@@ -111,6 +115,7 @@ private slots:
     void cliCommands();
     void cliReadEqualsTerminal();
     void cliDroppedConnection();
+    void cliFlashAfterConnectionCut_data();
     void cliFlashAfterConnectionCut();
     void cliUnreachableTool();
 };
@@ -187,6 +192,51 @@ void TestTcp::scanOrder()
     ToolPortCatalogue catalogue(system, named, network,
                                 [lost](const QString &name) { return name == lost; });
     QCOMPARE(names(catalogue.ports()), expected);
+}
+
+void TestTcp::networkToolsFromTheSettings_data()
+{
+    QTest::addColumn<QByteArray>("line"); // in the settings file
+    QTest::addColumn<QStringList>("tools");
+    const QStringList two{"tcp://192.0.2.40:4001", "tcp://192.0.2.41:4001"};
+    QTest::newRow("a list") << QByteArray("NetworkTools=tcp://192.0.2.40:4001, "
+                                          "tcp://192.0.2.41:4001")
+                            << two;
+    // As a registry string holds it: one value with its commas.
+    QTest::newRow("one string") << QByteArray("NetworkTools=\"tcp://192.0.2.40:4001, "
+                                              "tcp://192.0.2.41:4001\"")
+                                << two;
+    QTest::newRow("no tool in a serial name")
+        << QByteArray("NetworkTools=ttyS0, tcp://192.0.2.41:4001")
+        << QStringList{"tcp://192.0.2.41:4001"};
+}
+
+// The scan reads the network tools from the file nelo's manual page names,
+// the one the windows write their own settings to.
+void TestTcp::networkToolsFromTheSettings()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, tools);
+    QTemporaryDir config; // stands in for ~/.config
+    QVERIFY(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const QString named = neloProgram().files.first();
+    QVERIFY2(named.startsWith("~/.config/"), qPrintable(named));
+    const QString path = config.filePath(named.mid(int(qstrlen("~/.config/"))));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n" + line + "\n");
+    }
+    QCOMPARE(ToolPortCatalogue::networkToolsFromSettings(), tools);
+    {
+        ProgramSettings settings;
+        settings.setValue("report/customer", "Plant 7");
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("customer=Plant 7"));
 }
 
 void TestTcp::linkOverLoopback()
@@ -385,21 +435,36 @@ void TestTcp::cliDroppedConnection()
     QVERIFY2(r.err.contains("lost"), qPrintable(r.err));
 }
 
+void TestTcp::cliFlashAfterConnectionCut_data()
+{
+    QTest::addColumn<int>("announcements"); // the cut comes after this many
+    QTest::addColumn<int>("bytesPassed");   // of the last announced block
+    // However much of the cut block reached the bootloader: nothing, some,
+    // or all but the last byte, which the next tool check then completes.
+    QTest::newRow("after 2 announcements, nothing of the block") << 2 << 0;
+    QTest::newRow("after 30 announcements, part of the block") << 30 << 300;
+    QTest::newRow("after 80 announcements, all but a byte") << 80 << 511;
+    QTest::newRow("after 80 announcements, all but three bytes") << 80 << 509;
+}
+
 // The connection drops in the middle of a block, the bootloader waits for the
 // rest of it: the flash over the next connection ends that wait and recovers
 // the driver, with no power cycle.
 void TestTcp::cliFlashAfterConnectionCut()
 {
+    QFETCH(int, announcements);
+    QFETCH(int, bytesPassed);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray image = HexText::pattern(1100);
+    const int size = 84 * 512 + 100;
+    const QByteArray image = HexText::pattern(size);
     const QString hex = dir.filePath("fw.hex");
     QVERIFY(writeFile(hex, HexText::file(image, 0x08004000,
-                                         HexText::infoArea(1100, 10, 0x12345678))));
+                                         HexText::infoArea(size, 10, 0x12345678))));
     NetworkTool tool(sim::Family::ThreeChannel);
     sim::Faults cut;
-    cut.toolStopInBlock = 1;
-    cut.toolStopAfterBlockBytes = 200;
+    cut.toolStopInBlock = announcements - 1;
+    cut.toolStopAfterBlockBytes = bytesPassed;
     cut.toolStopVanishes = true;
     tool.line->setFaults(cut);
     tool.line->setUpdateMode(true);
@@ -414,12 +479,13 @@ void TestTcp::cliFlashAfterConnectionCut()
     QCOMPARE(first.code, 3);
     QVERIFY2(first.err.contains("flash again with --family"), qPrintable(first.err));
     QVERIFY(driver);
-    QCOMPARE(driver->flashedImage(), image.left(512));
+    QCOMPARE(driver->flashedImage(), image.left(512 * (announcements - 1)));
 
     tool.line->setFaults(sim::Faults());
     const CliRig::Run second = tool.rig.run(flash);
     QVERIFY2(second.code == 0, qPrintable(second.err));
     QCOMPARE(driver->flashedImage(), image);
+    QVERIFY(!driver->updateMode());
 }
 
 // A named network tool that cannot be reached is named with the reason.

@@ -117,7 +117,7 @@ const QVector<CliCommand> &commands()
     static const QVector<CliCommand> all = {
         CliCommands::portsCommand(), CliCommands::detectCommand(), CliCommands::readCommand(),
         CliCommands::applyCommand(), CliCommands::flashCommand(),  CliCommands::hexInfoCommand(),
-        Produce::command(),          Records::command(),
+        Produce::command(),          Records::command(),          CliCommands::initDbCommand(),
     };
     return all;
 }

@@ -25,5 +25,6 @@ CliCommand readCommand();
 CliCommand applyCommand();
 CliCommand flashCommand();
 CliCommand hexInfoCommand();
+CliCommand initDbCommand();
 
 } // namespace CliCommands

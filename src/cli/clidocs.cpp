@@ -141,6 +141,21 @@ QString roffExamples(const QStringList &pairs)
     return text;
 }
 
+// The manuals where the package puts them, named at the foot of every manual
+// page (cmake/NeloPackage.cmake installs them; the package's test checks that
+// each one named is there).
+const char *const ManualFolder = "/usr/share/doc/nelo/";
+const struct
+{
+    const char *file;
+    const char *about;
+} Manuals[] = {
+    {"technician.md", "the windows, for service technicians"},
+    {"production.md", "the production line, its records and reports"},
+    {"cli.md", "every command of nelo-cli"},
+    {"network-tools.md", "interface tools behind a serial device server"},
+};
+
 QString roffSeeAlso(const QStringList &pages)
 {
     QStringList refs;
@@ -149,10 +164,15 @@ QString roffSeeAlso(const QStringList &pages)
         refs.append(QStringLiteral(".BR ") + roffLiteral(page.left(open)) + QStringLiteral(" ")
                     + page.mid(open));
     }
-    if (refs.isEmpty())
-        return QString();
-    return QStringLiteral(".SH \"SEE ALSO\"\n") + refs.join(QStringLiteral(" ,\n"))
-           + QLatin1Char('\n');
+    QString text = QStringLiteral(".SH \"SEE ALSO\"\n");
+    if (!refs.isEmpty())
+        text += refs.join(QStringLiteral(" ,\n")) + QStringLiteral("\n.PP\n");
+    text += QStringLiteral("The manuals, in ") + roffLiteral(QString::fromLatin1(ManualFolder))
+            + QStringLiteral(":\n.RS 4\n.PD 0\n");
+    for (const auto &manual : Manuals)
+        text += QStringLiteral(".TP 18\n") + roffLiteral(QString::fromLatin1(manual.file))
+                + QLatin1Char('\n') + roff(QString::fromLatin1(manual.about)) + QLatin1Char('\n');
+    return text + QStringLiteral(".PD\n.RE\n");
 }
 
 // The exit statuses' numbers, "0, 2, 3".
@@ -185,6 +205,23 @@ QString familyWords()
     for (const FamilyInfo &f : allFamilies())
         names.append(QString::fromLatin1(f.shortName));
     return names.join(QLatin1Char(' '));
+}
+
+// The completion of a file named like `name` ("PROFILE.ini", "FILE"): the
+// files of its extension, in either case, and the directories; any file when
+// the name has no extension.
+QString filesCall(const QString &name)
+{
+    static const QRegularExpression extension(QStringLiteral("\\.([A-Za-z0-9]+)$"));
+    const QRegularExpressionMatch m = extension.match(name);
+    if (!m.hasMatch())
+        return QStringLiteral("_nelo_cli_files");
+    QString pattern = QStringLiteral("*.");
+    for (const QChar c : m.captured(1)) {
+        pattern += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper())
+                                : QString(c);
+    }
+    return QStringLiteral("_nelo_cli_files '%1'").arg(pattern);
 }
 
 QString markdownCell(const QString &text)
@@ -319,7 +356,7 @@ QString bashCompletion()
     const auto valueCall = [](const ProgramOption &o) -> QString {
         switch (o.value) {
         case V::File:
-            return QStringLiteral("_nelo_cli_files");
+            return filesCall(o.argument);
         case V::Family:
             return QStringLiteral("_nelo_cli_words \"%1\"").arg(familyWords());
         case V::Port:
@@ -362,7 +399,8 @@ QString bashCompletion()
                                    .trimmed());
         perCommand += c.arguments.isEmpty()
                           ? QStringLiteral("        else\n            COMPREPLY=()\n")
-                          : QStringLiteral("        else\n            _nelo_cli_files\n");
+                          : QStringLiteral("        else\n            %1\n")
+                                .arg(filesCall(c.arguments.first().name));
         perCommand += QStringLiteral("        fi\n        ;;\n");
     }
 
@@ -375,10 +413,16 @@ QString bashCompletion()
                "    mapfile -t COMPREPLY < <(compgen -W \"$1\" -- \"$cur\")\n"
                "}\n"
                "\n"
+               "# Files, or with a pattern the directories and the files it matches.\n"
                "_nelo_cli_files()\n"
                "{\n"
                "    compopt -o filenames 2>/dev/null\n"
-               "    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+               "    if [[ -z ${1-} ]]; then\n"
+               "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+               "    else\n"
+               "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; "
+               "compgen -f -X \"!$1\" -- \"$cur\")\n"
+               "    fi\n"
                "}\n"
                "\n"
                "# Serial devices and network tools; a station of produce may carry a\n"

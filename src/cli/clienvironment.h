@@ -33,6 +33,11 @@ struct CliEnvironment
     // Called when a production run begins: from then on the stop signals set
     // `interrupted` instead of ending the process.
     std::function<void()> catchStopSignals;
+    // A second stop request during a run: the run closes its records and
+    // calls `endAtOnce`, which ends the process and never returns (the
+    // stations are still at work). Both or neither are given.
+    const std::atomic<bool> *endAtOnceRequested = nullptr;
+    std::function<void()> endAtOnce;
     // Wall time for reports and records.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     // Waits until a log row is on its disk; null: the file is only flushed.

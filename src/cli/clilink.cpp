@@ -3,7 +3,7 @@
 #include "cli/clienvironment.h"
 #include "cli/exitcode.h"
 
-#include "core/firmware/blprotocol.h"
+#include "core/firmware/firmwareupdate.h"
 #include "core/link/framedecoder.h"
 #include "production/stationtool.h"
 
@@ -40,20 +40,24 @@ CliLink::~CliLink()
     m_link->StopScanSerialDetect();
 }
 
-bool CliLink::findTool()
+bool CliLink::findTool(bool releaseHeld)
 {
     m_link->setOperation(QStringLiteral("find the tool"));
     if (!m_namedPort.isEmpty()) {
         // The port the operator named is tried at once, present in the
-        // system's list or not (a pseudo-terminal never is).
-        m_link->scanPorts({m_namedPort});
+        // system's list or not (a pseudo-terminal never is). On it a wrong
+        // answer may be the bootloader's refusal of a block that the check
+        // itself completed.
+        m_link->scanPorts({m_namedPort}, releaseHeld ? heldPortHandler(true)
+                                                     : UARTSerial::HeldPortHandler());
     } else {
         // The ports of the system, as the watcher lists them first. A
         // system without any serial port lists none; the scan then finds
         // nothing, as it should.
         m_link->StartScanSerialDetect();
         m_link->waitForPortList(FirstListWaitMs);
-        m_link->ScanALLPorts();
+        m_link->ScanALLPorts(releaseHeld ? heldPortHandler(false)
+                                         : UARTSerial::HeldPortHandler());
     }
     if (m_verbose) {
         for (const QString &line : passedOver())
@@ -62,25 +66,19 @@ bool CliLink::findTool()
     return m_link->ConnectedState;
 }
 
-bool CliLink::releaseSilentPorts()
+UARTSerial::HeldPortHandler CliLink::heldPortHandler(bool wrongReplyToo)
 {
-    bool any = false;
-    for (const PortProbe &probe : m_link->lastScan()) {
-        if (probe.outcome != PortProbe::NoReply)
-            continue;
-        Transport &port = m_link->Port();
-        if (!port.open(probe.port, UARTSerial::DefaultReadTimeoutMs)) {
-            port.close();
-            continue;
-        }
+    const UARTSerial::HeldPortHandler release =
+        FirmwareUpdate::releaseHeldPort(*m_link, wrongReplyToo);
+    return [this, release](const QString &port, PortProbe::Outcome outcome) {
+        const QString operation = m_link->operation();
         m_link->setOperation(QStringLiteral("release a waiting bootloader"));
         if (m_verbose)
-            m_output.err() << "releasing a bootloader that may wait on " << probe.port << '\n';
-        Bootloader::releaseBlockWait(*m_link);
-        port.close();
-        any = true;
-    }
-    return any;
+            m_output.err() << "releasing a bootloader that may wait on " << port << '\n';
+        const bool released = release(port, outcome);
+        m_link->setOperation(operation);
+        return released;
+    };
 }
 
 QStringList CliLink::passedOver() const
@@ -95,34 +93,7 @@ QStringList CliLink::passedOver() const
 
 QString CliLink::probeText(const PortProbe &probe)
 {
-    const auto tr = [](const char *text) { return QCoreApplication::translate("CliLink", text); };
-    switch (probe.outcome) {
-    case PortProbe::NotOpened:
-        break;
-    case PortProbe::NotWritten:
-        return tr("the port opens but takes no bytes");
-    case PortProbe::NoReply:
-        return tr("the DALI interface tool does not answer");
-    case PortProbe::WrongReply:
-        return tr("a device answers, but not as the DALI interface tool");
-    case PortProbe::Found:
-        return tr("the DALI interface tool");
-    }
-    switch (probe.failure) {
-    case Transport::OpenFailure::NoSuchPort:
-        return tr("no such port");
-    case Transport::OpenFailure::PermissionDenied:
-        return tr("permission denied; your user must be in the dialout group "
-                  "(sudo usermod -aG dialout $USER, then log in again)");
-    case Transport::OpenFailure::InUse:
-        return tr("in use by another program");
-    case Transport::OpenFailure::NotSerialDevice:
-        return tr("not a serial device");
-    case Transport::OpenFailure::Other:
-        break;
-    }
-    return probe.failureText.isEmpty() ? tr("cannot be opened")
-                                       : tr("cannot be opened (%1)").arg(probe.failureText);
+    return portProbeText(probe);
 }
 
 bool CliLink::toolLost(UARTSerial &link)

@@ -24,20 +24,17 @@ public:
 
     // Tries the named port; without one, starts the port watcher, waits for
     // its first list and scans it. False when no port answered the tool
-    // check.
-    bool findTool();
+    // check. With `releaseHeld`, a port where the tool stays silent (or,
+    // named, answers wrongly) is freed from a bootloader whose download was
+    // cut off in a block, which takes every byte as part of the block, and
+    // tried once more.
+    bool findTool(bool releaseHeld = false);
     // One detection run; progress goes to stderr when verbose.
     DetectOutcome detect();
 
     UARTSerial &link() { return *m_link; }
     // The port the tool answered on.
     QString portName() const;
-
-    // After findTool failed: on each port that took the tool's check and
-    // stayed silent, ends the wait of a bootloader whose download was cut
-    // off in a block (it takes every byte as part of the block). True when
-    // there was such a port: a scan may find the tool now.
-    bool releaseSilentPorts();
 
     // After findTool failed: each port tried, as "PORT: why it was passed
     // over", in the order of the scan.
@@ -61,6 +58,9 @@ public:
     static int outcomeExitCode(DetectOutcome outcome);
 
 private:
+    // Frees a held port for the scan, with the operation and the verbose line.
+    UARTSerial::HeldPortHandler heldPortHandler(bool wrongReplyToo);
+
     QString m_namedPort; // empty: scan the system's ports
     std::unique_ptr<UARTSerial> m_link;
     CliOutput &m_output;

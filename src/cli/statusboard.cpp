@@ -32,6 +32,24 @@ const char *colour(StatusBoard::Tone tone)
     return "\x1b[1m";
 }
 
+// Without colours a result still stands out from a metre away as a block
+// (reverse video, which swaps the terminal's own two colours); the rest is
+// bold, as with colours.
+const char *monochrome(StatusBoard::Tone tone)
+{
+    switch (tone) {
+    case StatusBoard::Tone::Pass:
+    case StatusBoard::Tone::Duplicate:
+    case StatusBoard::Tone::Fail:
+    case StatusBoard::Tone::Ended:
+        return "\x1b[1;7m";
+    case StatusBoard::Tone::Working:
+    case StatusBoard::Tone::Idle:
+        break;
+    }
+    return "\x1b[1m";
+}
+
 const char *word(StatusBoard::Tone tone)
 {
     switch (tone) {
@@ -68,15 +86,16 @@ QString withoutHint(const QString &text)
 
 } // namespace
 
-bool StatusBoard::colourTerminal(bool stdoutIsTerminal)
+bool StatusBoard::coloursAllowed()
 {
     // https://no-color.org: set and not empty.
     const char *noColour = std::getenv("NO_COLOR");
-    return stdoutIsTerminal && !(noColour && *noColour);
+    return !(noColour && *noColour);
 }
 
-StatusBoard::StatusBoard(CliOutput &output, bool terminal, const QStringList &stations)
-    : m_out(output), m_terminal(terminal), m_names(stations),
+StatusBoard::StatusBoard(CliOutput &output, bool terminal, const QStringList &stations,
+                         bool colours)
+    : m_out(output), m_terminal(terminal), m_colours(colours), m_names(stations),
       m_passed(stations.size(), 0), m_duplicates(stations.size(), 0),
       m_failed(stations.size(), 0),
       m_tones(stations.size(), Tone::Idle), m_texts(stations.size()),
@@ -122,7 +141,8 @@ QString StatusBoard::stationLine(int station) const
     const QString shown =
         text.size() > room ? text.left(qMax(0, room - 1)) + QChar(0x2026) : text;
     const Tone tone = m_tones.at(station);
-    return QString::fromLatin1(colour(tone)) + QString::fromLatin1(word(tone))
+    return QString::fromLatin1(m_colours ? colour(tone) : monochrome(tone))
+           + QString::fromLatin1(word(tone))
            + QStringLiteral("\x1b[0m ") + head + shown;
 }
 

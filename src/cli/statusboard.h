@@ -5,7 +5,8 @@
 // metre away, with each station's running counts and a total line below them,
 // and a result rings the bell; notes (the whole text of a line that was cut,
 // the summary) scroll above the board, wrapped as the terminal wraps them.
-// Otherwise (a log, a pipe, NO_COLOR) every change is one plain
+// Without colours (NO_COLOR) the board is the same, its badges told apart by
+// their words. Without a terminal (a log, a pipe) every change is one plain
 // "station NAME: ..." line.
 
 #include "production/stationtool.h"
@@ -20,9 +21,11 @@ class CliOutput;
 class StatusBoard : public StationOutput
 {
 public:
-    // `terminal`: the output's stdout is a terminal that takes colours and
-    // cursor moves; its columns come from the output.
-    StatusBoard(CliOutput &output, bool terminal, const QStringList &stations);
+    // `terminal`: the output's stdout is a terminal that takes cursor moves;
+    // its columns come from the output. `colours`: the badges may be drawn
+    // in colour.
+    StatusBoard(CliOutput &output, bool terminal, const QStringList &stations,
+                bool colours = true);
     void show(int station, Tone tone, const QString &text) override;
     void note(const QString &text) override;
     void counts(int station, int passed, int duplicates, int failed) override;
@@ -31,9 +34,8 @@ public:
     // the plant's database.
     void databaseLine(const QString &text) override;
 
-    // Whether the board may draw in colour on stdout: a terminal, and no
-    // NO_COLOR set.
-    static bool colourTerminal(bool stdoutIsTerminal);
+    // Whether the board may draw in colour: no NO_COLOR set.
+    static bool coloursAllowed();
 
 private:
     // The escapes that write `notes` (if any) where the board stood, and the
@@ -46,6 +48,7 @@ private:
     QMutex m_mutex;
     CliOutput &m_out;
     bool m_terminal;
+    bool m_colours;
     QStringList m_names;
     QVector<int> m_passed, m_duplicates, m_failed;
     QVector<Tone> m_tones;

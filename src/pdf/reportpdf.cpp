@@ -29,6 +29,14 @@ constexpr int ChartObject = QTextFormat::UserObject + 1;
 constexpr int ChartSvgProperty = QTextFormat::UserProperty + 1;
 constexpr int ChartWidthProperty = QTextFormat::UserProperty + 2;
 constexpr int ChartHeightProperty = QTextFormat::UserProperty + 3;
+// A chart drawn smaller than the text's width, to fit the rest of a page.
+constexpr int ChartScaleProperty = QTextFormat::UserProperty + 4;
+// How small a chart may be drawn to stay on its page instead of leaving the
+// rest of it empty.
+constexpr qreal SmallestChartScale = 0.75;
+// The rows of a table kept with its header row, and so with its heading: a
+// table of two or three rows is not cut.
+constexpr int LeadRows = 3;
 // The charts' sizes are CSS pixels, 96 to the inch.
 constexpr qreal CssDpi = 96;
 
@@ -45,9 +53,12 @@ public:
         const qreal scale = device ? device->logicalDpiX() / CssDpi : 1.0;
         const QSizeF css(format.doubleProperty(ChartWidthProperty),
                          format.doubleProperty(ChartHeightProperty));
-        // As wide as the text, the chart's proportions kept.
+        // As wide as the text unless made smaller, the chart's proportions kept.
         const qreal room = doc->textWidth() > 0 ? doc->textWidth() : css.width() * scale;
-        return css * (room / css.width());
+        const qreal smaller = format.hasProperty(ChartScaleProperty)
+                                  ? format.doubleProperty(ChartScaleProperty)
+                                  : 1.0;
+        return css * (room * smaller / css.width());
     }
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
                     const QTextFormat &format) override
@@ -126,6 +137,28 @@ void placeCharts(QTextDocument *doc, const QJsonObject &report)
         cursor.setPosition(found.at(i).first);
         cursor.setPosition(found.at(i).first + 1, QTextCursor::KeepAnchor);
         cursor.insertText(QString(QChar::ObjectReplacementCharacter), chart);
+        // A chart made smaller to fit a page stays in the middle.
+        QTextBlockFormat centred = cursor.blockFormat();
+        centred.setAlignment(Qt::AlignHCenter);
+        cursor.setBlockFormat(centred);
+    }
+}
+
+// Qt's rich text leaves an empty paragraph after a table whose last cell has
+// text, before the heading that follows; it would add a line and its margins
+// above the heading. The heading takes its place.
+void dropEmptyBlocksBeforeHeadings(QTextDocument *doc)
+{
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextBlock next = block.next();
+        if (block.length() > 1 || !next.isValid() || next.blockFormat().headingLevel() == 0
+            || QTextCursor(block).currentFrame() != doc->rootFrame())
+            continue;
+        const QTextBlockFormat heading = next.blockFormat();
+        QTextCursor cursor(block);
+        cursor.deleteChar();
+        cursor.setBlockFormat(heading);
+        block = cursor.block();
     }
 }
 
@@ -137,6 +170,15 @@ struct Piece
     QTextTable *table = nullptr;
     QRectF box;
     bool heading() const { return block.isValid() && block.blockFormat().headingLevel() == 2; }
+    // The chart in a chart's block, else an invalid fragment.
+    QTextFragment chart() const
+    {
+        for (auto it = block.begin(); block.isValid() && !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().objectType() == ChartObject)
+                return it.fragment();
+        }
+        return QTextFragment();
+    }
 };
 
 QVector<Piece> pieces(QTextDocument *doc)
@@ -186,15 +228,104 @@ bool crossesPage(qreal top, qreal bottom, qreal pageHeight)
     return int(top / pageHeight) != int((bottom - 1) / pageHeight);
 }
 
-// A section starts on a new page when it would run over a page's end and
-// fits on one: its heading, its tables and its chart together. A section
-// longer than a page keeps its heading with its first table, or, when that
-// table is longer than a page too, with the table's first row. A table later
-// in a section that would be cut goes to the next page by itself.
-void keepSectionsTogether(QTextDocument *doc)
+// The bottom of a table's first rows below its header rows, those that stay
+// with the header row on its page (all of a short table), where the layout
+// put them.
+qreal leadBottom(QTextDocument *doc, QTextTable *table)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const int row = qMin(table->format().headerRowCount() + LeadRows - 1, table->rows() - 1);
+    qreal bottom = 0;
+    for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell cell = table->cellAt(row, column);
+        // Block rectangles count from the top of the document.
+        bottom = qMax(bottom,
+                      layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+    }
+    return bottom;
+}
+
+// A chart that does not fit on the rest of its page is drawn smaller to fit
+// there, down to SmallestChartScale of its size; true when it was.
+bool fitChart(QTextDocument *doc, const Piece &piece)
+{
+    const QTextFragment chart = piece.chart();
+    if (!chart.isValid() || piece.block.layout()->lineCount() == 0)
+        return false;
+    QTextCharFormat format = chart.charFormat();
+    const qreal scale =
+        format.hasProperty(ChartScaleProperty) ? format.doubleProperty(ChartScaleProperty) : 1.0;
+    const QSizeF css(format.doubleProperty(ChartWidthProperty),
+                     format.doubleProperty(ChartHeightProperty));
+    const qreal full = doc->textWidth() * css.height() / css.width();
+    // Measured where the chart's line would be without a page's end: Qt
+    // moves a line that does not fit to the next page.
+    const QTextBlockFormat block = piece.block.blockFormat();
+    const qreal lineTop = piece.box.top() + block.topMargin();
+    const qreal line = piece.block.layout()->lineAt(0).height();
+    const qreal around = line - full * scale + block.bottomMargin() + 2;
+    const qreal pageHeight = doc->pageSize().height();
+    const qreal pageEnd = (int(piece.box.top() / pageHeight) + 1) * pageHeight;
+    if (lineTop + line + around <= pageEnd)
+        return false;
+    const qreal fitting = (pageEnd - lineTop - around) / full;
+    if (fitting < SmallestChartScale || fitting >= scale)
+        return false;
+    format.setProperty(ChartScaleProperty, fitting);
+    QTextCursor cursor(doc);
+    cursor.setPosition(chart.position());
+    cursor.setPosition(chart.position() + 1, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(format);
+    return true;
+}
+
+// A table whose last row ends a page would carry its bottom margin over to
+// the next, where Qt draws its header row again above nothing. The margin
+// goes; true when it did.
+bool endsOnNextPage(QTextDocument *doc, const Piece &piece)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    QTextTable *table = piece.table;
+    qreal rows = 0;
+    for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell cell = table->cellAt(table->rows() - 1, column);
+        rows = qMax(rows, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+    }
+    const qreal pageHeight = doc->pageSize().height();
+    QTextTableFormat format = table->format();
+    if (format.bottomMargin() == 0
+        || int(rows / pageHeight) == int(piece.box.bottom() / pageHeight))
+        return false;
+    format.setBottomMargin(0);
+    table->setFormat(format);
+    return true;
+}
+
+void breakBefore(const Piece &piece)
+{
+    if (piece.table) {
+        QTextTableFormat format = piece.table->format();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        piece.table->setFormat(format);
+    } else {
+        QTextBlockFormat format = piece.block.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        // Below a paragraph Qt would keep the margin at the page's top too.
+        format.setTopMargin(0);
+        QTextCursor(piece.block).setBlockFormat(format);
+    }
+}
+
+// A table runs on over as many pages as it needs, its header row repeated on
+// each (the page's <thead>), so that no page is left half empty for a table
+// that would not fit below it. What must not be cut: a heading from its
+// table's header row and first rows, and a table's header row from its first
+// rows. Where they would be, the heading, or the table, starts the next page.
+// A chart that would go to the next page is drawn smaller when that keeps it
+// on its own.
+void breakPages(QTextDocument *doc)
 {
     const qreal pageHeight = doc->pageSize().height();
-    QAbstractTextDocumentLayout *layout = doc->documentLayout();
     // Each break moves what follows it, so the pieces are measured again
     // after each one.
     for (int at = 0;; ++at) {
@@ -202,37 +333,24 @@ void keepSectionsTogether(QTextDocument *doc)
         if (at >= all.size())
             return;
         const Piece &piece = all.at(at);
-        if (piece.heading()) {
-            int end = at + 1;
-            while (end < all.size() && !all.at(end).heading())
-                ++end;
-            const qreal top = piece.box.top();
-            const qreal whole = all.at(end - 1).box.bottom();
-            int first = at + 1;
-            while (first < end && !all.at(first).table)
-                ++first;
-            qreal keep = whole;
-            if (whole - top >= pageHeight) {
-                keep = first < end ? all.at(first).box.bottom() : piece.box.bottom();
-                if (keep - top >= pageHeight && first < end) {
-                    const QTextTableCell cell = all.at(first).table->cellAt(0, 0);
-                    // Block rectangles count from the top of the document.
-                    keep = layout->blockBoundingRect(cell.firstCursorPosition().block()).bottom();
-                }
-            }
-            if (keep - top < pageHeight && crossesPage(top, keep, pageHeight)) {
-                QTextBlockFormat format = piece.block.blockFormat();
-                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                QTextCursor(piece.block).setBlockFormat(format);
-            }
-        } else if (piece.table && at > 0 && !all.at(at - 1).heading()) {
-            if (piece.box.height() < pageHeight
-                && crossesPage(piece.box.top(), piece.box.bottom(), pageHeight)) {
-                QTextTableFormat format = piece.table->format();
-                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                piece.table->setFormat(format);
-            }
-        }
+        if (piece.table && endsOnNextPage(doc, piece))
+            continue;
+        const Piece *next = at + 1 < all.size() ? &all.at(at + 1) : nullptr;
+        // Measured from the end of the piece before: Qt moves a line that
+        // would be cut to the next page by itself, but lower down than a
+        // page break puts it.
+        const qreal top = at > 0 ? all.at(at - 1).box.bottom() : piece.box.top();
+        qreal keep = 0;
+        if (piece.heading() && next)
+            keep = next->table ? leadBottom(doc, next->table) : next->box.bottom();
+        else if (piece.table && !(at > 0 && all.at(at - 1).heading()))
+            keep = leadBottom(doc, piece.table);
+        else if (piece.chart().isValid() && !fitChart(doc, piece))
+            keep = piece.box.bottom();
+        else
+            continue;
+        if (keep - top < pageHeight && crossesPage(top, keep, pageHeight))
+            breakBefore(piece);
     }
 }
 
@@ -264,8 +382,9 @@ QByteArray document(const QJsonObject &report)
         doc.setHtml(ReportHtml::page(report, ReportHtml::Flavour::Document));
         doc.setPageSize(QSizeF(paper.width(), paper.height() - footHeight));
         placeCharts(&doc, report);
+        dropEmptyBlocksBeforeHeadings(&doc);
         spaceHeadingsAndTables(&doc, writer.resolution() / 72.0);
-        keepSectionsTogether(&doc);
+        breakPages(&doc);
 
         QPainter painter(&writer);
         const qreal pageHeight = doc.pageSize().height();

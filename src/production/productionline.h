@@ -21,9 +21,12 @@ struct Outcome
     int passed = 0;
     int failed = 0;
     int stopped = 0; // left unfinished by the operator's stop: neither passed nor failed
-    int cutOff = 0; // failed because their station's tool was lost
+    int faults = 0;  // cut off by their station's tool or records: neither passed nor failed
     bool toolLost = false;
     bool recordBroken = false;
+    // The front asked to end at once: the stations still run (their threads
+    // are left to the end of the process) and nothing above is counted.
+    bool endedAtOnce = false;
 };
 
 // Runs the stations to the end of the run, blocking the calling thread; a

@@ -21,7 +21,7 @@ QStringList ProductionLog::fields(const ProductionRow &row)
     RecordRow r;
     r.copyFields(row);
     r.time = row.time;
-    r.result = DriverRecord::resultText(row.passed, row.stopped);
+    r.result = RecordResults::text(row.result);
     r.operatorName = row.operatorName;
     r.workOrder = row.workOrder;
     r.firmwareChecksum = row.firmwareChecksum;

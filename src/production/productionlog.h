@@ -16,10 +16,10 @@ struct ProductionRow : RecordFields
 {
     QString time; // ISO 8601, local time with its offset
     QString firmwareChecksum; // of the file flashed; empty without --firmware
-    bool passed = false;
-    // Stopped by the operator (Ctrl-C) before it was done: neither passed nor
-    // failed; `step` is the step it did not begin.
-    bool stopped = false;
+    // Stopped: by the operator (Ctrl-C) before it was done, `step` the step
+    // it did not begin; Fault: its station's tool or records failed under it.
+    RecordResult result = RecordResult::Fail;
+    bool passed() const { return result == RecordResult::Pass; }
     QString operatorName;
     QString workOrder;
 };

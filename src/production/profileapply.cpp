@@ -224,7 +224,8 @@ bool applyInRuns(UARTSerial &link, DriverFamily family, const ProfileValues &val
     return all;
 }
 
-QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues *values)
+QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues *values,
+                       const DriverFamily *given)
 {
     // A FIFO would wait for a writer for good; a directory or a device is no
     // file to read.
@@ -233,7 +234,14 @@ QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues 
         return {path + tr(": cannot read the file")};
     if (!info.isFile())
         return {path + tr(": not a regular file")};
-    if (!familyOfFile(path, family)) {
+    DriverFamily named;
+    if (given && familyOfFile(path, &named) && named != *given)
+        return {path + tr(": the file name names %1 drivers, not %2")
+                           .arg(QString::fromLatin1(familyInfo(named).name),
+                                QString::fromLatin1(familyInfo(*given).name))};
+    if (given) {
+        *family = *given;
+    } else if (!familyOfFile(path, family)) {
         QStringList files;
         for (const FamilyInfo &f : allFamilies())
             files.append(QString::fromLatin1(f.profileFile));

@@ -19,8 +19,10 @@ bool familyOfFile(const QString &path, DriverFamily *family);
 // to a default: a regular file whose name names a family, every value
 // present, well-formed and in range. Empty on success; otherwise the
 // messages to show, each bad key with its line, the last one saying that
-// nothing was sent.
-QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues *values);
+// nothing was sent. With `given` the family is that one and the file may
+// have any name (a customer's own), unless the name names another family.
+QStringList loadStrict(const QString &path, DriverFamily *family, ProfileValues *values,
+                       const DriverFamily *given = nullptr);
 
 // Writes channels, address mode, bus power, output current, OTP with NTC
 // type, each verified, then sends the dim level. `step` hears each setting's

@@ -2,6 +2,40 @@
 
 #include <cmath>
 
+namespace RecordResults {
+
+namespace {
+
+constexpr const char *Texts[] = {"pass", "fail", "stopped", "fault"};
+
+} // namespace
+
+QString text(RecordResult result)
+{
+    return QString::fromLatin1(Texts[int(result)]);
+}
+
+bool fromText(const QString &text, RecordResult *result)
+{
+    for (int i = 0; i < int(sizeof(Texts) / sizeof(Texts[0])); ++i) {
+        if (text == QLatin1String(Texts[i])) {
+            *result = RecordResult(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList texts()
+{
+    QStringList all;
+    for (const char *t : Texts)
+        all.append(QString::fromLatin1(t));
+    return all;
+}
+
+} // namespace RecordResults
+
 namespace RecordColumns {
 
 namespace {
@@ -58,9 +92,12 @@ constexpr RecordColumn Columns[] = {
      "CASE WHEN r.identification <> '' THEN 1 ELSE 0 END",
      "whether the driver's identity could be read", nullptr, &RecordRow::identityKnown, nullptr,
      nullptr},
-    text(Id::Result, "result", "result", &RecordRow::result, "pass, fail or stopped"),
+    text(Id::Result, "result", "result", &RecordRow::result,
+         "pass, fail, stopped (by the operator) or fault (cut off by the station's tool or "
+         "records)"),
     text(Id::Step, "step", "step", &RecordRow::step,
-         "the failing step, or the one a stopped driver did not begin; empty for a pass"),
+         "the failing step, the one a stopped driver did not begin, or the one a fault "
+         "cut off; empty for a pass"),
     text(Id::Message, "message", "message", &RecordRow::message, "what went wrong"),
     {Id::Duration, "duration_s", "duration_s", "durationSeconds", Type::Seconds, Table::Records,
      "DOUBLE PRECISION NOT NULL", 1, nullptr, "seconds from detection to the record", nullptr,

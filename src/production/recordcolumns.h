@@ -7,6 +7,20 @@
 #include <QString>
 #include <QStringList>
 
+// A driver's result. `Stopped` and `Fault` are no verdict on the driver:
+// the operator's stop left it unfinished, or its station's equipment (the
+// tool, the records) failed under it; neither counts in any yield.
+enum class RecordResult { Pass, Fail, Stopped, Fault };
+
+namespace RecordResults {
+// The text the log, the database and the exports store.
+QString text(RecordResult result);
+// The result a stored text names; false for a text no result has.
+bool fromText(const QString &text, RecordResult *result);
+// Every result's text, for an SQL list and the column's meaning.
+QStringList texts();
+} // namespace RecordResults
+
 // What every form of a driver's record holds alike: the station's row for
 // the log, the record written to the database and the record read back.
 struct RecordFields
@@ -36,7 +50,7 @@ struct RecordRow : RecordFields
     QString recordId;
     qint64 runId = 0;
     QString time;             // ISO 8601 with the offset it was taken in
-    QString result;           // "pass", "fail" or "stopped"
+    QString result;           // RecordResults::text()
     QString operatorName;
     QString workOrder;
     QString firmwareChecksum;

@@ -13,24 +13,22 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
-#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
-const char *const DefaultDatabaseFile = "production.db";
-
-QString DriverRecord::resultText(bool passed, bool stopped)
-{
-    if (passed)
-        return QStringLiteral("pass");
-    return stopped ? QString::fromLatin1(StoppedResult) : QStringLiteral("fail");
-}
+#include <tuple>
 
 namespace {
 
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ProductionDatabase", text);
+}
+
+// A result as an SQL literal; the texts are the program's own.
+QString sqlResult(RecordResult result)
+{
+    return QLatin1Char('\'') + RecordResults::text(result) + QLatin1Char('\'');
 }
 
 // Sorts as text: the filter and the export order compare these.
@@ -52,73 +50,6 @@ QDateTime fromText(const QVariant &value)
     return value.isNull() ? QDateTime() : QDateTime::fromString(value.toString(), Qt::ISODate);
 }
 
-QString sqlReason(const QSqlError &error)
-{
-    QString text = error.databaseText().trimmed();
-    const QString driver = error.driverText().trimmed();
-    if (text.isEmpty())
-        text = driver;
-    else if (!driver.isEmpty() && !text.contains(driver))
-        text = driver + QStringLiteral(": ") + text;
-    return text.isEmpty() ? tr("unknown database error") : text;
-}
-
-// The records table's columns that a schema version brought, each with its
-// definition; `reference` is the type of a reference to a run.
-QStringList recordColumns(int version, const QString &reference)
-{
-    QStringList columns;
-    for (const RecordColumn *c = RecordColumns::begin(); c != RecordColumns::end(); ++c) {
-        if (c->table == RecordColumn::Table::Records && c->since == version)
-            columns.append(QLatin1String(c->sqlName) + QLatin1Char(' ')
-                           + QString::fromLatin1(c->definition)
-                                 .replace(QLatin1String("%1"), reference));
-    }
-    return columns;
-}
-
-// The schema, one list of statements per version step. A database of version
-// N is brought to the program's version by running the steps after N in turn.
-QStringList schemaStep(int version, bool postgres)
-{
-    const QString key = postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY")
-                                 : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    const QString reference = postgres ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
-    switch (version) {
-    case 1:
-        return {
-            QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
-            QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
-            QStringLiteral("CREATE TABLE runs (id %1, started TEXT NOT NULL, ended TEXT, "
-                           "host TEXT NOT NULL, program_version TEXT NOT NULL, "
-                           "operator TEXT NOT NULL, work_order TEXT NOT NULL, "
-                           "profile_file TEXT NOT NULL, profile_sha256 TEXT NOT NULL, "
-                           "firmware_file TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, "
-                           "firmware_checksum TEXT NOT NULL, "
-                           "stations TEXT NOT NULL)") // a JSON array of names
-                .arg(key),
-            QStringLiteral("CREATE TABLE records (id %1, ").arg(key)
-                + recordColumns(1, reference).join(QStringLiteral(", ")) + QLatin1Char(')'),
-            QStringLiteral("CREATE INDEX records_identification ON records (identification)"),
-        };
-    case 2: {
-        // The version in the file flashed beside the driver's own, and whether
-        // the identity could be read at all.
-        QStringList statements;
-        for (const QString &column : recordColumns(2, reference))
-            statements.append(QStringLiteral("ALTER TABLE records ADD COLUMN ") + column);
-        return statements
-               + QStringList{
-                   QStringLiteral("UPDATE records SET identity_known = 1 "
-                                  "WHERE identification <> ''"),
-                   QStringLiteral("CREATE INDEX records_time ON records (time_utc)"),
-               };
-    }
-    default:
-        return {};
-    }
-}
-
 bool execWith(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (!query.prepare(sql))
@@ -126,105 +57,6 @@ bool execWith(QSqlQuery &query, const QString &sql, const QVariantList &values)
     for (const QVariant &value : values)
         query.addBindValue(value);
     return query.exec();
-}
-
-// The libpq parameters a --db URL may carry: those of the connection itself.
-// The password is not one of them (PGPASSWORD or ~/.pgpass), nor the ones
-// the URL's own parts give (host, port, user, dbname), nor server settings.
-// Each with the values it takes (empty: any text; "#": a whole number).
-QMap<QString, QStringList> urlParameterRules()
-{
-    const QStringList number{QStringLiteral("#")};
-    const QStringList any;
-    return {
-        {QStringLiteral("application_name"), any},
-        {QStringLiteral("channel_binding"), {"disable", "prefer", "require"}},
-        {QStringLiteral("connect_timeout"), number},
-        {QStringLiteral("gssencmode"), {"disable", "prefer", "require"}},
-        {QStringLiteral("keepalives"), {"0", "1"}},
-        {QStringLiteral("keepalives_count"), number},
-        {QStringLiteral("keepalives_idle"), number},
-        {QStringLiteral("keepalives_interval"), number},
-        {QStringLiteral("krbsrvname"), any},
-        {QStringLiteral("requirepeer"), any},
-        {QStringLiteral("ssl_max_protocol_version"), {"TLSv1", "TLSv1.1", "TLSv1.2", "TLSv1.3"}},
-        {QStringLiteral("ssl_min_protocol_version"), {"TLSv1", "TLSv1.1", "TLSv1.2", "TLSv1.3"}},
-        {QStringLiteral("sslcert"), any},
-        {QStringLiteral("sslcrl"), any},
-        {QStringLiteral("sslcrldir"), any},
-        {QStringLiteral("sslkey"), any},
-        {QStringLiteral("sslmode"),
-         {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}},
-        {QStringLiteral("sslrootcert"), any},
-        {QStringLiteral("sslsni"), {"0", "1"}},
-        {QStringLiteral("target_session_attrs"),
-         {"any", "read-write", "read-only", "primary", "standby", "prefer-standby"}},
-        {QStringLiteral("tcp_user_timeout"), number},
-    };
-}
-
-// The query of a PostgreSQL URL, KEY=VALUE&..., percent-encoded. Messages
-// name a key but never repeat a value.
-bool parseUrlParameters(const QString &query, QList<QPair<QString, QString>> *parameters,
-                        QString *error)
-{
-    if (query.isEmpty())
-        return true;
-    const QMap<QString, QStringList> rules = urlParameterRules();
-    for (const QString &pair : query.split(QLatin1Char('&'))) {
-        const int equals = pair.indexOf(QLatin1Char('='));
-        const QString key = QUrl::fromPercentEncoding(pair.left(equals).toUtf8());
-        const QString value =
-            equals < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8());
-        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
-            *error = tr("the database URL must not hold a password; "
-                        "give it in PGPASSWORD or ~/.pgpass");
-            return false;
-        }
-        // A key is shown only when it is plain: it might be anything typed.
-        bool plain = !key.isEmpty() && key.size() <= 40;
-        for (QChar c : key)
-            plain = plain && (c.isLower() || c.isDigit() || c == QLatin1Char('_'));
-        if (!rules.contains(key)) {
-            *error = plain ? tr("the database URL's parameter %1 is not one of %2")
-                                 .arg(key, rules.keys().join(QStringLiteral(", ")))
-                           : tr("the database URL's parameters are KEY=VALUE, the keys "
-                                "one of %1")
-                                 .arg(rules.keys().join(QStringLiteral(", ")));
-            return false;
-        }
-        for (const auto &seen : *parameters) {
-            if (seen.first == key) {
-                *error = tr("the database URL's parameter %1 is given twice").arg(key);
-                return false;
-            }
-        }
-        bool text = !value.isEmpty();
-        for (QChar c : value)
-            text = text && c.isPrint() && c != QLatin1Char(';');
-        const QStringList allowed = rules.value(key);
-        bool ok = text;
-        if (ok && allowed == QStringList{QStringLiteral("#")}) {
-            for (QChar c : value)
-                ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            ok = ok && value.size() <= 9;
-        } else if (ok && !allowed.isEmpty()) {
-            ok = allowed.contains(value);
-        }
-        if (!ok) {
-            *error = allowed.isEmpty()
-                         ? tr("the database URL's parameter %1 needs a value without ';' "
-                              "or control characters")
-                               .arg(key)
-                     : allowed == QStringList{QStringLiteral("#")}
-                         ? tr("the database URL's parameter %1 takes a whole number").arg(key)
-                         : tr("the database URL's parameter %1 takes one of %2")
-                               .arg(key, allowed.join(QStringLiteral(", ")));
-            return false;
-        }
-        parameters->append({key, value});
-    }
-    return true;
 }
 
 QAtomicInt connectionCounter;
@@ -260,105 +92,15 @@ StoredRun storedRun(const QSqlQuery &query)
 
 } // namespace
 
-QString DatabaseTarget::display() const
+QString ProductionDatabase::sqlReason(const QSqlError &error)
 {
-    if (kind == Kind::SQLite)
-        return file;
-    // Percent-encoded, so that the text reads back as this target: a socket
-    // folder's slashes, or a '?', '@' or ':' in a name, would change it.
-    const auto encoded = [](const QString &text) {
-        return QString::fromLatin1(QUrl::toPercentEncoding(text));
-    };
-    QStringList query;
-    for (const auto &parameter : parameters)
-        query.append(parameter.first + QLatin1Char('=') + encoded(parameter.second));
-    return QStringLiteral("postgresql://%1@%2%3/%4%5")
-        .arg(encoded(user), encoded(host), port > 0 ? QStringLiteral(":%1").arg(port) : QString(),
-             encoded(databaseName),
-             query.isEmpty() ? QString() : QLatin1Char('?') + query.join(QLatin1Char('&')));
-}
-
-bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QString *error)
-{
-    *target = DatabaseTarget();
-    QString rest;
-    for (const char *scheme : {"postgresql://", "postgres://"}) {
-        if (argument.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
-            rest = argument.mid(int(qstrlen(scheme)));
-    }
-    if (rest.isEmpty() && !argument.contains(QLatin1String("://"))) {
-        target->kind = DatabaseTarget::Kind::SQLite;
-        target->file = argument.isEmpty() ? QString::fromLatin1(DefaultDatabaseFile) : argument;
-        return true;
-    }
-    const QString form = tr("the database must be a file or postgresql://USER@HOST[:PORT]/DBNAME");
-    if (rest.isEmpty()) {
-        *error = form;
-        return false;
-    }
-    const int slash = rest.indexOf(QLatin1Char('/'));
-    const QString authority = slash < 0 ? rest : rest.left(slash);
-    QString path = slash < 0 ? QString() : rest.mid(slash + 1);
-    const int question = path.indexOf(QLatin1Char('?'));
-    const QString query = question < 0 ? QString() : path.mid(question + 1);
-    if (question >= 0)
-        path.truncate(question);
-    const int at = authority.lastIndexOf(QLatin1Char('@'));
-    const QString userInfo = at < 0 ? QString() : authority.left(at);
-    // The message never repeats the argument: it may hold the password.
-    if (userInfo.contains(QLatin1Char(':'))) {
-        *error = tr("the database URL must not hold a password; "
-                    "give it in PGPASSWORD or ~/.pgpass");
-        return false;
-    }
-    QString hostPort = authority.mid(at + 1);
-    int port = -1;
-    const int colon = hostPort.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        bool ok = false;
-        port = hostPort.mid(colon + 1).toInt(&ok);
-        if (!ok || port <= 0 || port > 65535) {
-            *error = tr("the database URL's port is not a number from 1 to 65535");
-            return false;
-        }
-        hostPort.truncate(colon);
-    }
-    target->kind = DatabaseTarget::Kind::PostgreSQL;
-    target->user = QUrl::fromPercentEncoding(userInfo.toUtf8());
-    target->host = QUrl::fromPercentEncoding(hostPort.toUtf8());
-    target->port = port;
-    target->databaseName = QUrl::fromPercentEncoding(path.toUtf8());
-    if (target->user.isEmpty() || target->host.isEmpty() || target->databaseName.isEmpty()
-        || target->databaseName.contains(QLatin1Char('/'))
-        || target->databaseName.contains(QLatin1Char('?'))) {
-        *error = form;
-        return false;
-    }
-    return parseUrlParameters(query, &target->parameters, error);
-}
-
-QStringList databaseUrlParameters()
-{
-    return urlParameterRules().keys();
-}
-
-QString connectOptions(const DatabaseTarget &target)
-{
-    // libpq's own quoting; Qt's driver turns every ';' into a space, so
-    // values with one were refused.
-    QStringList options;
-    bool timeout = false;
-    for (const auto &parameter : target.parameters) {
-        QString value = parameter.second;
-        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        value.replace(QLatin1Char('\''), QLatin1String("\\'"));
-        options.append(parameter.first + QStringLiteral("='") + value + QLatin1Char('\''));
-        timeout = timeout || parameter.first == QLatin1String("connect_timeout");
-    }
-    // A server that is gone fails the start within seconds, not minutes.
-    if (!timeout)
-        options.prepend(QStringLiteral("connect_timeout=10"));
-    return options.join(QLatin1Char(';'));
+    QString text = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = driver;
+    else if (!driver.isEmpty() && !text.contains(driver))
+        text = driver + QStringLiteral(": ") + text;
+    return text.isEmpty() ? tr("unknown database error") : text;
 }
 
 ProductionDatabase::ProductionDatabase()
@@ -496,85 +238,6 @@ bool ProductionDatabase::open(const DatabaseTarget &target, QString *error)
     return true;
 }
 
-bool ProductionDatabase::createOrUpgrade(QString *error)
-{
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    const bool postgres = m_target.kind == DatabaseTarget::Kind::PostgreSQL;
-    QSqlQuery query(db);
-    const auto failed = [&](const QString &what) {
-        const QString reason = sqlReason(query.lastError());
-        if (db.isOpen())
-            query.exec(QStringLiteral("ROLLBACK"));
-        return fail(what, reason, error);
-    };
-    // One process at a time creates or upgrades: an immediate transaction
-    // in SQLite, a transaction-wide lock in PostgreSQL.
-    if (!query.exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
-        return failed(tr("cannot read the schema"));
-    if (postgres && !query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7348201)")))
-        return failed(tr("cannot read the schema"));
-    const QString exists =
-        postgres ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
-                                  "WHERE table_schema = current_schema() "
-                                  "AND table_name = 'schema_version'")
-                 : QStringLiteral("SELECT COUNT(*) FROM sqlite_master "
-                                  "WHERE type = 'table' AND name = 'schema_version'");
-    if (!query.exec(exists) || !query.next())
-        return failed(tr("cannot read the schema"));
-    int version = 0;
-    if (query.value(0).toInt() > 0) {
-        if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next())
-            return failed(tr("cannot read the schema"));
-        version = query.value(0).toInt();
-    }
-    if (version > SchemaVersion) {
-        query.exec(QStringLiteral("ROLLBACK"));
-        return fail(tr("cannot use the database"),
-                    tr("its schema version %1 is newer than this program's %2")
-                        .arg(version)
-                        .arg(SchemaVersion),
-                    error);
-    }
-    for (int step = version + 1; step <= SchemaVersion; ++step) {
-        for (const QString &statement : schemaStep(step, postgres)) {
-            if (!query.exec(statement))
-                return failed(tr("cannot create or upgrade the schema"));
-        }
-    }
-    if (version < SchemaVersion) {
-        query.prepare(QStringLiteral("UPDATE schema_version SET version = ?"));
-        query.addBindValue(SchemaVersion);
-        if (!query.exec())
-            return failed(tr("cannot create or upgrade the schema"));
-    }
-    // The yield report's tallies, each read from an index in its order
-    // instead of sorting the records: one that holds what the counts by
-    // station and local hour, by step, by run and of duplicates read (the
-    // time itself too, or SQLite reads each record's row for it), one per
-    // identification number with what a driver's records need (drivers and
-    // retests), and the few duplicates in their order. An older database
-    // gets them here, and loses the narrower ones the report read before;
-    // reading works without them.
-    // (PostgreSQL tells of an index already there, or not there, with a
-    // notice on stderr.)
-    if (postgres && !query.exec(QStringLiteral("SET LOCAL client_min_messages = warning")))
-        return failed(tr("cannot create or upgrade the schema"));
-    for (const char *index :
-         {"DROP INDEX IF EXISTS records_run", "DROP INDEX IF EXISTS records_tally",
-          "CREATE INDEX IF NOT EXISTS records_cells ON records "
-          "(station, (substr(time, 1, 13)), result, step, run_id, duplicate, time)",
-          "CREATE INDEX IF NOT EXISTS records_duplicates ON records (time_utc, id) "
-          "WHERE duplicate <> 0",
-          "CREATE INDEX IF NOT EXISTS records_driver ON records "
-          "(identification, identity_known, result, time_utc, time, station)"}) {
-        if (!query.exec(QLatin1String(index)))
-            return failed(tr("cannot create or upgrade the schema"));
-    }
-    if (!query.exec(QStringLiteral("COMMIT")))
-        return failed(tr("cannot create or upgrade the schema"));
-    return true;
-}
-
 bool ProductionDatabase::openForReading(const DatabaseTarget &target, QString *error)
 {
     if (!connectTo(target, error))
@@ -618,16 +281,6 @@ bool ProductionDatabase::openForReading(const DatabaseTarget &target, QString *e
                     error);
     }
     return true;
-}
-
-int ProductionDatabase::schemaVersion(QString *error)
-{
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next()) {
-        fail(tr("cannot read the schema"), sqlReason(query.lastError()), error);
-        return -1;
-    }
-    return query.value(0).toInt();
 }
 
 bool ProductionDatabase::beginRun(const RunInfo &run, qint64 *runId, QString *error)
@@ -705,7 +358,7 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error,
         return failed(sqlReason(query.lastError()));
 
     bool duplicate = record.duplicate;
-    if (!duplicate && record.passed && !record.identification.isEmpty()) {
+    if (!duplicate && record.result == RecordResult::Pass && !record.identification.isEmpty()) {
         // PostgreSQL reads what others committed before each statement:
         // two stations recording the same number at once would each find
         // none passed. A lock on the number, held to the commit, puts them
@@ -718,8 +371,9 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error,
         }
         // Not the record itself: a commit whose answer was lost is tried
         // again, and finds its own first try.
-        query.prepare(QStringLiteral("SELECT COUNT(*) FROM records WHERE identification = ? "
-                                     "AND result = 'pass' AND record_id <> ?"));
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM records "
+                                     "WHERE identification = ? AND record_id <> ? AND result = ")
+                      + sqlResult(RecordResult::Pass));
         query.addBindValue(record.identification);
         query.addBindValue(record.recordId);
         if (!query.exec() || !query.next())
@@ -732,7 +386,7 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error,
     row.recordId = record.recordId;
     row.runId = record.runId;
     row.time = localText(record.time);
-    row.result = record.result();
+    row.result = RecordResults::text(record.result);
     row.duplicate = duplicate;
     QStringList names, marks;
     for (const RecordColumn *c = RecordColumns::begin(); c != RecordColumns::end(); ++c) {
@@ -789,8 +443,9 @@ bool ProductionDatabase::identificationPassed(const QString &identification, boo
     if (identification.isEmpty())
         return true;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM records WHERE identification = ? AND result = 'pass'"));
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM records WHERE identification = ? "
+                                 "AND result = ")
+                  + sqlResult(RecordResult::Pass));
     query.addBindValue(identification);
     if (!query.exec() || !query.next())
         return fail(tr("cannot look up the identification number"),
@@ -811,8 +466,8 @@ bool ProductionDatabase::records(const RecordFilter &filter, QVector<DriverRecor
             r.recordId = row.recordId;
             r.runId = row.runId;
             r.time = fromText(row.time);
-            r.passed = row.result == QLatin1String("pass");
-            r.stopped = row.result == QLatin1String(DriverRecord::StoppedResult);
+            if (!RecordResults::fromText(row.result, &r.result))
+                r.result = RecordResult::Fail;
             records->append(r);
             return true;
         },
@@ -842,6 +497,7 @@ void YieldCount::add(const YieldCount &other)
     passed += other.passed;
     failed += other.failed;
     stopped += other.stopped;
+    faults += other.faults;
     drivers += other.drivers;
     firstPass += other.firstPass;
     finalPass += other.finalPass;
@@ -1001,6 +657,174 @@ bool ProductionDatabase::span(const RecordFilter &filter, RecordSpan *span, QStr
     return true;
 }
 
+namespace {
+
+// A tally's place: the station and the hour, "yyyy-MM-ddTHH" as the record's
+// own time text has it.
+struct CellKey
+{
+    QString station, hour;
+    bool operator<(const CellKey &o) const
+    {
+        return std::tie(station, hour) < std::tie(o.station, o.hour);
+    }
+};
+
+// The hour's counts and the offset its time texts carry ("+01:00", "Z"). An
+// hour recorded in two offsets (the hour the clocks go back) is counted as
+// one, at the least of them: grouping by the offset too would cost the
+// index order the tallies are read in.
+struct HourCount
+{
+    QString offset;
+    YieldCount count;
+};
+
+void addResult(YieldCount &c, const QString &text, qint64 n)
+{
+    RecordResult result = RecordResult::Fail;
+    RecordResults::fromText(text, &result);
+    switch (result) {
+    case RecordResult::Pass:
+        c.passed += n;
+        break;
+    case RecordResult::Stopped:
+        c.stopped += n;
+        break;
+    case RecordResult::Fault:
+        c.faults += n;
+        break;
+    case RecordResult::Fail:
+        c.failed += n;
+        break;
+    }
+}
+
+bool isVerdict(const QString &text)
+{
+    return text == RecordResults::text(RecordResult::Pass)
+           || text == RecordResults::text(RecordResult::Fail);
+}
+
+// Everything but the drivers in one pass over the records, in the order of
+// the index that holds these columns: records by station, hour and result,
+// failures by step, records by run (for the work orders), and the
+// duplicates. Each record of a pass or a failure is first counted as a
+// driver of its own: so it is for a number recorded once and for a record
+// without a known identity.
+bool tallyCells(QSqlQuery &query, const QString &clause, const QVariantList &values,
+                QMap<CellKey, HourCount> *cells, QMap<qint64, YieldCount> *runs,
+                QMap<QString, qint64> *steps, qint64 *duplicates)
+{
+    const QString sql =
+        QStringLiteral("SELECT r.station, substr(r.time, 1, 13), r.result, r.step, r.run_id, "
+                       "MIN(substr(r.time, 20)), COUNT(*), "
+                       "SUM(CASE WHEN r.duplicate <> 0 THEN 1 ELSE 0 END) FROM records r")
+        + clause
+        + QStringLiteral(" GROUP BY r.station, substr(r.time, 1, 13), r.result, r.step, "
+                         "r.run_id");
+    if (!execWith(query, sql, values))
+        return false;
+    const QString pass = RecordResults::text(RecordResult::Pass);
+    const QString fail = RecordResults::text(RecordResult::Fail);
+    while (query.next()) {
+        HourCount &hour = (*cells)[{query.value(0).toString(), query.value(1).toString()}];
+        const QString offset = query.value(5).toString();
+        if (hour.offset.isEmpty() || offset < hour.offset)
+            hour.offset = offset;
+        YieldCount &c = hour.count;
+        const QString result = query.value(2).toString();
+        const qint64 n = query.value(6).toLongLong();
+        addResult(c, result, n);
+        addResult((*runs)[query.value(4).toLongLong()], result, n);
+        if (result == fail)
+            (*steps)[query.value(3).toString()] += n;
+        if (isVerdict(result)) {
+            c.drivers += n;
+            if (result == pass)
+                c.firstPass += n, c.finalPass += n;
+        }
+        *duplicates += query.value(7).toLongLong();
+    }
+    return !query.lastError().isValid();
+}
+
+// One record of a number recorded several times.
+struct DriverRecordKey
+{
+    QString utc, result;
+    CellKey cell;
+    // The first record: by time, then by result and place.
+    bool operator<(const DriverRecordKey &o) const
+    {
+        return std::tie(utc, result, cell.hour, cell.station)
+               < std::tie(o.utc, o.result, o.cell.hour, o.cell.station);
+    }
+};
+
+// A number recorded several times is one driver: its records of a pass or a
+// failure come off where they were counted, and the driver counts once, at
+// the station and hour of its first record. The numbers are found in the
+// narrow index of numbers alone, their records looked up by number; one with
+// a single record of a pass or a failure among them comes off and back
+// unchanged.
+bool tallyDrivers(QSqlQuery &query, const QString &clause, const QVariantList &values,
+                  const QString &known, QMap<CellKey, HourCount> *cells)
+{
+    const QString sql =
+        QStringLiteral("SELECT r.identification, r.time_utc, r.result, r.time, r.station "
+                       "FROM (SELECT r.identification AS number FROM records r")
+        + clause
+        + QStringLiteral(" GROUP BY r.identification HAVING COUNT(*) > 1) m "
+                         "JOIN records r ON r.identification = m.number")
+        + clause + QStringLiteral(" AND ") + known
+        + QStringLiteral(" AND r.result IN (%1, %2) ORDER BY r.identification")
+              .arg(sqlResult(RecordResult::Pass), sqlResult(RecordResult::Fail));
+    if (!execWith(query, sql, values + values))
+        return false;
+    const QString pass = RecordResults::text(RecordResult::Pass);
+    QString number;
+    DriverRecordKey first;
+    bool any = false, passes = false;
+    const auto counted = [&] {
+        if (!any)
+            return;
+        YieldCount &c = (*cells)[first.cell].count;
+        const bool firstPassed = first.result == pass;
+        c.drivers += 1;
+        c.firstPass += firstPassed ? 1 : 0;
+        c.finalPass += passes ? 1 : 0;
+        c.retests += !firstPassed && passes ? 1 : 0;
+    };
+    while (query.next()) {
+        const QString id = query.value(0).toString();
+        if (id != number || !any) {
+            counted();
+            number = id;
+            any = false;
+            passes = false;
+        }
+        const QString time = query.value(3).toString();
+        const DriverRecordKey key{query.value(1).toString(), query.value(2).toString(),
+                                  {query.value(4).toString(), time.left(13)}};
+        const bool passed = key.result == pass;
+        YieldCount &c = (*cells)[key.cell].count;
+        c.drivers -= 1;
+        if (passed)
+            c.firstPass -= 1, c.finalPass -= 1;
+        passes = passes || passed;
+        if (!any || key < first)
+            first = key;
+        any = true;
+    }
+    if (query.lastError().isValid())
+        return false;
+    counted();
+    return true;
+}
+
+} // namespace
+
 bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *tallies,
                                       QString *error)
 {
@@ -1014,129 +838,31 @@ bool ProductionDatabase::yieldTallies(const RecordFilter &filter, YieldTallies *
     const QString known = m_readVersion >= 2
                               ? QStringLiteral("r.identity_known <> 0 AND r.identification <> ''")
                               : QStringLiteral("r.identification <> ''");
-    QMap<QPair<QString, QString>, YieldCount> cells;
-    const auto add = [](YieldCount &c, const QString &result, qint64 n) {
-        if (result == QLatin1String("pass"))
-            c.passed += n;
-        else if (result == QLatin1String("stopped"))
-            c.stopped += n;
-        else
-            c.failed += n;
-    };
-
-    // Everything but the drivers in one pass over the records, in the order
-    // of the index that holds these columns: records by station, local hour
-    // "yyyy-MM-ddTHH" (of the record's own time text) and result, failures
-    // by step, records by run (for the work orders), and the duplicates.
-    // Each record of a pass or a failure is first counted as a driver of its
-    // own: so it is for a number recorded once and for a record without a
-    // known identity.
+    QMap<CellKey, HourCount> cells;
     QMap<qint64, YieldCount> runs;
     QMap<QString, qint64> steps;
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        const QString sql =
-            QStringLiteral("SELECT r.station, substr(r.time, 1, 13), r.result, r.step, r.run_id, "
-                           "COUNT(*), SUM(CASE WHEN r.duplicate <> 0 THEN 1 ELSE 0 END) "
-                           "FROM records r")
-            + clause
-            + QStringLiteral(" GROUP BY r.station, substr(r.time, 1, 13), r.result, r.step, "
-                             "r.run_id");
-        if (!execWith(query, sql, values))
-            return failed(query);
-        QPair<QString, QString> key;
-        YieldCount *c = nullptr;
-        while (query.next()) {
-            const QString station = query.value(0).toString();
-            const QString slot = query.value(1).toString();
-            if (!c || station != key.first || slot != key.second) {
-                key = {station, slot};
-                c = &cells[key];
-            }
-            const QString result = query.value(2).toString();
-            const qint64 n = query.value(5).toLongLong();
-            add(*c, result, n);
-            add(runs[query.value(4).toLongLong()], result, n);
-            if (result == QLatin1String("fail"))
-                steps[query.value(3).toString()] += n;
-            if (result != QLatin1String("stopped")) {
-                c->drivers += n;
-                if (result == QLatin1String("pass"))
-                    c->firstPass += n, c->finalPass += n;
-            }
-            tallies->duplicates += query.value(6).toLongLong();
-        }
-        if (query.lastError().isValid())
+        if (!tallyCells(query, clause, values, &cells, &runs, &steps, &tallies->duplicates))
             return failed(query);
     }
     for (auto it = steps.cbegin(); it != steps.cend(); ++it)
         tallies->failuresByStep.append({it.key(), it.value()});
-
-    // A number recorded several times is one driver: its records of a pass
-    // or a failure come off where they were counted, and the driver counts
-    // once, at the station and hour of its first record. That record (by
-    // time, then by result and place) is the least of "time_utc result
-    // local-hour station", fixed widths up to the station: the UTC time is
-    // 24 characters, the result 4, the hour 13. The numbers are found in
-    // the narrow index of numbers alone, their records looked up by number;
-    // one with a single record of a pass or a failure among them comes off
-    // and back unchanged.
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        const QString sql =
-            QStringLiteral("SELECT r.identification, r.time_utc, r.result, r.time, r.station "
-                           "FROM (SELECT r.identification AS number FROM records r")
-            + clause
-            + QStringLiteral(" GROUP BY r.identification HAVING COUNT(*) > 1) m "
-                             "JOIN records r ON r.identification = m.number")
-            + clause
-            + QStringLiteral(" AND %1 AND r.result <> 'stopped' ORDER BY r.identification")
-                  .arg(known);
-        if (!execWith(query, sql, values + values))
+        if (!tallyDrivers(query, clause, values, known, &cells))
             return failed(query);
-        QString number, first;
-        bool passes = false;
-        const auto counted = [&] {
-            if (first.isEmpty())
-                return;
-            YieldCount &c = cells[{first.mid(41), first.mid(28, 13)}];
-            const bool firstPassed = first.mid(24, 4) == QLatin1String("pass");
-            c.drivers += 1;
-            c.firstPass += firstPassed ? 1 : 0;
-            c.finalPass += passes ? 1 : 0;
-            c.retests += !firstPassed && passes ? 1 : 0;
-        };
-        while (query.next()) {
-            const QString id = query.value(0).toString();
-            if (id != number || first.isEmpty()) {
-                counted();
-                number = id;
-                first.clear();
-                passes = false;
-            }
-            const QString result = query.value(2).toString();
-            const QString time = query.value(3).toString();
-            const QString station = query.value(4).toString();
-            const bool passed = result == QLatin1String("pass");
-            YieldCount &c = cells[{station, time.left(13)}];
-            c.drivers -= 1;
-            if (passed)
-                c.firstPass -= 1, c.finalPass -= 1;
-            passes = passes || passed;
-            const QString key = query.value(1).toString()
-                                + (result + QLatin1String("    ")).left(4)
-                                + (time + QString(13, QLatin1Char(' '))).left(13) + station;
-            if (first.isEmpty() || key < first)
-                first = key;
-        }
-        if (query.lastError().isValid())
-            return failed(query);
-        counted();
     }
-    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
-        tallies->cells.append({it.key().first, it.key().second, it.value()});
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        const CellKey &k = it.key();
+        tallies->cells.append(
+            {k.station,
+             QDateTime::fromString(k.hour + QStringLiteral(":00:00") + it.value().offset,
+                                   Qt::ISODate),
+             it.value().count});
+    }
 
     // Records per work order: counted per run, named by the runs' table.
     if (!runs.isEmpty()) {

@@ -19,6 +19,7 @@
 // refuses every later write, so a station cannot record past a fault; the
 // caller stops the run and names the driver left without a record.
 
+#include "production/databasetarget.h"
 #include "production/recordcolumns.h"
 
 #include <QDateTime>
@@ -31,43 +32,8 @@
 
 #include <functional>
 
-// Where the records go, as the --db argument names it.
-struct DatabaseTarget
-{
-    enum class Kind { SQLite, PostgreSQL };
-    Kind kind = Kind::SQLite;
-    QString file;         // SQLite: the database file
-    QString user;         // PostgreSQL: the role to log in as
-    QString host;         // host name, or a directory holding the server's socket
-    int port = -1;        // -1: the server's default
-    QString databaseName;
-    // PostgreSQL: libpq connection parameters from the URL's query
-    // (sslmode=require, application_name=...), in the URL's order.
-    QList<QPair<QString, QString>> parameters;
-
-    // A text for messages: the file, or the URL (which never holds a password).
-    QString display() const;
-};
-
-// The file used when no --db is given, in the current directory.
-extern const char *const DefaultDatabaseFile;
-
-// Reads a --db argument: empty for the default file, "postgresql://USER@HOST
-// [:PORT]/DBNAME[?KEY=VALUE&...]" (also "postgres://"; a HOST that starts
-// with "/", written %2F..., is the directory of the server's socket) for
-// PostgreSQL, anything else an SQLite file. The query takes libpq's
-// parameters of the connection itself (TLS, time-outs, keepalives, the
-// application's name, the session kind; see databaseUrlParameters). A URL
-// that carries a password, in its user part or as a parameter, is refused:
-// the password comes from PGPASSWORD or ~/.pgpass, never from the command
-// line. False with the reason in *error, which never repeats a value.
-bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QString *error);
-
-// The libpq parameters a --db URL may give.
-QStringList databaseUrlParameters();
-// Qt's PostgreSQL connect options for a target: its parameters quoted for
-// libpq, and a connect time-out of 10 s unless the URL gives one.
-QString connectOptions(const DatabaseTarget &target);
+class QSqlError;
+class QSqlQuery;
 
 // What one production run was made with: the run row.
 struct RunInfo
@@ -93,16 +59,10 @@ struct DriverRecord : RecordFields
     QString recordId;
     qint64 runId = 0;
     QDateTime time;           // start of the driver's programming
-    bool passed = false;
-    // The run was stopped (Ctrl-C) before the driver was done: neither a
-    // pass nor a failure of the driver; `step` is the step it did not begin.
-    bool stopped = false;
-
-    // The result as the log, the database and the export write it: "pass",
-    // "fail" or "stopped".
-    QString result() const { return resultText(passed, stopped); }
-    static QString resultText(bool passed, bool stopped);
-    static constexpr const char *StoppedResult = "stopped";
+    // Stopped: the run was stopped (Ctrl-C) before the driver was done, and
+    // `step` is the step it did not begin; Fault: the station's tool or
+    // records failed under it, at `step`.
+    RecordResult result = RecordResult::Fail;
 };
 
 // A run row as stored.
@@ -123,13 +83,14 @@ struct RecordFilter
 };
 
 // What the yield report counts, in one group. Records of a driver stopped
-// at the operator's request count neither as passed nor as failed, and no
-// driver is counted for them.
+// at the operator's request or cut off by a station fault count neither as
+// passed nor as failed, and no driver is counted for them.
 struct YieldCount
 {
     qint64 passed = 0;    // records
     qint64 failed = 0;
     qint64 stopped = 0;
+    qint64 faults = 0;    // cut off by their station's tool or records
     qint64 drivers = 0;   // by identification number; a record without a known identity is one
     qint64 firstPass = 0; // drivers whose first record passed
     qint64 finalPass = 0; // drivers with a passing record
@@ -150,12 +111,12 @@ struct RecordSpan
 // at the station and in the time slot of its first record.
 struct YieldTallies
 {
-    // One count per station and hour, "yyyy-MM-ddTHH" in the time of day the
-    // station recorded in (days, weeks and months are sums of hours).
+    // One count per station and hour (days, weeks and months are sums of
+    // hours); the hour's start as the station recorded it, with its offset.
     struct Cell
     {
         QString station;
-        QString slot;
+        QDateTime hour;
         YieldCount count;
     };
     QVector<Cell> cells;
@@ -183,7 +144,10 @@ public:
     // database without the production tables is refused.
     bool openForReading(const DatabaseTarget &target, QString *error);
     // Connects and creates or upgrades the schema. An SQLite file is made
-    // when missing and set to WAL mode with full sync.
+    // when missing and set to WAL mode with full sync. On PostgreSQL only
+    // the tables' owner may change the schema: a line's role finds it
+    // current and changes nothing, or is refused with the advice to run
+    // init-db as the owner.
     bool open(const DatabaseTarget &target, QString *error);
     bool isOpen() const;
     void close();
@@ -229,6 +193,23 @@ public:
     bool span(const RecordFilter &filter, RecordSpan *span, QString *error);
     bool yieldTallies(const RecordFilter &filter, YieldTallies *tallies, QString *error);
 
+    // The roles of a plant's PostgreSQL database besides the owner: the
+    // lines' (add records and runs, end a run, read) and the readers' (read).
+    struct Roles
+    {
+        QString line = QStringLiteral("nelo_line");
+        QString reader = QStringLiteral("nelo_reader");
+    };
+    // Whether init-db takes `name` for a role: a plain SQL identifier (lower
+    // case, digits, '_'; up to 63 characters), quoted all the same.
+    static bool plainRoleName(const QString &name);
+    // The statements that make the roles where missing (without passwords)
+    // and give them exactly their rights on this database's tables, for the
+    // owner of an open PostgreSQL database to run.
+    bool roleStatements(const Roles &roles, QStringList *statements, QString *error);
+    // Runs them in one transaction.
+    bool setUpRoles(const Roles &roles, QString *error);
+
     // A fresh record id.
     static QString newRecordId();
     // The SHA-256 of a file's bytes, hex; empty with the reason in *error.
@@ -237,6 +218,11 @@ public:
 private:
     bool connectTo(const DatabaseTarget &target, QString *error);
     bool createOrUpgrade(QString *error);
+    // Whether the schema needs no change: its version and the report's indexes.
+    bool schemaCurrent(QSqlQuery &query, int version, bool *current);
+    // Whether the role logged in may change the schema (PostgreSQL).
+    bool mayChangeSchema(QSqlQuery &query, int version, bool *may);
+    static QString sqlReason(const QSqlError &error);
     // The WHERE clause of a filter on `records r` and its values in order.
     QString where(const RecordFilter &filter, QVariantList *values) const;
     bool fail(const QString &what, const QString &reason, QString *error);

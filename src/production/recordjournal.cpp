@@ -40,7 +40,7 @@ QString body(const DriverRecord &record)
     RecordRow row;
     row.copyFields(record);
     row.recordId = record.recordId;
-    row.result = record.result();
+    row.result = RecordResults::text(record.result);
     QJsonObject object;
     for (const RecordColumn *c = RecordColumns::begin(); c != RecordColumns::end(); ++c) {
         if (c->table != RecordColumn::Table::Records)
@@ -74,8 +74,7 @@ DriverRecord fromBody(const QString &text)
     DriverRecord record;
     record.copyFields(row);
     record.recordId = row.recordId;
-    record.passed = row.result == QLatin1String("pass");
-    record.stopped = row.result == QLatin1String(DriverRecord::StoppedResult);
+    RecordResults::fromText(row.result, &record.result);
     return record;
 }
 
@@ -188,7 +187,8 @@ bool RecordJournal::open(const QString &path, Access access, QString *error)
                                "ON journal (forwarded, sequence)"),
                 {}, error, "cannot make the journal")
         && exec(QStringLiteral("CREATE INDEX IF NOT EXISTS journal_passed "
-                               "ON journal (identification) WHERE result = 'pass'"),
+                               "ON journal (identification) WHERE result = '%1'")
+                    .arg(RecordResults::text(RecordResult::Pass)),
                 {}, error, "cannot make the journal");
     if (!ready)
         close();
@@ -202,7 +202,7 @@ bool RecordJournal::add(const DriverRecord &record, const QString &database, QSt
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0) "
                                "ON CONFLICT (record_id) DO NOTHING"),
                 {database, record.runId, QLatin1String(RecordKind), record.recordId,
-                 record.identification, record.result(), record.time.toString(Qt::ISODate),
+                 record.identification, RecordResults::text(record.result), record.time.toString(Qt::ISODate),
                  body(record), record.duplicate ? 1 : 0},
                 error, "cannot record the driver in the journal");
 }
@@ -225,7 +225,8 @@ bool RecordJournal::identificationPassed(const QString &identification, bool *pa
         return true;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("SELECT COUNT(*) FROM journal "
-                                 "WHERE identification = ? AND result = 'pass'"));
+                                 "WHERE identification = ? AND result = '%1'")
+                      .arg(RecordResults::text(RecordResult::Pass)));
     query.addBindValue(identification);
     if (!query.exec() || !query.next()) {
         *error = m_path + QStringLiteral(": ") + journalTr("cannot read the journal")

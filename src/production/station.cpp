@@ -3,7 +3,7 @@
 #include "core/addon/daliconfig.h"
 #include "core/driver/settingsmap.h"
 #include "core/firmware/blprotocol.h"
-#include "production/firmwareupdate.h"
+#include "core/firmware/firmwareupdate.h"
 #include "core/link/bankaccess.h"
 #include "core/link/clock.h"
 #include "core/report/reportlayout.h"
@@ -124,7 +124,7 @@ bool Station::plantPassed(const QString &identification, bool *passed)
 
 bool Station::checkDuplicate(ProductionRow &row, QString *error)
 {
-    if (!row.passed || !m_journal || row.identification.isEmpty())
+    if (!row.passed() || !m_journal || row.identification.isEmpty())
         return true;
     bool before = false;
     if (!m_journal->identificationPassed(row.identification, &before, error))
@@ -134,7 +134,7 @@ bool Station::checkDuplicate(ProductionRow &row, QString *error)
                                      "database was away); checked again when forwarded");
     row.duplicate = before;
     if (before && m_job.failOnDuplicate) {
-        row.passed = false;
+        row.result = RecordResult::Fail;
         row.step = QStringLiteral("identity");
         row.message = QStringLiteral("the identification number %1 is recorded as passed "
                                      "already (a duplicate)")
@@ -162,8 +162,7 @@ bool Station::record(const ProductionRow &row, bool journalUsable, bool *logged,
     r.recordId = ProductionDatabase::newRecordId();
     r.runId = m_job.runId;
     r.time = QDateTime::fromString(row.time, Qt::ISODate);
-    r.passed = row.passed;
-    r.stopped = row.stopped;
+    r.result = row.result;
     // The database keeps the duration the log shows.
     r.seconds = QString::number(row.seconds, 'f', 1).toDouble();
     if (!m_journal->add(r, m_job.database.display(), error))
@@ -302,6 +301,86 @@ Station::Wait Station::waitForRemoval()
     return Wait::Stopped;
 }
 
+namespace {
+
+// How the end of a run names the last driver.
+QString outcomeWords(const ProductionRow &row)
+{
+    switch (row.result) {
+    case RecordResult::Pass:
+        return QStringLiteral("passed");
+    case RecordResult::Stopped:
+        return QStringLiteral("stopped before ") + row.step;
+    case RecordResult::Fault:
+        return QStringLiteral("cut off by a station fault at ") + row.step;
+    case RecordResult::Fail:
+        break;
+    }
+    return QStringLiteral("failed at ") + row.step;
+}
+
+// The driver's result on the board; a duplicate passes, but is told apart
+// from a pass at its first word.
+QString resultLine(const ProductionRow &row)
+{
+    const QString seconds = QString::number(row.seconds, 'f', 1);
+    switch (row.result) {
+    case RecordResult::Pass:
+        return QStringLiteral("%1 %2 GTIN %3 ID %4 firmware %5 (%6 s)%7")
+            .arg(row.duplicate ? QStringLiteral("DUP") : QStringLiteral("PASS"), row.family,
+                 row.gtin, row.identification, row.firmwareVersion, seconds,
+                 row.duplicate ? QStringLiteral(": passed, but this identification number "
+                                                "passed before (a duplicate)")
+                               : QString());
+    case RecordResult::Stopped:
+        return QStringLiteral("STOPPED before %1 (%2 s)").arg(row.step, seconds);
+    case RecordResult::Fault:
+        return QStringLiteral("STATION FAULT at %1: %2 (%3 s)").arg(row.step, row.message, seconds);
+    case RecordResult::Fail:
+        break;
+    }
+    return QStringLiteral("FAIL at %1: %2 (%3 s)").arg(row.step, row.message, seconds);
+}
+
+StationOutput::Tone resultTone(const ProductionRow &row)
+{
+    using Tone = StationOutput::Tone;
+    switch (row.result) {
+    case RecordResult::Pass:
+        return row.duplicate ? Tone::Duplicate : Tone::Pass;
+    case RecordResult::Stopped:
+        return Tone::Ended;
+    case RecordResult::Fault:
+    case RecordResult::Fail:
+        break;
+    }
+    return Tone::Fail;
+}
+
+} // namespace
+
+void Station::count(const ProductionRow &row)
+{
+    switch (row.result) {
+    case RecordResult::Pass:
+        ++m_passed;
+        m_duplicates += row.duplicate ? 1 : 0;
+        break;
+    case RecordResult::Stopped:
+        ++m_stopped;
+        break;
+    case RecordResult::Fault:
+        ++m_faults;
+        break;
+    case RecordResult::Fail:
+        ++m_failed;
+        break;
+    }
+    // The board counts the driver as the summary will, also when the station
+    // stops right after it (tool lost, records broken).
+    m_board.counts(m_index, m_passed, m_duplicates, m_failed);
+}
+
 QString Station::stoppedText() const
 {
     return m_lastResult.isEmpty() ? QStringLiteral("stopped")
@@ -336,17 +415,8 @@ void Station::run()
         if (!checked)
             row.message = QStringLiteral("not checked for a duplicate and not in the journal: "
                                          "the journal failed");
-        ++(row.passed ? m_passed : row.stopped ? m_stopped : m_failed);
-        if (row.passed && row.duplicate)
-            ++m_duplicates;
-        // The board counts the driver as the summary will, also when the
-        // station stops right after it (tool lost, records broken).
-        m_board.counts(m_index, m_passed, m_duplicates, m_failed);
-        // A driver whose programming the lost tool cut off has failed on
-        // the station, not on its own.
-        const bool cutOff = !row.passed && !row.stopped && toolGone();
-        if (cutOff)
-            ++m_cutOff;
+        count(row);
+        const bool cutOff = row.result == RecordResult::Fault && toolGone();
         // The log is the station's own record: the driver's row goes there
         // whether or not the database can take it.
         bool logged = false;
@@ -354,9 +424,7 @@ void Station::run()
         recording.unlock();
         if (!recorded) {
             m_control.setRecordBroken();
-            const QString driver = row.passed    ? QStringLiteral("passed")
-                                   : row.stopped ? QStringLiteral("stopped before ") + row.step
-                                                 : QStringLiteral("failed at ") + row.step;
+            const QString driver = outcomeWords(row);
             end(StationOutput::Tone::Fail,
                 logged ? error
                              + QStringLiteral(" (the last driver, %1, is in the log %2 but not in "
@@ -373,26 +441,8 @@ void Station::run()
             break;
         }
         // A duplicate passes, but is told apart from a pass at its first word.
-        m_lastResult =
-            row.passed
-                ? QStringLiteral("%1 %2 GTIN %3 ID %4 firmware %5 (%6 s)%7")
-                      .arg(row.duplicate ? QStringLiteral("DUP") : QStringLiteral("PASS"),
-                           row.family, row.gtin, row.identification, row.firmwareVersion)
-                      .arg(row.seconds, 0, 'f', 1)
-                      .arg(row.duplicate ? QStringLiteral(": passed, but this identification "
-                                                          "number passed before (a duplicate)")
-                                         : QString())
-            : row.stopped
-                ? QStringLiteral("STOPPED before %1 (%2 s)")
-                      .arg(row.step)
-                      .arg(row.seconds, 0, 'f', 1)
-                : QStringLiteral("FAIL at %1: %2 (%3 s)")
-                      .arg(row.step, row.message)
-                      .arg(row.seconds, 0, 'f', 1);
-        using Tone = StationOutput::Tone;
-        m_lastTone = row.passed    ? (row.duplicate ? Tone::Duplicate : Tone::Pass)
-                     : row.stopped ? Tone::Ended
-                                   : Tone::Fail;
+        m_lastResult = resultLine(row);
+        m_lastTone = resultTone(row);
         show(m_lastTone, m_lastResult + QStringLiteral(" - remove the driver"));
         const Wait removed = waitForRemoval();
         if (removed == Wait::ToolLost) {
@@ -543,12 +593,16 @@ ProductionRow Station::program()
     row.workOrder = m_job.workOrder;
 
     const auto finish = [&](const QString &step, const QString &message) {
-        row.passed = step.isEmpty();
+        row.result = step.isEmpty() ? RecordResult::Pass : RecordResult::Fail;
         row.step = step;
-        // Whatever failed after the port went away failed for want of a tool.
-        row.message = !row.passed && toolGone()
-                          ? QStringLiteral("the DALI interface tool was lost")
-                          : message;
+        // Whatever failed after the port went away failed for want of a
+        // tool: the station's fault, no verdict on the driver.
+        if (!row.passed() && toolGone()) {
+            row.result = RecordResult::Fault;
+            row.message = QStringLiteral("the DALI interface tool was lost");
+        } else {
+            row.message = message;
+        }
         row.seconds = (link.clock().now() - started) / 1000.0;
         return row;
     };
@@ -570,10 +624,16 @@ ProductionRow Station::program()
     };
     const QString stopText = QStringLiteral("the run was stopped before this step");
     // The operator's stop is no fault of the driver's: it is recorded as
-    // stopped, unless the tool went away meanwhile.
+    // stopped, unless the tool went away meanwhile (a station fault).
+    // A run stopped because its records failed was stopped by the line's
+    // equipment, not by the operator: a station fault too.
     const auto stopped = [&](const QString &step, const QString &message) {
-        finish(step, message);
-        row.stopped = !toolGone();
+        const bool recordsFailed = !m_control.interrupted() && m_control.recordBroken();
+        finish(step, recordsFailed ? QStringLiteral("the run's records failed; the run was "
+                                                    "stopped before this step")
+                                   : message);
+        if (row.result == RecordResult::Fail)
+            row.result = recordsFailed ? RecordResult::Fault : RecordResult::Stopped;
         return row;
     };
 

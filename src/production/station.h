@@ -32,6 +32,10 @@ public:
     }
 
     bool interrupted() const { return m_interrupted; }
+    // The front's request to end the run at once, without waiting for the
+    // stations (a second Ctrl-C); null: the run always waits for them.
+    void setEndAtOnce(const std::atomic<bool> *request) { m_endAtOnce = request; }
+    bool endingAtOnce() const { return m_endAtOnce && *m_endAtOnce; }
     // Ctrl-C or a broken record: no further step starts.
     bool stopping() const { return m_interrupted || m_recordBroken; }
     // --count drivers taken: no station waits for another.
@@ -50,6 +54,7 @@ private:
     QMutex m_recordLock;
     const int m_limit; // 0: no limit
     const std::atomic<bool> &m_interrupted;
+    const std::atomic<bool> *m_endAtOnce = nullptr;
     std::atomic<int> m_claimed{0};
     std::atomic<bool> m_recordBroken{false};
 };
@@ -111,8 +116,9 @@ public:
     // Drivers the operator's stop left unfinished (neither passed nor failed).
     int stopped() const { return m_stopped; }
     bool toolLost() const { return m_toolLost; }
-    // Failed drivers whose programming the lost tool cut off.
-    int cutOff() const { return m_cutOff; }
+    // Drivers the station's equipment cut off (its tool lost, its records
+    // failed): neither passed nor failed.
+    int faults() const { return m_faults; }
     // The station could not start: its tool or its database.
     bool databaseFailed() const { return m_databaseFailed; }
     QString endMessage() const { return m_endMessage; }
@@ -147,6 +153,8 @@ private:
     // log either way; *logged says whether it is there. False when either
     // record is missing.
     bool record(const ProductionRow &row, bool journalUsable, bool *logged, QString *error);
+    // Counts the driver's result, on the board too.
+    void count(const ProductionRow &row);
     void show(StationOutput::Tone tone, const QString &text);
     void end(StationOutput::Tone tone, const QString &message);
     QString stoppedText() const;
@@ -165,7 +173,7 @@ private:
     int m_failed = 0;
     int m_stopped = 0;
     int m_duplicates = 0; // passes among m_passed
-    int m_cutOff = 0;
+    int m_faults = 0;
     bool m_toolLost = false;
     bool m_databaseFailed = false;
     QString m_endMessage;

@@ -4,8 +4,7 @@
 
 bool StationTool::lost(UARTSerial &link)
 {
-    Transport &port = link.Port();
-    return port.hasError() || !port.isOpen();
+    return link.toolPortLost();
 }
 
 QString detectOutcomeText(DetectOutcome outcome)

@@ -52,6 +52,29 @@ bool prependHbaLine(const QString &dataDir, const QByteArray &line, QString *why
     return hba.write(line + rest) == line.size() + rest.size();
 }
 
+// A free TCP port on the loopback address, as the system hands one out; 0
+// when there is none.
+quint16 freePort(bool ipv6)
+{
+    const int probe = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in6 address6{};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_addr = in6addr_loopback;
+    sockaddr *bound = ipv6 ? reinterpret_cast<sockaddr *>(&address6)
+                           : reinterpret_cast<sockaddr *>(&address);
+    socklen_t length = ipv6 ? sizeof address6 : sizeof address;
+    const bool ok = probe >= 0 && ::bind(probe, bound, length) == 0
+                    && ::getsockname(probe, bound, &length) == 0;
+    if (probe >= 0)
+        ::close(probe);
+    if (!ok)
+        return 0;
+    return ntohs(ipv6 ? address6.sin6_port : address.sin_port);
+}
+
 } // namespace
 
 PgCluster::PgCluster() = default;
@@ -77,6 +100,11 @@ QString PgCluster::url(const QString &database) const
 QString PgCluster::tcpUrl(const QString &database) const
 {
     return QStringLiteral("postgresql://%1@localhost:%2/%3").arg(user()).arg(m_port).arg(database);
+}
+
+QString PgCluster::ipv6Url(const QString &database) const
+{
+    return QStringLiteral("postgresql://%1@[::1]:%2/%3").arg(user()).arg(m_port).arg(database);
 }
 
 QString PgCluster::certificateFile() const
@@ -120,22 +148,6 @@ bool PgCluster::makeCertificate(QString *why)
     if (!prependHbaLine(m_dir->path() + QStringLiteral("/data"),
                         "hostnossl all all all reject\n", why))
         return false;
-    // A free port, as the system hands one out.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound =
-        probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0;
-    if (probe >= 0)
-        ::close(probe);
-    if (!bound) {
-        *why = QStringLiteral("no free TCP port");
-        return false;
-    }
-    m_port = ntohs(address.sin_port);
     return true;
 }
 
@@ -223,13 +235,24 @@ bool PgCluster::start(QString *why)
         m_initialised = true;
         if (m_tls && !makeCertificate(why))
             return false;
+        if ((m_tls || m_ipv6) && !(m_port = freePort(m_ipv6 && !m_tls))) {
+            *why = QStringLiteral("no free TCP port");
+            return false;
+        }
     }
-    QString options = QStringLiteral("-k %1 -c listen_addresses=''").arg(m_dir->path());
+    QStringList addresses;
     if (m_tls)
-        options = QStringLiteral("-k %1 -c listen_addresses=127.0.0.1 -p %2 -c ssl=on "
-                                 "-c ssl_cert_file=%1/server.crt -c ssl_key_file=%1/server.key")
-                      .arg(m_dir->path())
-                      .arg(m_port);
+        addresses << QStringLiteral("127.0.0.1");
+    if (m_ipv6)
+        addresses << QStringLiteral("::1");
+    QString options = QStringLiteral("-k %1 -c listen_addresses='%2'")
+                          .arg(m_dir->path(), addresses.join(QLatin1Char(',')));
+    if (m_port)
+        options += QStringLiteral(" -p %1").arg(m_port);
+    if (m_tls)
+        options += QStringLiteral(" -c ssl=on -c ssl_cert_file=%1/server.crt "
+                                  "-c ssl_key_file=%1/server.key")
+                       .arg(m_dir->path());
     if (!m_durable)
         options += QStringLiteral(" -c fsync=off");
     if (!runTool(QStringLiteral("pg_ctl"),

@@ -1,8 +1,8 @@
 #pragma once
 // A throwaway PostgreSQL 15 server for a test: a cluster made by initdb in a
 // temporary folder, run by an unprivileged user (the server refuses root),
-// listening only on a Unix socket in that folder, and stopped and removed
-// with the object. POSIX only.
+// listening on a Unix socket in that folder (and on loopback TCP when asked),
+// and stopped and removed with the object. POSIX only.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -35,6 +35,9 @@ public:
     void setStandbyOf(const PgCluster *primary) { m_primary = primary; }
     // The standby becomes a primary that takes writes (pg_ctl promote).
     bool promote(QString *why);
+    // Before start(): listen on ::1 too, at a free port, over TCP without TLS
+    // (initdb's rules let the loopback in).
+    void setIpv6(bool ipv6) { m_ipv6 = ipv6; }
     // The server's certificate, for sslrootcert (TLS only).
     QString certificateFile() const;
 
@@ -48,6 +51,8 @@ public:
     // over TCP to "localhost" as well.
     QString url(const QString &database) const;
     QString tcpUrl(const QString &database) const;
+    // Over TCP to [::1] (setIpv6 only).
+    QString ipv6Url(const QString &database) const;
     QString socketDirectory() const;
     // The cluster's superuser, with which url() logs in.
     static QString user() { return QStringLiteral("nelo"); }
@@ -64,5 +69,6 @@ private:
     bool m_durable = false;
     bool m_tls = false;
     const PgCluster *m_primary = nullptr;
+    bool m_ipv6 = false;
     quint16 m_port = 0;
 };

@@ -25,9 +25,13 @@ int apply(CliEnvironment &env, const Global &global, const QStringList &args)
     if (p.words.size() != 1)
         return io.fail(ExitCode::Usage, QStringLiteral("apply: give one profile file"));
     const QString path = p.words.first();
+    DriverFamily given;
+    if (p.has("--family") && !familyFromShortName(p.value("--family"), &given))
+        return io.fail(ExitCode::Usage, QStringLiteral("apply: --family is r3c, r2c or r1c"));
     DriverFamily fileFamily;
     ProfileValues values;
-    const QStringList refusal = ProfileApply::loadStrict(path, &fileFamily, &values);
+    const QStringList refusal = ProfileApply::loadStrict(
+        path, &fileFamily, &values, p.has("--family") ? &given : nullptr);
     if (!refusal.isEmpty()) {
         for (int i = 0; i + 1 < refusal.size(); ++i)
             io.err() << "nelo-cli: " << refusal.at(i) << '\n';
@@ -86,14 +90,19 @@ CliCommand applyCommand()
     c.summary = QStringLiteral("write a saved profile's settings, verified");
     c.arguments = {{QStringLiteral("PROFILE.ini"),
                     QStringLiteral("a profile saved by the program; its file name names the "
-                                   "family (%1)")
+                                   "family (%1), or --family does")
                         .arg(orList(familyTexts(&FamilyInfo::profileFile)))}};
+    c.options = {familyOption(QStringLiteral(
+        "the profile's family, for a profile file of any name (a file named for another "
+        "family is refused)"))};
     c.description = QStringList{QStringLiteral(
         "Writes a profile saved by the program. The driver is detected first and must be of the "
-        "profile's family. Channels, address mode, bus power, output current and OTP with NTC "
-        "type are written and confirmed by the driver; the dim level is sent last. Then each "
-        "location written is read back. A profile with a missing, ill-formed or out-of-range "
-        "value is refused before anything is sent, every bad key listed with its line.")};
+        "profile's family: the one its file name names, or the one --family gives (then the "
+        "file may have any name). Channels, address mode, bus power, output current and OTP "
+        "with NTC type are written and confirmed by the driver; the dim level is sent last. "
+        "Then each location written is read back. A profile with a missing, ill-formed or "
+        "out-of-range value is refused before anything is sent, every bad key listed with its "
+        "line.")};
     c.exits = {{ExitCode::Success, {}},
                {ExitCode::Usage, {}},
                {ExitCode::NoTool, {}},
@@ -103,11 +112,13 @@ CliCommand applyCommand()
                                                          "the profile")},
                {ExitCode::WrongMode, {}},
                {ExitCode::FileError, QStringLiteral("the profile is unreadable, names no family "
-                                                    "or has a bad value")},
+                                                    "(without --family) or has a bad value")},
                {ExitCode::Communication, QStringLiteral("a write was not confirmed, or the "
                                                         "driver does not hold what was written")}};
     c.examples = QStringList{QStringLiteral("nelo-cli apply configNELO_R3C.ini"),
-                  QStringLiteral("write a saved profile to the driver and read it back")};
+                  QStringLiteral("write a saved profile to the driver and read it back"),
+                  QStringLiteral("nelo-cli apply customerX.ini --family r1c"),
+                  QStringLiteral("a profile of any file name, for single-channel drivers")};
     c.usesTool = true;
     c.run = apply;
     return c;

@@ -5,7 +5,7 @@
 #include "cli/clienvironment.h"
 #include "cli/clilink.h"
 #include "cli/exitcode.h"
-#include "production/firmwareupdate.h"
+#include "core/firmware/firmwareupdate.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -38,10 +38,7 @@ QString hexErrorText(HexFile::Error e)
 bool findAndDetect(CliOutput &io, CliLink &cli, const Global &global, DetectOutcome *outcome,
                    int *code, bool releaseSilent)
 {
-    bool found = cli.findTool();
-    if (!found && releaseSilent && cli.releaseSilentPorts())
-        found = cli.findTool();
-    if (!found) {
+    if (!cli.findTool(releaseSilent)) {
         const QStringList passed = cli.passedOver();
         QString message = QStringLiteral("cannot find the DALI interface tool");
         // A named port is the one the operator means: say what is wrong

@@ -25,8 +25,8 @@ bool parse(CliOutput &io, const QString &command, const QStringList &args, CliAr
 int printHelp(CliOutput &io, const QString &command);
 QString hexErrorText(HexFile::Error e);
 // Finds the tool and detects the driver; *code is the failure's exit status.
-// With `releaseSilent` a scan that finds only silent ports ends the wait of
-// a bootloader cut off in a block there and scans again.
+// With `releaseSilent` a port where the tool stays silent is freed from a
+// bootloader cut off in a block there and tried again.
 bool findAndDetect(CliOutput &io, CliLink &cli, const Global &global, DetectOutcome *outcome,
                    int *code, bool releaseSilent = false);
 // Detection for a command that needs the driver's application running.

@@ -8,7 +8,7 @@
 #include "cli/exitcode.h"
 #include "cli/progressreport.h"
 #include "core/firmware/blprotocol.h"
-#include "production/firmwareupdate.h"
+#include "core/firmware/firmwareupdate.h"
 
 #include <QFileInfo>
 

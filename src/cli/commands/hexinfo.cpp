@@ -7,7 +7,7 @@
 #include "cli/exitcode.h"
 #include "core/common/outputtarget.h"
 #include "core/firmware/blprotocol.h"
-#include "production/firmwareupdate.h"
+#include "core/firmware/firmwareupdate.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -4,10 +4,11 @@
 #include "cli/clicommand.h"
 #include "cli/clienvironment.h"
 #include "cli/clilink.h"
+#include "cli/commands/commandsupport.h"
 #include "cli/exitcode.h"
 #include "cli/statusboard.h"
 #include "core/common/programversion.h"
-#include "production/firmwareupdate.h"
+#include "core/firmware/firmwareupdate.h"
 #include "production/productionline.h"
 #include "production/productionlog.h"
 #include "production/profileapply.h"
@@ -16,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QMutexLocker>
 
 #include <atomic>
 #include <memory>
@@ -145,7 +147,7 @@ int exitStatus(CliOutput &io, const ProductionLine::Outcome &outcome,
     if (outcome.recordBroken)
         return io.fail(ExitCode::FileError, QStringLiteral("a record could not be written"));
     // A driver cut off by its lost tool is the tool's failure, not the driver's.
-    if (outcome.failed > outcome.cutOff)
+    if (outcome.failed > 0)
         return ExitCode::Communication;
     if (outcome.toolLost)
         return io.fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
@@ -156,8 +158,7 @@ int exitStatus(CliOutput &io, const ProductionLine::Outcome &outcome,
 // database could not take before --forward-wait was over, and the duplicates
 // found once it was back. The exit status: 0 when all is in the database.
 int endForwarding(CliOutput &io, RecordForwarder &forwarder, RecordJournal &journal,
-                  const Options &o, const DatabaseTarget &target, qint64 runId,
-                  const QDateTime &end)
+                  int waitS, const DatabaseTarget &target, qint64 runId, const QDateTime &end)
 {
     QString error;
     int status = ExitCode::Success;
@@ -165,11 +166,11 @@ int endForwarding(CliOutput &io, RecordForwarder &forwarder, RecordJournal &jour
         io.note(error);
         status = ExitCode::FileError;
     }
-    if (forwarder.away() && o.forwardWaitS > 0)
+    if (forwarder.away() && waitS > 0)
         io.note(QStringLiteral("the database is away: waiting up to %1 s for it to take what "
                                "waits in the journal")
-                    .arg(o.forwardWaitS));
-    forwarder.finish(o.forwardWaitS * 1000);
+                    .arg(waitS));
+    forwarder.finish(waitS * 1000);
     const RecordForwarder::Tally tally = forwarder.tally();
     if (tally.lateDuplicates > 0)
         io.note(QStringLiteral("%1 duplicates found after the database returned")
@@ -276,7 +277,7 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     QStringList boardNames;
     for (const QString &name : names)
         boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
-    StatusBoard board(io, StatusBoard::colourTerminal(io.outIsTerminal()), boardNames);
+    StatusBoard board(io, io.outIsTerminal(), boardNames, StatusBoard::coloursAllowed());
     ProductionDatabase database;
     RunInfo info;
     info.host = QHostInfo::localHostName();
@@ -296,17 +297,18 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     std::unique_ptr<RecordForwarder> forwarder;
     // The run row, once begun, gets its end however the run ends: through
     // the journal, after the run's records.
-    const auto endRun = [&] {
-        return runBegun ? endForwarding(io, *forwarder, journal, o, target, job.runId, env.now())
-                        : int(ExitCode::Success);
+    const auto endRun = [&](int waitS) {
+        const int status = runBegun ? endForwarding(io, *forwarder, journal, waitS, target,
+                                                    job.runId, env.now())
+                                    : int(ExitCode::Success);
+        runBegun = false;
+        return status;
     };
     int recordsStatus = ExitCode::Success; // the status when the records cannot be made
+    // The database is the likelier refusal (a server away, a file of
+    // another program, no right to write): it is asked first, so a refused
+    // run leaves no log behind.
     const auto openRecords = [&] {
-        if (!log.open(o.log, &logError)) {
-            recordsStatus = io.fail(ExitCode::FileError, logError);
-            return false;
-        }
-        io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
         info.start = env.now();
         if (!database.open(target, &dbError)
             || !journal.open(o.journal, RecordJournal::Access::Create, &dbError)
@@ -315,17 +317,23 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
             return false;
         }
         database.close(); // the stations and the forwarder have their own
-        runBegun = true;
-        io.note(QStringLiteral("recording to the database %1 through the journal %2")
-                    .arg(target.display(), journal.path()));
         job.useDatabase = true;
         job.database = target;
         job.journal = journal.path();
-        // What an earlier run left for this database goes first.
+        // What an earlier run left for this database goes first. From here
+        // the run row gets its end through the journal.
         forwarder = std::make_unique<RecordForwarder>(journal.path(), target, *env.recordsClock,
                                                       board, env.now);
         job.forwarder = forwarder.get();
         forwarder->start();
+        runBegun = true;
+        io.note(QStringLiteral("recording to the database %1 through the journal %2")
+                    .arg(target.display(), journal.path()));
+        if (!log.open(o.log, &logError)) {
+            recordsStatus = io.fail(ExitCode::FileError, logError);
+            return false;
+        }
+        io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
         return true;
     };
 
@@ -339,10 +347,21 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
 
     if (env.catchStopSignals)
         env.catchStopSignals();
+    if (env.endAtOnce)
+        control.setEndAtOnce(env.endAtOnceRequested);
 
     const ProductionLine::Outcome outcome =
         ProductionLine::run(stations, control, board, openRecords);
-    const int recordsEnd = endRun();
+    if (outcome.endedAtOnce) {
+        // No station is half-way through a record while the lock is held;
+        // what waits for the database stays in the journal.
+        QMutexLocker recording(&control.recordLock());
+        endRun(0);
+        board.note(CliCommands::tr("ended at once: what was recorded stays; a driver still "
+                                   "being programmed has no record"));
+        env.endAtOnce();
+    }
+    const int recordsEnd = endRun(o.forwardWaitS);
     if (outcome.recordsFailed)
         return recordsStatus;
     const int status = exitStatus(io, outcome, stations);
@@ -430,9 +449,15 @@ CliCommand command()
             "until the driver is taken off. A driver in update mode is updated with --firmware "
             "as one of the profile's family."),
         QStringLiteral("Log columns: %1.").arg(ProductionLog::header().join(QStringLiteral(", "))),
-        QStringLiteral("Ctrl-C (or SIGTERM): every station finishes the step it is in (a "
-                       "download runs to its end), records its driver (result stopped: neither "
-                       "passed nor failed), and the run prints a summary per station.")};
+        QStringLiteral("Ctrl-C (or SIGTERM, or SIGHUP from a closed terminal): every station "
+                       "finishes the step it is in (a download runs to its end), records its "
+                       "driver (result stopped: neither passed nor failed), and the run prints a "
+                       "summary per station. A second one ends the run at once: a driver still "
+                       "being programmed has no record."),
+        QStringLiteral("A driver cut off by its station's equipment (its tool lost, or the run "
+                       "stopped because its records failed) is recorded with the result fault: "
+                       "no verdict on the driver, counted apart in the summary and in no "
+                       "yield.")};
     c.exits = {{ExitCode::Success, QStringLiteral("every driver passed")},
                {ExitCode::Usage, QStringLiteral("usage error: a port given twice, --count not a "
                                                 "number above 0")},

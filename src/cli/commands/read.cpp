@@ -23,6 +23,109 @@ namespace CliCommands {
 
 namespace {
 
+// The identity heads the text; the rest follows it in key order.
+const QStringList IdentityKeys = {"port", "family", "firmwareVersion"};
+
+// Refuses the options the command line got wrong, and report files that
+// cannot be written (found out before the minute of reading). The exit
+// status, or -1 to go on.
+int refusedOptions(CliOutput &io, const CliArgs &p)
+{
+    const bool all = p.has("--all");
+    if (!p.words.isEmpty())
+        return io.fail(ExitCode::Usage, QStringLiteral("read: unexpected ") + p.words.first());
+    for (const char *option : {"--html", "--pdf", "--customer", "--site", "--technician",
+                               "--note"}) {
+        if (p.has(QLatin1String(option)) && !all)
+            return io.fail(ExitCode::Usage,
+                           QStringLiteral("read: %1 needs --all").arg(QLatin1String(option)));
+    }
+    const QString pdfPath = p.value("--pdf");
+    for (const QString &path : {p.value("--html"), pdfPath}) {
+        const QString refused = path.isEmpty() ? QString() : OutputTarget::writeProblem(path);
+        if (!refused.isEmpty())
+            return io.fail(ExitCode::FileError, refused);
+    }
+    if (!pdfPath.isEmpty() && !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return io.fail(ExitCode::FileError, pdfPath + tr(": no PDF writer in this run"));
+    return -1;
+}
+
+// Everything the driver holds. The read takes about 40 seconds: on a
+// terminal the identity comes first and a bar shows how far it is.
+QJsonObject readEverything(CliOutput &io, CliLink &cli, DriverFamily family, bool json,
+                           bool addressed, bool *allRead)
+{
+    const bool terminal = io.outIsTerminal();
+    ProgressReport progress(io);
+    SettingsReport::Watch watch;
+    watch.identified = [&](const QJsonObject &identity) {
+        if (!json) {
+            for (const QString &key : IdentityKeys)
+                io.out() << SettingsReport::text({{key, identity.value(key)}});
+        } else if (terminal) {
+            io.out() << tr("reading %1 (firmware %2) on %3\n")
+                            .arg(identity.value("family").toString(),
+                                 identity.value("firmwareVersion").isNull()
+                                     ? tr("version not read")
+                                     : identity.value("firmwareVersion").toString(),
+                                 identity.value("port").toString());
+        }
+    };
+    // The steps after a lost tool fail at once; the bar stays where the
+    // reading stopped.
+    if (terminal)
+        watch.step = [&](int done, int total) {
+            if (!cli.toolLost())
+                progress.show(100 * done / total);
+        };
+    const QJsonObject result = SettingsReport::readAll(
+        cli.link(), family, cli.portName(), allRead,
+        addressed ? SettingsReport::BankReads::Addressed : SettingsReport::BankReads::Fast,
+        watch);
+    progress.finish();
+    return result;
+}
+
+// The result as JSON, or as text without what the terminal has already shown.
+void printResult(CliOutput &io, const QJsonObject &result, bool json, bool all)
+{
+    if (json) {
+        io.out() << QJsonDocument(result).toJson(QJsonDocument::Indented);
+        return;
+    }
+    QJsonObject rest = result;
+    rest.remove(QStringLiteral("schemaVersion"));
+    if (all) {
+        for (const QString &key : IdentityKeys)
+            rest.remove(key);
+    }
+    io.out() << SettingsReport::text(rest);
+}
+
+// The HTML and PDF report files asked for; the exit status.
+int writeReports(CliOutput &io, const CliArgs &p, const QJsonObject &result,
+                 const QDateTime &started, const ReportFields &fields)
+{
+    const QString htmlPath = p.value("--html");
+    const QString pdfPath = p.value("--pdf");
+    if (htmlPath.isEmpty() && pdfPath.isEmpty())
+        return ExitCode::Success;
+    QJsonObject report =
+        SettingsReport::report(result, started, SettingsReport::programVersion(), fields);
+    const QList<QPair<QString, ReportFile::Format>> files = {
+        {htmlPath, ReportFile::Format::Html}, {pdfPath, ReportFile::Format::Pdf}};
+    for (const auto &file : files) {
+        if (file.first.isEmpty())
+            continue;
+        const QByteArray bytes = ReportPdf::render(report, file.second);
+        QString error = file.first + tr(": cannot write the file");
+        if (bytes.isEmpty() || !ReportFile::write(file.first, bytes, &error))
+            return io.fail(ExitCode::FileError, error);
+    }
+    return ExitCode::Success;
+}
+
 int read(CliEnvironment &env, const Global &global, const QStringList &args)
 {
     CliOutput &io = env.output;
@@ -31,27 +134,10 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
         return ExitCode::Usage;
     if (p.help)
         return printHelp(io, QStringLiteral("read"));
-    if (!p.words.isEmpty())
-        return io.fail(ExitCode::Usage, QStringLiteral("read: unexpected ") + p.words.first());
+    const int refused = refusedOptions(io, p);
+    if (refused >= 0)
+        return refused;
     const bool all = p.has("--all");
-    for (const char *option : {"--html", "--pdf", "--customer", "--site", "--technician",
-                               "--note"}) {
-        if (p.has(QLatin1String(option)) && !all)
-            return io.fail(ExitCode::Usage,
-                           QStringLiteral("read: %1 needs --all").arg(QLatin1String(option)));
-    }
-    const QString htmlPath = p.value("--html");
-    const QString pdfPath = p.value("--pdf");
-    // Unwritable report files are found out before the minute of reading.
-    for (const QString &path : {htmlPath, pdfPath}) {
-        const QString refused = path.isEmpty() ? QString() : OutputTarget::refusal(path);
-        if (!refused.isEmpty())
-            return io.fail(ExitCode::FileError, refused);
-        if (!path.isEmpty() && !ReportFile::canWrite(path))
-            return io.fail(ExitCode::FileError, path + tr(": cannot write the file"));
-    }
-    if (!pdfPath.isEmpty() && !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return io.fail(ExitCode::FileError, pdfPath + tr(": no PDF writer in this run"));
     const ReportFields fields{p.value("--customer"), p.value("--site"),
                               p.value("--technician"), p.value("--note")};
     const bool json = p.has("--json");
@@ -65,40 +151,8 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
     bool allRead = true;
     const QDateTime started = env.now();
     QJsonObject result;
-    // The identity heads the text; the rest follows it in key order.
-    const QStringList identityKeys = {"port", "family", "firmwareVersion"};
     if (all) {
-        // The read takes about 40 seconds: on a terminal the identity
-        // comes first and a bar shows how far it is.
-        const bool terminal = io.outIsTerminal();
-        ProgressReport progress(io);
-        SettingsReport::Watch watch;
-        watch.identified = [&](const QJsonObject &identity) {
-            if (!json) {
-                for (const QString &key : identityKeys)
-                    io.out() << SettingsReport::text({{key, identity.value(key)}});
-            } else if (terminal) {
-                io.out() << tr("reading %1 (firmware %2) on %3\n")
-                                .arg(identity.value("family").toString(),
-                                     identity.value("firmwareVersion").isNull()
-                                         ? tr("version not read")
-                                         : identity.value("firmwareVersion").toString(),
-                                     identity.value("port").toString());
-            }
-        };
-        // The steps after a lost tool fail at once; the bar stays where the
-        // reading stopped.
-        if (terminal)
-            watch.step = [&](int done, int total) {
-                if (!cli.toolLost())
-                    progress.show(100 * done / total);
-            };
-        result = SettingsReport::readAll(
-            cli.link(), family, cli.portName(), &allRead,
-            p.has("--addressed-reads") ? SettingsReport::BankReads::Addressed
-                                                  : SettingsReport::BankReads::Fast,
-            watch);
-        progress.finish();
+        result = readEverything(io, cli, family, json, p.has("--addressed-reads"), &allRead);
         if (!fields.customer.isEmpty() || !fields.site.isEmpty() || !fields.technician.isEmpty()
             || !fields.note.isEmpty())
             result.insert("handover", SettingsReport::handover(fields));
@@ -111,29 +165,11 @@ int read(CliEnvironment &env, const Global &global, const QStringList &args)
     // Values that failed because the port went away are no reading.
     if (cli.toolLost())
         return toolLostFail(io, cli);
-    if (json) {
-        io.out() << QJsonDocument(result).toJson(QJsonDocument::Indented);
-    } else {
-        QJsonObject rest = result;
-        rest.remove(QStringLiteral("schemaVersion"));
-        if (all) {
-            for (const QString &key : identityKeys)
-                rest.remove(key);
-        }
-        io.out() << SettingsReport::text(rest);
-    }
-    if (all && (!htmlPath.isEmpty() || !pdfPath.isEmpty())) {
-        QJsonObject report =
-            SettingsReport::report(result, started, SettingsReport::programVersion(), fields);
-        const QList<QPair<QString, ReportFile::Format>> files = {
-            {htmlPath, ReportFile::Format::Html}, {pdfPath, ReportFile::Format::Pdf}};
-        for (const auto &file : files) {
-            if (file.first.isEmpty())
-                continue;
-            const QByteArray bytes = ReportPdf::render(report, file.second);
-            if (bytes.isEmpty() || !ReportFile::write(file.first, bytes))
-                return io.fail(ExitCode::FileError, file.first + tr(": cannot write the file"));
-        }
+    printResult(io, result, json, all);
+    if (all) {
+        code = writeReports(io, p, result, started, fields);
+        if (code != ExitCode::Success)
+            return code;
     }
     if (!allRead)
         return io.fail(ExitCode::Communication, QStringLiteral("some values could not be read"));

@@ -136,7 +136,7 @@ int listPending(CliOutput &io, const QString &path, const QString &prefix)
                     {e.database, QString::number(r.runId),
                      e.runEnd ? QStringLiteral("run end") : QStringLiteral("record"), r.recordId,
                      r.station, r.time.toString(Qt::ISODate), r.identification,
-                     e.runEnd ? QString() : r.result(), r.step, r.message})
+                     e.runEnd ? QString() : RecordResults::text(r.result), r.step, r.message})
                 + QLatin1Char('\n');
     }
     if (!io.writeOutBytes(text.toUtf8()))

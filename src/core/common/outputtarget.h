@@ -16,4 +16,10 @@ namespace OutputTarget {
 // directory" or "PATH: not a regular file". Never opens the path.
 QString refusal(const QString &path);
 
+// Empty when a file can be written at `path` now: refusal() lets it pass, its
+// folder exists, and a file can be made there (not so without the right to
+// write, on a read-only or full disk). Otherwise the message, naming the path
+// and the reason. Leaves everything as it was.
+QString writeProblem(const QString &path);
+
 } // namespace OutputTarget

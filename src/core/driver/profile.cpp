@@ -13,14 +13,14 @@
 
 namespace {
 
-const QString kAddressMode = QStringLiteral("AddressMode");
-const QString kBusPower = QStringLiteral("DALIBusPower");
-const QString kCurrentChannel = QStringLiteral("CurrentProgrammingChannel");
-const QString kCurrentValue = QStringLiteral("CurrentProgrammingValue");
-const QString kOtpTrigger = QStringLiteral("OTPTriggerPoint");
-const QString kDimLevel = QStringLiteral("CurrentDimLevel");
-const QString kNtcType = QStringLiteral("NTCType");
-const QString kChannelState = QStringLiteral("ChannelState");
+const QString kAddressMode = QLatin1String(ProfileKey::AddressMode);
+const QString kBusPower = QLatin1String(ProfileKey::BusPower);
+const QString kCurrentChannel = QLatin1String(ProfileKey::CurrentChannel);
+const QString kCurrentValue = QLatin1String(ProfileKey::CurrentValue);
+const QString kOtpTrigger = QLatin1String(ProfileKey::OtpTrigger);
+const QString kDimLevel = QLatin1String(ProfileKey::DimLevel);
+const QString kNtcType = QLatin1String(ProfileKey::NtcType);
+const QString kChannelState = QLatin1String(ProfileKey::ChannelState);
 
 constexpr int MaxLevel = 254;
 
@@ -138,6 +138,43 @@ QMap<QString, QList<int>> keyLines(const QByteArray &content)
     return lines;
 }
 
+// A key's value as the settings reader gives it back; a value with commas
+// comes back as a list and is shown as the file has it.
+QString heldText(const QSettings &file, const QString &key)
+{
+    const QVariant value = file.value(key);
+    return value.type() == QVariant::StringList
+               ? value.toStringList().join(QStringLiteral(", "))
+               : value.toString();
+}
+
+// The family's keys whose value was not loaded as the file holds it.
+QList<Profile::Fallback> fallbacksOf(const QSettings &file, DriverFamily family,
+                                     const ProfileValues &v)
+{
+    const QMap<QString, QString> texts{{kCurrentValue, v.current},
+                                       {kOtpTrigger, v.otpTrigger}};
+    const QMap<QString, int> numbers{
+        {kAddressMode, v.addressMode}, {kBusPower, v.busPower},
+        {kCurrentChannel, v.currentChannel}, {kDimLevel, v.dimLevel},
+        {kNtcType, v.ntcType}, {kChannelState, v.channelState}};
+    QList<Profile::Fallback> out;
+    for (const Rule &rule : strictRules(family)) {
+        if (!file.contains(rule.key)) {
+            out.append({rule.key, true, QString()});
+            continue;
+        }
+        const QString held = heldText(file, rule.key);
+        const bool taken = texts.contains(rule.key)
+                               ? held == texts.value(rule.key)
+                               : isDecimalDigits(held)
+                                     && decimalValue(held) == numbers.value(rule.key);
+        if (!taken)
+            out.append({rule.key, false, held});
+    }
+    return out;
+}
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate("Profile", text);
@@ -181,7 +218,7 @@ bool save(QSettings &file, DriverFamily family, const ProfileValues &values)
     return holdsKeys(file.fileName(), written);
 }
 
-ProfileValues load(const QSettings &file, DriverFamily family)
+ProfileValues load(const QSettings &file, DriverFamily family, QList<Fallback> *fallbacks)
 {
     ProfileValues v;
     const ProfileValues defaults;
@@ -221,6 +258,8 @@ ProfileValues load(const QSettings &file, DriverFamily family)
     v.dimLevel = isDecimalDigits(level)
                      ? static_cast<int>(qMin<qint64>(decimalValue(level), MaxLevel))
                      : defaults.dimLevel;
+    if (fallbacks)
+        fallbacks->append(fallbacksOf(file, family, v));
     return v;
 }
 
@@ -268,10 +307,7 @@ bool readStrict(const QString &path, DriverFamily family, ProfileValues *values,
                 {rule.key, line, tr("set more than once (lines %1)").arg(where.join(", "))});
             continue;
         }
-        const QVariant value = file.value(rule.key);
-        const QString text = value.type() == QVariant::StringList
-                                 ? value.toStringList().join(QStringLiteral(", "))
-                                 : value.toString();
+        const QString text = heldText(file, rule.key);
         if (!isDecimalDigits(text)) {
             found.append({rule.key, line, tr("\"%1\" is not a number").arg(text)});
             continue;

@@ -24,7 +24,28 @@ struct ProfileValues
     int channelState = 7;
 };
 
+// The keys of a profile, as its file names them.
+namespace ProfileKey {
+constexpr char AddressMode[] = "AddressMode";
+constexpr char BusPower[] = "DALIBusPower";
+constexpr char CurrentChannel[] = "CurrentProgrammingChannel";
+constexpr char CurrentValue[] = "CurrentProgrammingValue";
+constexpr char OtpTrigger[] = "OTPTriggerPoint";
+constexpr char DimLevel[] = "CurrentDimLevel";
+constexpr char NtcType[] = "NTCType";
+constexpr char ChannelState[] = "ChannelState";
+} // namespace ProfileKey
+
 namespace Profile {
+
+// A key of the family whose value load did not take as the file holds it:
+// the window shows another value (a default, the nearest it can show).
+struct Fallback
+{
+    QString key;
+    bool missing; // the file does not set the key
+    QString held; // what the file holds otherwise
+};
 
 QString filePath(const QString &directory, DriverFamily family);
 
@@ -34,8 +55,11 @@ bool save(QSettings &file, DriverFamily family, const ProfileValues &values);
 
 // The family's values; a missing or ill-formed key gives its default. Texts
 // that are not plain digits fall back, the channel states come back as one of
-// the states the window can show, the level at most 254.
-ProfileValues load(const QSettings &file, DriverFamily family);
+// the states the window can show, the level at most 254. Each key of the
+// family that is missing, or whose value is not the one loaded, is added to
+// *fallbacks in the order in which a profile is written.
+ProfileValues load(const QSettings &file, DriverFamily family,
+                   QList<Fallback> *fallbacks = nullptr);
 
 // One thing wrong with a key of a profile read by readStrict.
 struct Problem

@@ -4,6 +4,7 @@
 #include "core/link/toolframes.h"
 #include "core/link/uartdrv.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 
 namespace Bootloader {
@@ -85,14 +86,19 @@ private:
 // taken it, its answer lost or damaged, and then waits for the block's bytes,
 // swallowing every later frame (the baud-rate reset, the tool's checks) as
 // part of them. Bytes it refuses end that wait without programming anything.
-void sendFiller(BootRun &run, int size, int announcedSum)
+void sendFiller(UARTSerial &link, BootRun &run, int size, int announcedSum)
 {
     run.pause(BlockPauseMs);
-    // Its refusal of the filler is all that can come back; nothing to judge.
-    run.timedReply(fillerBlock(size, announcedSum), BlockTimeoutMs);
-    // A bootloader that was not waiting after all left the bytes to the
-    // tool, which drops an unfinished frame after a short silence.
-    run.pause(FillerSettleMs);
+    run.send(fillerBlock(size, announcedSum), ReleaseWaitMs);
+    // Its refusal of the filler, or the tool's answers to the bytes of a
+    // bootloader that was not waiting after all: nothing to judge, all of it
+    // to be gone before the next frame.
+    link.drainLine(DrainQuietPolls, DrainMaxPolls);
+}
+
+QString noteText(const char *text)
+{
+    return QCoreApplication::translate("Bootloader", text);
 }
 } // namespace
 
@@ -209,8 +215,10 @@ bool download(UARTSerial &link, const QByteArray &image, const std::function<voi
     // Erasing takes the bootloader about a second; its reply is read after.
     for (int i = 0; i < 5; ++i)
         run.pause(EraseWaitStepMs);
-    if (!isGood(link.ReadTimedReply(5, 10)))
+    if (!isGood(link.ReadTimedReply(5, 10))) {
+        link.note(noteText("no good answer to the erase"));
         return false;
+    }
 
     for (int k = 0; k < plan.size(); ++k) {
         const QByteArray block = image.mid(k * BlockSize, plan[k]);
@@ -224,12 +232,17 @@ bool download(UARTSerial &link, const QByteArray &image, const std::function<voi
             // Even a refusal may be a good answer damaged on the line, with
             // the bootloader waiting for the block's bytes. The filler ends
             // that wait; a bootloader that really refused ignores it.
-            sendFiller(run, block.size(), sum);
+            link.note(noteText("no good answer to the announcement of block %1 of %2")
+                          .arg(k + 1)
+                          .arg(plan.size()));
+            sendFiller(link, run, block.size(), sum);
             return false;
         }
         run.pause(BlockPauseMs);
-        if (!isGood(run.timedReply(block, BlockTimeoutMs)))
+        if (!isGood(run.timedReply(block, BlockTimeoutMs))) {
+            link.note(noteText("no good answer to block %1 of %2").arg(k + 1).arg(plan.size()));
             return false;
+        }
         if (progress)
             progress(progressAfterBlock(k, plan.size()));
     }
@@ -321,6 +334,7 @@ void releaseBlockWait(UARTSerial &link)
     // programs a block that the next download erases. Nothing that comes
     // back tells more than the next check does.
     run.send(fillerBlock(BlockSize, 0), ReleaseWaitMs);
+    link.drainLine(DrainQuietPolls, DrainMaxPolls);
 }
 
 InfoResult writeInfo(UARTSerial &link, BootloaderKind kind, const QByteArray &info,

@@ -46,11 +46,16 @@ constexpr int BlockPauseMs = 50;        // before each announcement and each blo
 constexpr int AnnounceTimeoutMs = 500;
 constexpr int BlockTimeoutMs = 3000;
 constexpr int InfoPauseMs = 200;        // before each information write
-constexpr int FillerSettleMs = 100;     // after the filler of an unanswered announcement
 constexpr int FixedWaitMs = 200;        // layout 11 replies: wait, then read once
 // After the filler that ends a cut block's wait: its 512 bytes take about
 // 270 ms on the line at 19200 baud, then come the answers to it.
 constexpr int ReleaseWaitMs = 500;
+// Then whatever the line answers to the filler (the bootloader's refusal of
+// the completed block, the tool's answers to the bytes it got as frames) is
+// read and thrown away until the line has been quiet for three reply polls;
+// a tool answering one frame at a time takes seconds for a block's worth.
+constexpr int DrainQuietPolls = 3;
+constexpr int DrainMaxPolls = 150;
 
 // Reply read of the baud-rate frames, per bootloader (the family table).
 constexpr int BaudAckPollsR3C = ThreeChannelBootloader.baudAckPolls;
@@ -105,10 +110,12 @@ bool toolAnswers(UARTSerial &link);
 // A download cut off in a block (the tool pulled, its connection dropped,
 // the tool hanging) leaves the bootloader waiting for the rest of the
 // announced block, taking every later byte, the tool's check among them, as
-// part of it. A whole block of filler ends any such wait: the bootloader
-// refuses the block, and the bytes it did not need go to the tool, which
-// drops them or refuses them (the next frame discards what came back). For
-// the open port of a tool that is silent.
+// part of it. A whole block of filler ends any such wait, however much of
+// the block had arrived: the bootloader refuses the block, and the bytes it
+// did not need go to the tool, which answers what it reads as frames. All
+// of that is drained before anything else is sent, so no answer to the
+// filler is taken for the answer to the next frame. For the open port of a
+// tool that is silent.
 void releaseBlockWait(UARTSerial &link);
 
 enum class InfoResult { Written, Failed };

@@ -1,6 +1,5 @@
 #include "core/firmware/downloadthread.h"
 
-#include "core/firmware/blprotocol.h"
 
 ThreadDownloadAppFLash::ThreadDownloadAppFLash(UARTSerial &link, const QByteArray &image,
                                                QObject *parent)
@@ -10,7 +9,7 @@ ThreadDownloadAppFLash::ThreadDownloadAppFLash(UARTSerial &link, const QByteArra
 
 void ThreadDownloadAppFLash::run()
 {
-    m_downloaded = Bootloader::download(CurrentSerial, FlashContent,
+    m_result = FirmwareUpdate::transfer(CurrentSerial, FlashContent,
                                         [this](int percent) { emit sigUpdateProcess(percent); });
-    emit sigUpdateState(m_downloaded);
+    emit sigUpdateState(m_result == FirmwareUpdate::Result::Done);
 }

@@ -1,13 +1,16 @@
 #pragma once
 // Erases the driver's application flash and downloads a new image on a worker thread.
 
+#include "core/firmware/firmwareupdate.h"
+
 #include <QByteArray>
 #include <QThread>
 
 class UARTSerial;
 
 // Holds the tool link for its whole run, so it is the link's only user
-// meanwhile; keeps its own copy of the image.
+// meanwhile; keeps its own copy of the image. A failed download is followed,
+// still on this thread, by the recovery of the line (FirmwareUpdate::transfer).
 class ThreadDownloadAppFLash : public QThread
 {
     Q_OBJECT
@@ -15,7 +18,9 @@ public:
     ThreadDownloadAppFLash(UARTSerial &link, const QByteArray &image, QObject *parent = nullptr);
 
     // The result it reported; read it only once the thread has finished.
-    bool downloaded() const { return m_downloaded; }
+    bool downloaded() const { return m_result == FirmwareUpdate::Result::Done; }
+    // Why it failed (Done when it did not); read it only once it has finished.
+    FirmwareUpdate::Result result() const { return m_result; }
 
 signals:
     void sigUpdateProcess(int percent);
@@ -27,5 +32,5 @@ protected:
 private:
     UARTSerial &CurrentSerial;
     const QByteArray FlashContent;
-    bool m_downloaded = false;
+    FirmwareUpdate::Result m_result = FirmwareUpdate::Result::DownloadFailed;
 };

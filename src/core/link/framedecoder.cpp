@@ -206,6 +206,8 @@ QString meaning(const LinkFrame &frame)
                       .arg(frame.port);
         return frame.kind == LinkFrame::Lost ? lost : QStringLiteral("nothing sent: ") + lost;
     }
+    case LinkFrame::Note:
+        return frame.note;
     }
     return QString();
 }
@@ -231,6 +233,7 @@ QString direction(const LinkFrame &frame)
         return QStringLiteral("RX");
     case LinkFrame::Lost:
     case LinkFrame::NotSent:
+    case LinkFrame::Note:
         return QStringLiteral("--");
     }
     return QString();

@@ -15,6 +15,7 @@ struct LinkFrame
         Late,    // bytes that came after their window and were thrown away
         Lost,    // the link found its tool gone (unplugged, connection dropped)
         NotSent, // an operation after the loss: nothing went out for it
+        Note,    // the program's own words on the traffic (in `note`)
     };
 
     qint64 wallMs = 0;  // wall-clock time, ms since the epoch
@@ -25,6 +26,7 @@ struct LinkFrame
     QByteArray request;
     QString operation;  // the link's operation label at that moment
     QString port;       // Lost, NotSent: the tool's port, if known
+    QString note;       // Note: what the program says
     // The link numbers its records from 1 in the order it makes them; 0 for
     // a record that no link made.
     qint64 seq = 0;

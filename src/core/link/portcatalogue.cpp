@@ -1,5 +1,6 @@
 #include "core/link/portcatalogue.h"
 
+#include "core/link/programsettings.h"
 #include "core/link/tcptransport.h"
 
 #include <QDir>
@@ -119,14 +120,15 @@ bool PortCatalogue::sameDevice(const QString &named, const PortInfo &port)
 
 QStringList ToolPortCatalogue::networkToolsFromSettings()
 {
-    // The program's own settings file (on Linux ~/.config/nelo/nelo.ini).
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("nelo"),
-                       QStringLiteral("nelo"));
+    ProgramSettings settings;
     QStringList out;
-    const QStringList names = settings.value(QStringLiteral("NetworkTools")).toStringList();
-    for (const QString &name : names) {
-        if (TcpTransport::parseName(name, nullptr, nullptr))
-            out.append(name.trimmed());
+    // A file splits the list at its commas; a registry string is one value.
+    const QStringList values = settings.value(QStringLiteral("NetworkTools")).toStringList();
+    for (const QString &value : values) {
+        for (const QString &name : value.split(QLatin1Char(','))) {
+            if (TcpTransport::parseName(name, nullptr, nullptr))
+                out.append(name.trimmed());
+        }
     }
     return out;
 }

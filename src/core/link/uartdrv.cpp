@@ -4,6 +4,7 @@
 #include "core/link/routedtransport.h"
 #include "core/link/toolframes.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaMethod>
 #include <QMutexLocker>
@@ -24,6 +25,7 @@ LinkSeams LinkSeams::real(const QStringList &named)
         });
     s.clock = std::make_shared<SystemClock>();
     s.watchClock = s.clock;
+    s.named = named;
     return s;
 }
 
@@ -86,6 +88,22 @@ bool UARTSerial::noteToolGone()
     return true;
 }
 
+bool UARTSerial::toolPortLost()
+{
+    const Transport &port = *m_seams.transport;
+    return port.hasError() || !port.isOpen();
+}
+
+void UARTSerial::note(const QString &text)
+{
+    LinkFrame f;
+    f.wallMs = QDateTime::currentMSecsSinceEpoch();
+    f.kind = LinkFrame::Note;
+    f.note = text;
+    f.port = portName();
+    keep(f);
+}
+
 void UARTSerial::noteSent(const QByteArray &frame)
 {
     QByteArray previous;
@@ -107,8 +125,16 @@ void UARTSerial::record(LinkFrame::Kind kind, const QByteArray &bytes,
     f.port = port;
     {
         QMutexLocker lock(&m_recordMutex);
-        f.operation = m_operation;
         f.request = kind == LinkFrame::Sent ? previous : m_lastSent;
+    }
+    keep(f);
+}
+
+void UARTSerial::keep(LinkFrame &f)
+{
+    {
+        QMutexLocker lock(&m_recordMutex);
+        f.operation = m_operation;
         // Numbered and kept under one lock, so a listener that connects and
         // then takes the history can tell which records it already has.
         f.seq = ++m_lastSeq;
@@ -201,6 +227,12 @@ bool UARTSerial::SettleLine()
     // another: a late reply taken as the answer to a later frame would be a
     // wrong value. So no run starts until the line has been quiet for a whole
     // reply window.
+    return drainLine(SettleQuietPolls, SettleMaxPolls);
+}
+
+bool UARTSerial::drainLine(int quietPolls, int maxPolls)
+{
+    QMutexLocker lock(&m_lock);
     Transport &port = *m_seams.transport;
     const auto readLate = [&] {
         const QByteArray bytes = port.readAvailable();
@@ -210,7 +242,7 @@ bool UARTSerial::SettleLine()
     };
     bool late = readLate();
     int quiet = 0;
-    for (int polls = 0; quiet < SettleQuietPolls && polls < SettleMaxPolls; ++polls) {
+    for (int polls = 0; quiet < quietPolls && polls < maxPolls; ++polls) {
         if (!port.isOpen())
             break;
         m_seams.clock->sleep(PollStepMs);
@@ -221,7 +253,8 @@ bool UARTSerial::SettleLine()
             late = true;
         }
     }
-    m_outOfStep = quiet < SettleQuietPolls && port.isOpen();
+    // A line that never went quiet is still out of step.
+    m_outOfStep = quiet < quietPolls && port.isOpen();
     return late;
 }
 
@@ -279,6 +312,38 @@ QString UARTSerial::portName() const
 }
 
 // ---------------------------------------------------------------- discovery
+
+QString portProbeText(const PortProbe &probe)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("CliLink", text); };
+    switch (probe.outcome) {
+    case PortProbe::NotOpened:
+        break;
+    case PortProbe::NotWritten:
+        return tr("the port opens but takes no bytes");
+    case PortProbe::NoReply:
+        return tr("the DALI interface tool does not answer");
+    case PortProbe::WrongReply:
+        return tr("a device answers, but not as the DALI interface tool");
+    case PortProbe::Found:
+        return tr("the DALI interface tool");
+    }
+    switch (probe.failure) {
+    case Transport::OpenFailure::NoSuchPort:
+        return tr("no such port");
+    case Transport::OpenFailure::PermissionDenied:
+        return tr("permission denied; your user must be in the dialout group "
+                  "(sudo usermod -aG dialout $USER, then log in again)");
+    case Transport::OpenFailure::InUse:
+        return tr("in use by another program");
+    case Transport::OpenFailure::NotSerialDevice:
+        return tr("not a serial device");
+    case Transport::OpenFailure::Other:
+        break;
+    }
+    return probe.failureText.isEmpty() ? tr("cannot be opened")
+                                       : tr("cannot be opened (%1)").arg(probe.failureText);
+}
 
 void UARTSerial::StartScanSerialDetect()
 {
@@ -340,16 +405,43 @@ void UARTSerial::CheckPortConnectedState()
     }
 }
 
-void UARTSerial::ScanALLPorts()
+void UARTSerial::ScanALLPorts(const HeldPortHandler &whenHeld)
 {
     if (!watcherRunning()) {
         emit SigLogMSG(tr("Serial scan thread has been closed."));
         return;
     }
-    scanPorts(watchedPorts());
+    // A named port the system does not list (a path that does not exist, a
+    // device not yet plugged in) is still tried, so the log says what is
+    // wrong with it.
+    QStringList ports = m_seams.named;
+    for (const QString &name : watchedPorts()) {
+        if (!ports.contains(name))
+            ports.append(name);
+    }
+    scanPorts(ports, whenHeld);
 }
 
-void UARTSerial::scanPorts(const QStringList &ports)
+PortProbe::Outcome UARTSerial::checkOpenPort(const QString &shown)
+{
+    Transport &port = *m_seams.transport;
+    if (!port.discardInput() || !port.write(ToolFrame::CMDCheckTool()))
+        return PortProbe::NotWritten;
+    noteSent(ToolFrame::CMDCheckTool());
+    const QByteArray reply = WaitForAck(5);
+    if (reply.isEmpty()) {
+        emit SigLogMSG(tr("Port: ") + shown + tr("response time out."));
+        return PortProbe::NoReply;
+    }
+    if (isGoodReply(reply)) {
+        emit SigLogMSG(tr("Port: ") + shown + tr("has been detected successfully"));
+        return PortProbe::Found;
+    }
+    emit SigLogMSG(tr("Port: ") + shown + tr("response error."));
+    return PortProbe::WrongReply;
+}
+
+void UARTSerial::scanPorts(const QStringList &ports, const HeldPortHandler &whenHeld)
 {
     emit SigLogMSG(tr("Start scan all connected ports."));
     QMutexLocker lock(&m_lock);
@@ -380,37 +472,34 @@ void UARTSerial::scanPorts(const QStringList &ports)
         if (!port.open(name, DefaultReadTimeoutMs)) {
             probed(name, PortProbe::NotOpened);
             port.close();
+            // The port the operator named is the one meant: say why it was
+            // passed over, as nelo-cli does. Other ports pass silently.
+            if (m_seams.named.contains(name))
+                emit SigLogMSG(tr("Port: ") + name + QStringLiteral(": ")
+                               + portProbeText(probes.last()));
             continue;
         }
-        if (!port.discardInput() || !port.write(ToolFrame::CMDCheckTool())) {
-            probed(name, PortProbe::NotWritten);
-            port.close();
-            continue;
+        {
+            // A port that opens is a fresh start: its silence is no loss of
+            // the tool found before.
+            QMutexLocker recordLock(&m_recordMutex);
+            m_toolGone = false;
         }
-        noteSent(ToolFrame::CMDCheckTool());
-        const QByteArray reply = WaitForAck(5);
-        if (reply.isEmpty()) {
-            probed(name, PortProbe::NoReply);
-            emit SigLogMSG(tr("Port: ") + shown + tr("response time out."));
-            port.close();
-            continue;
-        }
-        if (isGoodReply(reply)) {
-            probed(name, PortProbe::Found);
-            emit SigLogMSG(tr("Port: ") + shown + tr("has been detected successfully"));
+        PortProbe::Outcome outcome = checkOpenPort(shown);
+        // Freed on the port as it is: a device server that serves one
+        // connection at a time may not take a new one at once.
+        const bool held = outcome == PortProbe::NoReply || outcome == PortProbe::WrongReply;
+        if (held && whenHeld && whenHeld(name, outcome) && port.isOpen())
+            outcome = checkOpenPort(shown);
+        probed(name, outcome);
+        if (outcome == PortProbe::Found) {
             {
                 QMutexLocker scanLock(&m_scanMutex);
                 m_portName = name;
             }
-            {
-                QMutexLocker recordLock(&m_recordMutex);
-                m_toolGone = false;
-            }
             ConnectedState = true;
             return;
         }
-        probed(name, PortProbe::WrongReply);
-        emit SigLogMSG(tr("Port: ") + shown + tr("response error."));
         port.close();
     }
     emit SigLogMSG(tr("Can not find the tool."));

@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The seams the link works through; each real by default.
@@ -27,6 +28,9 @@ struct LinkSeams
     std::shared_ptr<PortCatalogue> catalogue;
     std::shared_ptr<Clock> clock;      // pauses and reply polls of every exchange
     std::shared_ptr<Clock> watchClock; // the port watcher's poll interval
+    // The ports the operator named, tried first by every scan of the
+    // watcher's list, whether the system lists them or not.
+    QStringList named;
 
     // The real seams. The start-up scan tries the `named` ports first (serial
     // ports or network tools tcp://HOST:PORT), then the serial ports, then
@@ -43,6 +47,11 @@ struct PortProbe
     Transport::OpenFailure failure = Transport::OpenFailure::Other; // for NotOpened
     QString failureText; // the system's words for a failed open
 };
+
+// Why a scan passed over a port, as an operator reads it ("no such port",
+// "in use by another program", ...); the detection dialog and nelo-cli say
+// it alike.
+QString portProbeText(const PortProbe &probe);
 
 // The tool link. Derives from QThread as the other link objects do, but its
 // thread is never started: every call runs in the caller's thread.
@@ -101,6 +110,15 @@ public:
     // time, and after that one line for each operation that sends nothing.
     // True when the tool is gone.
     bool noteToolGone();
+    // True once the tool's port is gone (unplugged, its device vanished, its
+    // connection dropped) or was never opened: nothing can be sent.
+    bool toolPortLost();
+    // A line of the program's own in the record of the traffic: why an
+    // operation failed, what it does about it.
+    void note(const QString &text);
+    // Reads and throws away whatever comes until the line has been quiet for
+    // `quietPolls` reply polls, at most `maxPolls` polls. True when bytes came.
+    bool drainLine(int quietPolls, int maxPolls);
 
     // What the program is doing, as a window or a command names it; every
     // frame record carries it. Safe from any thread.
@@ -121,14 +139,20 @@ public:
     PortCatalogue &catalogue() { return *m_seams.catalogue; }
     // The name of the port the scan found the tool on; empty before.
     QString portName() const;
+    // The ports the operator named (LinkSeams::named).
+    QStringList namedPorts() const { return m_seams.named; }
 
     void StartScanSerialDetect();
     void StopScanSerialDetect();
-    // The scan of the ports the running watcher lists.
-    void ScanALLPorts();
+    // Called by a scan, with the port still open, where the tool check was
+    // not answered or answered wrongly (`outcome`): true when it did
+    // something that may free the line (the check is then sent once more).
+    using HeldPortHandler = std::function<bool(const QString &port, PortProbe::Outcome outcome)>;
+    // The scan of the ports the running watcher lists, the named ones first.
+    void ScanALLPorts(const HeldPortHandler &whenHeld = {});
     // The scan: tries each port in order with the tool check and keeps the
     // first where the tool answers open as the link's port.
-    void scanPorts(const QStringList &ports);
+    void scanPorts(const QStringList &ports, const HeldPortHandler &whenHeld = {});
     bool watcherRunning() const;
     // The port names of the watcher's latest list (empty when no watcher runs).
     QStringList watchedPorts() const;
@@ -162,6 +186,10 @@ private:
     // listens; `previous` is the frame sent before a Sent one.
     void record(LinkFrame::Kind kind, const QByteArray &bytes,
                 const QByteArray &previous = QByteArray(), const QString &port = QString());
+    // Labels, numbers and keeps a record, and tells the listeners.
+    void keep(LinkFrame &f);
+    // The tool check on the open port, its log line, and what it found.
+    PortProbe::Outcome checkOpenPort(const QString &shown);
 
     LinkSeams m_seams;
     QRecursiveMutex m_lock;

@@ -28,36 +28,22 @@ QByteArray render(const QJsonObject &report, Format format)
     return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 
-bool write(const QString &path, const QByteArray &bytes)
+bool write(const QString &path, const QByteArray &bytes, QString *error)
 {
+    QString problem = OutputTarget::refusal(path);
     // The rename would put the report where a FIFO or a device node was.
-    if (!OutputTarget::refusal(path).isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (problem.isEmpty()) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+            && file.commit())
+            return true;
+        problem = path + QStringLiteral(": ") + file.errorString();
         file.cancelWriting();
         file.commit();
-        return false;
     }
-    return file.commit();
-}
-
-} // namespace ReportFile
-
-namespace ReportFile {
-
-bool canWrite(const QString &path)
-{
-    if (path.isEmpty() || !OutputTarget::refusal(path).isEmpty())
-        return false;
-    QSaveFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.cancelWriting();
-    probe.commit();
-    return true;
+    if (error)
+        *error = problem;
+    return false;
 }
 
 } // namespace ReportFile

@@ -22,11 +22,8 @@ QByteArray render(const QJsonObject &report, Format format);
 using Renderer = std::function<QByteArray(const QJsonObject &report, Format format)>;
 // Writes the whole file or nothing: a failed write leaves no cut-off report
 // behind (nor changes a file that was there). Refuses a target that is there
-// and is no regular file (see OutputTarget).
-bool write(const QString &path, const QByteArray &bytes);
-// False when a file cannot be written at `path` (no such folder, no right to
-// write there, a folder, FIFO or device of that name); leaves everything as
-// it was.
-bool canWrite(const QString &path);
+// and is no regular file (see OutputTarget). On failure *error, when given,
+// names the path and the reason.
+bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace ReportFile

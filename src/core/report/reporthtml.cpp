@@ -2,6 +2,7 @@
 
 #include "core/addon/profileseries.h"
 #include "core/addon/stdbank.h"
+#include "core/common/markup.h"
 #include "core/report/reportlayout.h"
 #include "core/report/settingsreport.h"
 
@@ -15,11 +16,6 @@
 namespace ReportHtml {
 
 namespace {
-
-QString esc(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
 
 // ---------------------------------------------------------------- charts
 
@@ -43,7 +39,7 @@ constexpr int Left = 64, Right = 20, Top = 16, Bottom = 56;
 
 QString num(qreal v)
 {
-    return QString::number(v, 'f', 1);
+    return Markup::num(v);
 }
 
 // Cuts the segment a-b to the chart's ranges (Liang-Barsky); false when
@@ -75,64 +71,88 @@ bool clipSegment(const Chart &c, QPointF *a, QPointF *b)
     return true;
 }
 
+// The curve as an SVG path, cut to the chart.
+template <typename X, typename Y>
+QString curvePath(const Chart &c, const QVector<QPointF> &points, const X &x, const Y &y)
+{
+    QString path;
+    QPointF last(qQNaN(), qQNaN());
+    for (int i = 1; i < points.size(); ++i) {
+        QPointF a = points.at(i - 1), b = points.at(i);
+        if (!clipSegment(c, &a, &b))
+            continue;
+        const QPointF from(x(a.x()), y(a.y())), to(x(b.x()), y(b.y()));
+        if (from != last)
+            path += QLatin1Char('M') + num(from.x()) + QLatin1Char(',') + num(from.y())
+                    + QLatin1Char(' ');
+        path += QLatin1Char('L') + num(to.x()) + QLatin1Char(',') + num(to.y()) + QLatin1Char(' ');
+        last = to;
+    }
+    return path.trimmed();
+}
+
 // An SVG line chart with the window's series colour; the curve is cut at the
 // plot's edges as the chart's axes cut it.
-QString svg(const Chart &c, const QVector<QPointF> &points, const QString &note)
+Markup svg(const Chart &c, const QVector<QPointF> &points, const QString &note)
 {
     const qreal plotW = Width - Left - Right, plotH = Height - Top - Bottom;
     const auto x = [&](qreal v) { return Left + (v - c.xMin) / (c.xMax - c.xMin) * plotW; };
     const auto y = [&](qreal v) { return Top + (c.yMax - v) / (c.yMax - c.yMin) * plotH; };
-    QString out = QStringLiteral(
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"%1\" width=\"%2\" "
-                      "height=\"%3\" viewBox=\"0 0 %2 %3\" font-family=\"Arial, sans-serif\">\n")
-                      .arg(c.id)
-                      .arg(Width)
-                      .arg(Height);
-    out += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"white\" "
-                          "stroke=\"#888\"/>\n")
-               .arg(num(Left), num(Top), num(plotW), num(plotH));
+    const QString width = QString::number(Width), height = QString::number(Height);
+    const Markup::Attributes small{{"font-size", QStringLiteral("12")}};
+    const Markup::Attributes large{{"font-size", QStringLiteral("13")}};
+    Markup m;
+    m.open("svg", {{"xmlns", QStringLiteral("http://www.w3.org/2000/svg")},
+                   {"id", c.id},
+                   {"width", width},
+                   {"height", height},
+                   {"viewBox", QStringLiteral("0 0 ") + width + QLatin1Char(' ') + height},
+                   {"font-family", QStringLiteral("Arial, sans-serif")}})
+        .line();
+    m.empty("rect", {{"x", num(Left)},
+                     {"y", num(Top)},
+                     {"width", num(plotW)},
+                     {"height", num(plotH)},
+                     {"fill", QStringLiteral("white")},
+                     {"stroke", QStringLiteral("#888")}})
+        .line();
     for (const Tick &t : c.xTicks) {
-        out += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke=\"#ddd\"/>"
-                              "<text x=\"%1\" y=\"%4\" font-size=\"12\" text-anchor=\"middle\">"
-                              "%5</text>\n")
-                   .arg(num(x(t.at)), num(Top), num(Top + plotH), num(Top + plotH + 17),
-                        esc(t.label));
+        ChartAxis::gridX(m, x(t.at), Top, Top + plotH, "#ddd");
+        ChartAxis::label(m, x(t.at), Top + plotH + 17, t.label, "middle", small);
+        m.line();
     }
     for (const Tick &t : c.yTicks) {
-        out += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#ddd\"/>"
-                              "<text x=\"%4\" y=\"%5\" font-size=\"12\" text-anchor=\"end\">"
-                              "%6</text>\n")
-                   .arg(num(Left), num(y(t.at)), num(Left + plotW), num(Left - 6),
-                        num(y(t.at) + 4), esc(t.label));
+        ChartAxis::gridY(m, Left, Left + plotW, y(t.at), "#ddd");
+        ChartAxis::label(m, Left - 6, y(t.at) + 4, t.label, "end", small);
+        m.line();
     }
-    out += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"13\" text-anchor=\"middle\">%3"
-                          "</text>\n")
-               .arg(num(Left + plotW / 2), num(Height - 10), esc(c.xTitle));
-    out += QStringLiteral("<text x=\"18\" y=\"%1\" font-size=\"13\" text-anchor=\"middle\" "
-                          "transform=\"rotate(-90 18 %1)\">%2</text>\n")
-               .arg(num(Top + plotH / 2), esc(c.yTitle));
+    ChartAxis::label(m, Left + plotW / 2, Height - 10, c.xTitle, "middle", large);
+    m.line();
+    const QString middle = num(Top + plotH / 2);
+    m.element("text", c.yTitle,
+              {{"x", QStringLiteral("18")},
+               {"y", middle},
+               {"font-size", QStringLiteral("13")},
+               {"text-anchor", QStringLiteral("middle")},
+               {"transform", QStringLiteral("rotate(-90 18 ") + middle + QLatin1Char(')')}})
+        .line();
     if (!points.isEmpty()) {
-        QString path;
-        QPointF last(qQNaN(), qQNaN());
-        for (int i = 1; i < points.size(); ++i) {
-            QPointF a = points.at(i - 1), b = points.at(i);
-            if (!clipSegment(c, &a, &b))
-                continue;
-            const QPointF from(x(a.x()), y(a.y())), to(x(b.x()), y(b.y()));
-            if (from != last)
-                path += QStringLiteral("M%1,%2 ").arg(num(from.x()), num(from.y()));
-            path += QStringLiteral("L%1,%2 ").arg(num(to.x()), num(to.y()));
-            last = to;
-        }
-        out += QStringLiteral("<path class=\"curve\" fill=\"none\" stroke=\"rgb(71,163,255)\" "
-                              "stroke-width=\"2\" d=\"%1\"/>\n")
-                   .arg(path.trimmed());
+        m.empty("path", {{"class", QStringLiteral("curve")},
+                         {"fill", QStringLiteral("none")},
+                         {"stroke", QStringLiteral("rgb(71,163,255)")},
+                         {"stroke-width", QStringLiteral("2")},
+                         {"d", curvePath(c, points, x, y)}})
+            .line();
     } else {
-        out += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"13\" text-anchor=\"middle\" "
-                              "fill=\"#b00\">%3</text>\n")
-                   .arg(num(Left + plotW / 2), num(Top + plotH / 2), esc(note));
+        m.element("text", note,
+                  {{"x", num(Left + plotW / 2)},
+                   {"y", num(Top + plotH / 2)},
+                   {"font-size", QStringLiteral("13")},
+                   {"text-anchor", QStringLiteral("middle")},
+                   {"fill", QStringLiteral("#b00")}})
+            .line();
     }
-    return out + QStringLiteral("</svg>\n");
+    return m.close("svg").line();
 }
 
 QVector<Tick> marks(const QList<int> &values)
@@ -159,7 +179,9 @@ const QString NoCurve = QStringLiteral("no curve: a value of the profile failed"
 
 } // namespace
 
-QString cloChart(const QJsonObject &clo)
+namespace {
+
+Markup cloSvg(const QJsonObject &clo)
 {
     const QJsonObject steps = clo.value("steps").toObject();
     QList<int> hours, percents;
@@ -174,12 +196,7 @@ QString cloChart(const QJsonObject &clo)
     for (const QPointF &p : points)
         last = qMax(last, int(p.x()));
     const int span = points.isEmpty() ? 250 : last;
-    int tick = 1;
-    for (int step : {1, 2, 5, 10, 20, 25, 50}) {
-        tick = step;
-        if (span / step < 10)
-            break;
-    }
+    const int tick = int(ChartAxis::roundStep(span, 10));
     const int end = points.isEmpty() ? 255 : (span / tick + 1) * tick;
     QList<int> xMarks;
     for (int at = 0; at <= end; at += tick)
@@ -190,7 +207,7 @@ QString cloChart(const QJsonObject &clo)
     return svg(c, points, NoCurve);
 }
 
-QString stdChart(const QJsonObject &std)
+Markup stdSvg(const QJsonObject &std)
 {
     const int mode = SettingsReport::stdModeIndex(std.value("mode").toString());
     // The chart's day starts at the mode's base: 24 hours in two-hour ticks.
@@ -218,68 +235,85 @@ QString stdChart(const QJsonObject &std)
     return svg(c, points, NoCurve);
 }
 
-namespace {
-
-QString td(const ReportLayout::Row &r)
+QString tr(const char *text)
 {
-    return r.failed ? QStringLiteral("<td class=\"failed\">failed</td>")
-                    : QStringLiteral("<td>") + esc(r.value) + QStringLiteral("</td>");
+    return QCoreApplication::translate("ReportHtml", text);
+}
+
+void td(Markup &m, const ReportLayout::Row &r)
+{
+    if (r.failed)
+        m.element("td", QStringLiteral("failed"), {{"class", QStringLiteral("failed")}});
+    else
+        m.element("td", r.value);
+}
+
+// A table's opening tag: Qt's rich text takes its borders and widths from
+// attributes, a browser from the style.
+void openTable(Markup &m, const char *cls, Flavour flavour, bool fullWidth)
+{
+    Markup::Attributes a{{"class", QString::fromLatin1(cls)}};
+    if (flavour == Flavour::Document) {
+        if (fullWidth)
+            a.append({"width", QStringLiteral("100%")});
+        a += {{"border", QStringLiteral("1")},
+              {"cellspacing", QStringLiteral("0")},
+              {"cellpadding", QStringLiteral("3")}};
+    }
+    m.open("table", a).line();
 }
 
 // A values table: label | value | unit | meaning.
-QString valuesTable(const QVector<ReportLayout::Row> &rows, Flavour flavour)
+void valuesTable(Markup &m, const QVector<ReportLayout::Row> &rows, Flavour flavour)
 {
-    QString out = flavour == Flavour::Document
-                      ? QStringLiteral("<table class=\"values\" width=\"100%\" border=\"1\" "
-                                       "cellspacing=\"0\" cellpadding=\"3\">\n")
-                      : QStringLiteral("<table class=\"values\">\n");
-    out += QStringLiteral("<thead><tr><th class=\"label\" width=\"38%\">%1</th>"
-                          "<th class=\"value\" width=\"20%\">%2</th>"
-                          "<th class=\"unit\" width=\"7%\">%3</th><th>%4</th></tr></thead>\n"
-                          "<tbody>\n")
-               .arg(esc(QCoreApplication::translate("ReportHtml", "Item")),
-                    esc(QCoreApplication::translate("ReportHtml", "Value")),
-                    esc(QCoreApplication::translate("ReportHtml", "Unit")),
-                    esc(QCoreApplication::translate("ReportHtml", "Meaning")));
-    for (const ReportLayout::Row &r : rows)
-        out += QStringLiteral("<tr><th>") + esc(r.label) + QStringLiteral("</th>") + td(r)
-            + QStringLiteral("<td class=\"unit\">") + esc(r.unit)
-            + QStringLiteral("</td><td>") + esc(r.meaning) + QStringLiteral("</td></tr>\n");
-    return out + QStringLiteral("</tbody></table>\n");
-}
-
-QString stepsTable(const ReportLayout::StepTable &t, Flavour flavour)
-{
-    QString out = flavour == Flavour::Document
-                      ? QStringLiteral("<table class=\"steps\" border=\"1\" cellspacing=\"0\" "
-                                       "cellpadding=\"3\">\n")
-                      : QStringLiteral("<table class=\"steps\">\n");
-    out += QStringLiteral("<thead><tr><th>")
-        + esc(QCoreApplication::translate("ReportHtml", "Step")) + QStringLiteral("</th>");
-    for (const QString &c : t.columns)
-        out += QStringLiteral("<th>") + esc(c) + QStringLiteral("</th>");
-    out += QStringLiteral("</tr></thead>\n<tbody>\n");
-    for (const QVector<ReportLayout::Row> &cells : t.rows) {
-        out += QStringLiteral("<tr><th>") + esc(cells.first().label) + QStringLiteral("</th>");
-        for (int i = 1; i < cells.size(); ++i)
-            out += td(cells.at(i));
-        out += QStringLiteral("</tr>\n");
+    openTable(m, "values", flavour, true);
+    m.raw("<thead><tr>");
+    m.element("th", tr("Item"),
+              {{"class", QStringLiteral("label")}, {"width", QStringLiteral("38%")}});
+    m.element("th", tr("Value"),
+              {{"class", QStringLiteral("value")}, {"width", QStringLiteral("20%")}});
+    m.element("th", tr("Unit"),
+              {{"class", QStringLiteral("unit")}, {"width", QStringLiteral("7%")}});
+    m.element("th", tr("Meaning")).raw("</tr></thead>\n<tbody>\n");
+    for (const ReportLayout::Row &r : rows) {
+        m.open("tr").element("th", r.label);
+        td(m, r);
+        m.element("td", r.unit, {{"class", QStringLiteral("unit")}});
+        m.element("td", r.meaning).close("tr").line();
     }
-    return out + QStringLiteral("</tbody></table>\n");
+    m.raw("</tbody></table>\n");
 }
 
-QString chartOf(const QString &id, const QJsonObject &report, Flavour flavour)
+void stepsTable(Markup &m, const ReportLayout::StepTable &t, Flavour flavour)
 {
-    if (flavour == Flavour::Document)
-        return QStringLiteral("<p class=\"chart\"><img src=\"%1%2\" width=\"%3\" height=\"%4\">"
-                              "</p>\n")
-            .arg(ChartScheme, id)
-            .arg(Width)
-            .arg(Height);
+    openTable(m, "steps", flavour, false);
+    m.raw("<thead><tr>").element("th", tr("Step"));
+    for (const QString &c : t.columns)
+        m.element("th", c);
+    m.raw("</tr></thead>\n<tbody>\n");
+    for (const QVector<ReportLayout::Row> &cells : t.rows) {
+        m.open("tr").element("th", cells.first().label);
+        for (int i = 1; i < cells.size(); ++i)
+            td(m, cells.at(i));
+        m.close("tr").line();
+    }
+    m.raw("</tbody></table>\n");
+}
+
+void chartOf(Markup &m, const QString &id, const QJsonObject &report, Flavour flavour)
+{
+    if (flavour == Flavour::Document) {
+        m.open("p", {{"class", QStringLiteral("chart")}});
+        m.open("img", {{"src", ChartScheme + id},
+                       {"width", QString::number(Width)},
+                       {"height", QString::number(Height)}});
+        m.close("p").line();
+        return;
+    }
     const QJsonObject profile = report.value(id).toObject();
-    return QStringLiteral("<div class=\"chart\">\n")
-        + (id == QLatin1String("clo") ? cloChart(profile) : stdChart(profile))
-        + QStringLiteral("</div>\n");
+    m.open("div", {{"class", QStringLiteral("chart")}}).line();
+    m.append(id == QLatin1String("clo") ? cloSvg(profile) : stdSvg(profile));
+    m.close("div").line();
 }
 
 const char *const BrowserStyle =
@@ -324,73 +358,94 @@ const char *const DocumentStyle =
 
 const QString ChartScheme = QStringLiteral("chart:");
 
+QString cloChart(const QJsonObject &clo)
+{
+    return cloSvg(clo).result();
+}
+
+QString stdChart(const QJsonObject &std)
+{
+    return stdSvg(std).result();
+}
+
+namespace {
+
+// The heading in two columns of label and value.
+void heading(Markup &m, const QJsonObject &report, Flavour flavour)
+{
+    const QVector<ReportLayout::Row> heading = ReportLayout::heading(report);
+    openTable(m, "heading", flavour, true);
+    const int half = (heading.size() + 1) / 2;
+    for (int i = 0; i < half; ++i) {
+        m.open("tr");
+        for (int j : {i, i + half}) {
+            if (j < heading.size()) {
+                m.element("th", heading.at(j).label);
+                td(m, heading.at(j));
+            } else {
+                m.raw("<th></th><td></td>");
+            }
+        }
+        m.close("tr").line();
+    }
+    m.close("table").line();
+}
+
+// The note as the technician wrote it, line by line, as wide as the page.
+void note(Markup &m, const QJsonObject &report)
+{
+    const QString note = ReportLayout::note(report);
+    if (note.trimmed().isEmpty())
+        return;
+    m.open("p", {{"class", QStringLiteral("notelabel")}}).element("b", tr("Note"));
+    m.close("p").line();
+    m.open("p", {{"class", QStringLiteral("note")}});
+    const QStringList lines = note.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            m.raw("<br>\n");
+        m.text(lines.at(i));
+    }
+    m.close("p").line();
+}
+
+} // namespace
+
 QString page(const QJsonObject &report, Flavour flavour)
 {
     const QString family = report.value("family").toString();
-    QString out = QStringLiteral(
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
-    const QString title = QCoreApplication::translate("ReportHtml", "Driver report %1").arg(family);
-    out += QStringLiteral("<title>") + esc(title) + QStringLiteral("</title>\n<style>\n");
-    out += QLatin1String(flavour == Flavour::Browser ? BrowserStyle : DocumentStyle);
-    out += QStringLiteral("</style>\n</head>\n<body>\n");
-    out += QStringLiteral("<h1>") + esc(title) + QStringLiteral("</h1>\n");
-    out += QStringLiteral("<p class=\"subtitle\">")
-        + esc(QCoreApplication::translate("ReportHtml",
-                                          "What the driver held when it was read, for the "
-                                          "customer's records."))
-        + QStringLiteral("</p>\n");
-
-    // The heading in two columns of label and value.
-    const QVector<ReportLayout::Row> heading = ReportLayout::heading(report);
-    out += flavour == Flavour::Document
-               ? QStringLiteral("<table class=\"heading\" width=\"100%\" border=\"1\" "
-                                "cellspacing=\"0\" cellpadding=\"3\">\n")
-               : QStringLiteral("<table class=\"heading\">\n");
-    const int half = (heading.size() + 1) / 2;
-    for (int i = 0; i < half; ++i) {
-        out += QStringLiteral("<tr>");
-        for (int j : {i, i + half}) {
-            if (j < heading.size())
-                out += QStringLiteral("<th>") + esc(heading.at(j).label) + QStringLiteral("</th>")
-                    + td(heading.at(j));
-            else
-                out += QStringLiteral("<th></th><td></td>");
-        }
-        out += QStringLiteral("</tr>\n");
-    }
-    out += QStringLiteral("</table>\n");
-    // The note as the technician wrote it, line by line, as wide as the page.
-    const QString note = ReportLayout::note(report);
-    if (!note.trimmed().isEmpty()) {
-        out += QStringLiteral("<p class=\"notelabel\"><b>")
-            + esc(QCoreApplication::translate("ReportHtml", "Note")) + QStringLiteral("</b></p>\n");
-        out += QStringLiteral("<p class=\"note\">")
-            + esc(note).replace(QLatin1Char('\n'), QLatin1String("<br>\n"))
-            + QStringLiteral("</p>\n");
-    }
+    Markup m;
+    m.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+    const QString title = tr("Driver report %1").arg(family);
+    m.element("title", title).line().raw("<style>\n");
+    m.raw(flavour == Flavour::Browser ? BrowserStyle : DocumentStyle);
+    m.raw("</style>\n</head>\n<body>\n").element("h1", title).line();
+    m.element("p",
+              tr("What the driver held when it was read, for the customer's records."),
+              {{"class", QStringLiteral("subtitle")}})
+        .line();
+    heading(m, report, flavour);
+    note(m, report);
     const int failed = report.value("failedCount").toInt();
     if (failed > 0)
-        out += QStringLiteral("<p class=\"failed\">")
-            + esc(QCoreApplication::translate("ReportHtml",
-                                              "%1 value(s) could not be read; they show as "
-                                              "failed.")
-                      .arg(failed))
-            + QStringLiteral("</p>\n");
+        m.element("p", tr("%1 value(s) could not be read; they show as failed.").arg(failed),
+                  {{"class", QStringLiteral("failed")}})
+            .line();
 
     for (const ReportLayout::Section &section : ReportLayout::sections(report)) {
         const bool profile = !section.steps.columns.isEmpty();
         if (profile && flavour == Flavour::Browser)
-            out += QStringLiteral("<div class=\"profile\">\n");
-        out += QStringLiteral("<h2>") + esc(section.title) + QStringLiteral("</h2>\n");
-        out += valuesTable(section.rows, flavour);
+            m.open("div", {{"class", QStringLiteral("profile")}}).line();
+        m.element("h2", section.title).line();
+        valuesTable(m, section.rows, flavour);
         if (profile) {
-            out += stepsTable(section.steps, flavour);
-            out += chartOf(section.id, report, flavour);
+            stepsTable(m, section.steps, flavour);
+            chartOf(m, section.id, report, flavour);
             if (flavour == Flavour::Browser)
-                out += QStringLiteral("</div>\n");
+                m.close("div").line();
         }
     }
-    return out + QStringLiteral("</body>\n</html>\n");
+    return m.raw("</body>\n</html>\n").result();
 }
 
 } // namespace ReportHtml

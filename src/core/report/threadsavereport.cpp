@@ -35,6 +35,10 @@ void ThreadSaveReport::run()
     m_report = SettingsReport::report(all, started, SettingsReport::programVersion(), m_fields);
     const QByteArray bytes = m_render(m_report, ReportFile::formatOf(m_path));
     // No renderer for the format (a PDF without Qt Gui) is no report either.
-    emit SigReportResult(!bytes.isEmpty() && ReportFile::write(m_path, bytes) ? Written
-                                                                              : WriteFailed);
+    if (bytes.isEmpty()) {
+        m_error = m_path + tr(": no writer for this type of report");
+        emit SigReportResult(WriteFailed);
+        return;
+    }
+    emit SigReportResult(ReportFile::write(m_path, bytes, &m_error) ? Written : WriteFailed);
 }

@@ -26,6 +26,9 @@ public:
 
     // The report as written; complete once SigReportResult has come.
     QJsonObject report() const { return m_report; }
+    // Why the file was not written (path and reason); complete with a
+    // WriteFailed result.
+    QString error() const { return m_error; }
 
 signals:
     // After each part of the read: parts done of total.
@@ -45,4 +48,5 @@ private:
     const ReportFields m_fields;
     const ReportFile::Renderer m_render;
     QJsonObject m_report;
+    QString m_error;
 };

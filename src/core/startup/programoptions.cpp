@@ -1,5 +1,7 @@
 #include "core/startup/programoptions.h"
 
+#include "core/link/programsettings.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -18,8 +20,9 @@ ProgramDeclaration neloProgram()
     p.summary = neloText("programming tool for DALI LED drivers");
     p.description = QStringList{
         neloText("The programming tool for DALI LED drivers. Connect the DALI interface tool "
-                 "before you start it: it scans the serial ports once, at start-up, and keeps "
-                 "the first port whose device answers the tool check. On Linux your user must "
+                 "before you start it: it scans the serial ports at start-up, and again when "
+                 "Detect is pressed while no tool was found, and keeps the first port whose "
+                 "device answers the tool check. On Linux your user must "
                  "be in the dialout group to open serial ports (sudo usermod -aG dialout $USER, "
                  "then log in again). nelo-cli runs the same exchanges from a terminal.")};
     ProgramOption port{QStringLiteral("--port"), QStringLiteral("NAME"),
@@ -32,7 +35,7 @@ ProgramDeclaration neloProgram()
     help.aliases = QStringList{QStringLiteral("-h")};
     p.options = {port, help,
                  {QStringLiteral("--version"), QString(), neloText("the program's version")}};
-    p.files = QStringList{QStringLiteral("~/.config/nelo/nelo.ini"),
+    p.files = QStringList{QString::fromLatin1(ProgramSettings::LinuxFile),
                neloText("the program's settings: NetworkTools=tcp://HOST:PORT, ... lists the "
                         "network tools tried after the serial ports; the report's last "
                         "customer fields")};

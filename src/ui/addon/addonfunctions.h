@@ -261,6 +261,8 @@ private:
     // Puts Save report on the tool bar.
     void buildReportAction();
     void stopReportWorker();
+    // Says why the report was not saved: `problem` names the file and the reason.
+    void reportNotSaved(const QString &problem);
 
     bool m_toolBarGrown = false;
     QAction *m_saveReport = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/common/familytable.h"
 #include "core/common/outputtarget.h"
+#include "core/link/programsettings.h"
 #include "ui/common/prompts.h"
 #include "core/link/uartdrv.h"
 #include "core/report/reportfile.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSettings>
 #include <QToolBar>
 
 using W = windowaddonfunctions;
@@ -28,7 +28,7 @@ namespace {
 // belongs to one driver and starts empty.
 ReportFields lastReportFields()
 {
-    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    ProgramSettings settings;
     return {settings.value(QStringLiteral("report/customer")).toString(),
             settings.value(QStringLiteral("report/site")).toString(),
             settings.value(QStringLiteral("report/technician")).toString(), QString()};
@@ -36,7 +36,7 @@ ReportFields lastReportFields()
 
 void rememberReportFields(const ReportFields &fields)
 {
-    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    ProgramSettings settings;
     settings.setValue(QStringLiteral("report/customer"), fields.customer);
     settings.setValue(QStringLiteral("report/site"), fields.site);
     settings.setValue(QStringLiteral("report/technician"), fields.technician);
@@ -64,7 +64,7 @@ const ReportType ReportTypes[] = {
 // The type of the last saved report (JSON before the first).
 const ReportType &lastReportType()
 {
-    QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+    ProgramSettings settings;
     const QString suffix = settings.value(QStringLiteral("report/type")).toString();
     for (const ReportType &type : ReportTypes) {
         if (suffix == QLatin1String(type.suffix))
@@ -78,7 +78,7 @@ void rememberReportType(const QString &path)
     const ReportFile::Format format = ReportFile::formatOf(path);
     for (const ReportType &type : ReportTypes) {
         if (type.format == format) {
-            QSettings settings(QStringLiteral("nelo"), QStringLiteral("nelo"));
+            ProgramSettings settings;
             settings.setValue(QStringLiteral("report/type"), QString::fromLatin1(type.suffix));
         }
     }
@@ -143,6 +143,13 @@ void W::slot_SaveReport()
         showStatus(tr("Save report failed."));
         return;
     }
+    // Nor is the driver read for a file that cannot be written: no such
+    // folder, no right to write there, a read-only or full disk.
+    const QString problem = OutputTarget::writeProblem(path);
+    if (!problem.isEmpty()) {
+        reportNotSaved(problem);
+        return;
+    }
     ReportFields fields = lastReportFields();
     if (!m_prompts.reportFields(this, &fields))
         return;
@@ -191,12 +198,23 @@ void W::slot_ThreadSaveReportProgress(int done, int total)
 
 void W::slot_ThreadSaveReport(int result)
 {
-    if (!m_threadSaveReport.take(sender()))
+    ThreadSaveReport *worker = m_threadSaveReport.take(sender());
+    if (!worker)
         return;
+    const QString error = worker->error();
     // A cancelled report has written nothing, which is no saved report either.
     showStatus(result == ThreadSaveReport::Written ? tr("Save report successfully.")
                                                    : tr("Save report failed."));
     stopReportWorker();
+    if (result == ThreadSaveReport::WriteFailed)
+        reportNotSaved(error);
+}
+
+void windowaddonfunctions::reportNotSaved(const QString &problem)
+{
+    showStatus(tr("Save report failed."));
+    m_prompts.notice(this, Prompts::NoticeKind::Warning, tr("Save report"),
+                     tr("The report was not saved.\n%1").arg(QDir::toNativeSeparators(problem)));
 }
 
 void windowaddonfunctions::stopReportWorker()

@@ -3,12 +3,12 @@
 
 #include "core/common/outputtarget.h"
 #include "ui/common/prompts.h"
-#include "core/link/framedecoder.h"
 #include "core/link/uartdrv.h"
 #include "core/report/settingsreport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
@@ -46,6 +46,9 @@ CommLogWindow::CommLogWindow()
     connect(ui->btnClear, &QPushButton::released, this, &CommLogWindow::clear);
     connect(ui->btnCopy, &QPushButton::released, this, &CommLogWindow::copy);
     connect(ui->btnSave, &QPushButton::released, this, &CommLogWindow::save);
+    connect(ui->lineEditFilter, &QLineEdit::textChanged, this, &CommLogWindow::filterFromWidgets);
+    for (QCheckBox *box : {ui->checkBoxTx, ui->checkBoxRx, ui->checkBoxNoReply})
+        connect(box, &QCheckBox::toggled, this, &CommLogWindow::filterFromWidgets);
 }
 
 CommLogWindow::~CommLogWindow()
@@ -107,8 +110,8 @@ void CommLogWindow::listenTo(UARTSerial &link)
     const FrameHistory::Snapshot kept = link.history();
     m_historyThrough = kept.lastSeq;
     m_dropped += kept.dropped;
-    for (const QString &line : kept.lines())
-        m_pending.append(line);
+    for (const LinkFrame &frame : kept.frames)
+        m_pending.append(LogLine::of(frame));
     capPending();
     flush();
 }
@@ -117,7 +120,7 @@ void CommLogWindow::addFrame(const LinkFrame &frame)
 {
     if (frame.seq != 0 && frame.seq <= m_historyThrough)
         return;
-    m_pending.append(FrameDecoder::line(frame));
+    m_pending.append(LogLine::of(frame));
     capPending();
     if (!isPaused() && !m_flushTimer->isActive())
         m_flushTimer->start();
@@ -138,52 +141,100 @@ void CommLogWindow::flush()
     m_flushTimer->stop();
     if (isPaused() || m_pending.isEmpty())
         return;
-    const int count = m_pending.size(); // at most MaxLines, see addFrame
+    // At most MaxLines are pending (see capPending), so room for them is
+    // made among the lines kept.
+    const int over = qMax(0, m_kept.size() + m_pending.size() - MaxLines);
+    const int overShown = m_filter.count(m_kept, over);
+    m_kept.erase(m_kept.begin(), m_kept.begin() + over);
+    m_dropped += over;
+    const QStringList added = m_filter.select(m_pending);
+    m_kept += m_pending;
+    m_pending.clear();
+
     QPlainTextEdit *view = ui->plainTextLog;
     QScrollBar *bar = view->verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
     const int reading = bar->value();
     // Room for the batch is made here rather than by the view's block limit,
     // which loses the scroll position when a batch pushes many lines out.
-    const int over = m_shown + count - MaxLines;
-    if (over >= m_shown) {
+    if (overShown >= m_shown) {
         view->clear();
-    } else if (over > 0) {
+    } else if (overShown > 0) {
         QTextCursor cursor(view->document());
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, over);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, overShown);
         cursor.removeSelectedText();
     }
-    if (over > 0) {
-        m_dropped += qMin(over, m_shown);
-        m_shown -= qMin(over, m_shown);
+    m_shown -= qMin(overShown, m_shown);
+    if (!added.isEmpty()) {
+        // The lines are wider than the view. Appending moves the text cursor
+        // to the end of the last line, and the view would follow it to the
+        // right and cut off the time column; the reader's horizontal place
+        // is kept.
+        QScrollBar *across = view->horizontalScrollBar();
+        const int left = across->value();
+        view->appendPlainText(added.join(QLatin1Char('\n')));
+        QTextCursor cursor = view->textCursor();
+        if (atBottom && !cursor.hasSelection()) {
+            cursor.movePosition(QTextCursor::End);
+            cursor.movePosition(QTextCursor::StartOfBlock);
+            view->setTextCursor(cursor);
+        }
+        across->setValue(left);
+        m_shown += added.size();
     }
-    // The lines are wider than the view. Appending moves the text cursor to
-    // the end of the last line, and the view would follow it to the right
-    // and cut off the time column; the reader's horizontal place is kept.
-    QScrollBar *across = view->horizontalScrollBar();
-    const int left = across->value();
-    view->appendPlainText(m_pending.join(QLatin1Char('\n')));
-    QTextCursor cursor = view->textCursor();
-    if (atBottom && !cursor.hasSelection()) {
-        cursor.movePosition(QTextCursor::End);
-        cursor.movePosition(QTextCursor::StartOfBlock);
-        view->setTextCursor(cursor);
-    }
-    across->setValue(left);
-    m_pending.clear();
-    m_shown += count;
     if (atBottom) {
-        bar->setValue(bar->maximum());
-        // The view settles its line heights after the batch, which can move
-        // the bottom once more.
-        QTimer::singleShot(0, bar, [bar, across, left] {
-            bar->setValue(bar->maximum());
-            across->setValue(left);
-        });
+        followNewest();
     } else {
         // Someone reading older lines keeps them in view while the top goes.
-        bar->setValue(qMax(0, reading - qMax(over, 0)));
+        bar->setValue(qMax(0, reading - overShown));
     }
+    showCounts();
+}
+
+void CommLogWindow::followNewest()
+{
+    QScrollBar *bar = ui->plainTextLog->verticalScrollBar();
+    QScrollBar *across = ui->plainTextLog->horizontalScrollBar();
+    const int left = across->value();
+    bar->setValue(bar->maximum());
+    // The view settles its line heights after a batch, which can move the
+    // bottom once more.
+    QTimer::singleShot(0, bar, [bar, across, left] {
+        bar->setValue(bar->maximum());
+        across->setValue(left);
+    });
+}
+
+void CommLogWindow::filterFromWidgets()
+{
+    FrameFilter::Directions directions;
+    directions.setFlag(FrameFilter::Sent, ui->checkBoxTx->isChecked());
+    directions.setFlag(FrameFilter::Received, ui->checkBoxRx->isChecked());
+    directions.setFlag(FrameFilter::Unanswered, ui->checkBoxNoReply->isChecked());
+    setFilter(FrameFilter(ui->lineEditFilter->text(), directions));
+}
+
+void CommLogWindow::setFilter(const FrameFilter &filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    const QStringList shown = m_filter.select(m_kept);
+    QPlainTextEdit *view = ui->plainTextLog;
+    QScrollBar *across = view->horizontalScrollBar();
+    const int left = across->value();
+    if (shown.isEmpty())
+        view->clear();
+    else
+        view->setPlainText(shown.join(QLatin1Char('\n')));
+    m_shown = shown.size();
+    // The newest lines that pass are the ones in view, as after a batch.
+    QTextCursor cursor = view->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    view->setTextCursor(cursor);
+    across->setValue(left);
+    followNewest();
     showCounts();
 }
 
@@ -206,6 +257,7 @@ void CommLogWindow::clear()
 {
     m_flushTimer->stop();
     m_pending.clear();
+    m_kept.clear();
     ui->plainTextLog->clear();
     m_shown = 0;
     m_dropped = 0;
@@ -231,10 +283,14 @@ QString CommLogWindow::text(bool selectionOnly) const
     const QTextCursor cursor = ui->plainTextLog->textCursor();
     if (selectionOnly && cursor.hasSelection())
         return cursor.selection().toPlainText();
-    QString all = ui->plainTextLog->toPlainText();
+    QStringList parts;
     if (m_dropped > 0)
-        all.prepend(droppedNote() + QLatin1Char('\n'));
-    return all;
+        parts.append(droppedNote());
+    if (!m_filter.passesAll())
+        parts.append(filterNote());
+    if (m_shown > 0)
+        parts.append(ui->plainTextLog->toPlainText());
+    return parts.join(QLatin1Char('\n'));
 }
 
 void CommLogWindow::copy()
@@ -299,9 +355,29 @@ void CommLogWindow::save()
     }
 }
 
+QString CommLogWindow::filterNote() const
+{
+    QStringList directions;
+    if (m_filter.directions().testFlag(FrameFilter::Sent))
+        directions.append(tr("TX"));
+    if (m_filter.directions().testFlag(FrameFilter::Received))
+        directions.append(tr("RX"));
+    if (m_filter.directions().testFlag(FrameFilter::Unanswered))
+        directions.append(tr("no reply"));
+    QString what =
+        directions.isEmpty() ? tr("no direction") : directions.join(QStringLiteral(", "));
+    if (!m_filter.pattern().isEmpty())
+        what = tr("\"%1\" in %2").arg(m_filter.pattern(), what);
+    return tr("Filtered: %1 of %2 lines shown, %3.").arg(m_shown).arg(m_kept.size()).arg(what);
+}
+
 void CommLogWindow::showCounts()
 {
-    QString count = m_shown == 1 ? tr("1 line") : tr("%1 lines").arg(m_shown);
+    QString count;
+    if (!m_filter.passesAll())
+        count = tr("%1 of %2 lines").arg(m_shown).arg(m_kept.size());
+    else
+        count = m_shown == 1 ? tr("1 line") : tr("%1 lines").arg(m_shown);
     if (!m_pending.isEmpty() && isPaused())
         count += tr(", %1 held back while paused").arg(m_pending.size());
     ui->labelLines->setText(count);

@@ -2,6 +2,7 @@
 // The communication log window: what went over the bus, live, for service
 // staff who diagnose a driver in the field.
 
+#include "core/link/framefilter.h"
 #include "core/link/framehistory.h"
 #include "core/link/linkframe.h"
 
@@ -24,9 +25,10 @@ class CommLogWindow;
 // and per reply that did not come, with the time in milliseconds, the
 // direction, the bytes in hex, their meaning and the operation that caused
 // them. It keeps the last MaxLines lines, and opens with those the link has
-// recorded since the program started. A non-modal top-level window of its
-// own: the program's modal windows block only the window they were opened
-// from, so the log stays usable beside them.
+// recorded since the program started. A filter line and the direction boxes
+// narrow what is shown as one types; the lines kept stay the same. A
+// non-modal top-level window of its own: the program's modal windows block
+// only the window they were opened from, so the log stays usable beside them.
 class CommLogWindow : public QWidget
 {
     Q_OBJECT
@@ -49,13 +51,18 @@ public:
 
     ~CommLogWindow() override;
 
-    // The lines shown, oldest first (not those held back by Pause).
+    // The lines shown, oldest first (not those held back by Pause, nor
+    // those the filter hides).
     QStringList lines() const;
+    // The lines kept, shown or hidden by the filter (not those held back).
+    int keptLines() const { return m_kept.size(); }
     // Lines dropped from the top to keep the last MaxLines.
     qint64 droppedLines() const { return m_dropped; }
     bool isPaused() const;
+    const FrameFilter &filter() const { return m_filter; }
     // The text Copy puts on the clipboard and Save writes: the note on
-    // dropped lines, if any, and the lines.
+    // dropped lines, if any, the filter, if one hides lines, and the lines
+    // shown.
     QString text(bool selectionOnly = false) const;
     // The first line of a saved log: the program's version, the tool's port
     // and the time of saving.
@@ -69,19 +76,28 @@ public slots:
     void clear();
     void copy();
     void save();
+    // Shows the lines that pass `filter` (the filter line and the direction
+    // boxes call it).
+    void setFilter(const FrameFilter &filter);
 
 private:
     CommLogWindow();
     void listenTo(UARTSerial &link);
     void capPending();
     QString droppedNote() const;
+    QString filterNote() const;
     void showCounts();
+    void filterFromWidgets();
+    // Keeps the newest line in view.
+    void followNewest();
 
     Ui::CommLogWindow *ui;
     Prompts *m_prompts = nullptr;
     QPointer<UARTSerial> m_link;
     QTimer *m_flushTimer;
-    QStringList m_pending; // received, not shown yet
+    QVector<LogLine> m_pending; // received, not shown yet
+    QVector<LogLine> m_kept;    // shown, or hidden by the filter
+    FrameFilter m_filter;
     int m_shown = 0;
     qint64 m_dropped = 0;
     // Records of the link up to this number came with its history.

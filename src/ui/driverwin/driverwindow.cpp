@@ -4,6 +4,7 @@
 #include "ui/commlog/commlogwindow.h"
 #include "ui/firmware/bl81_drv.h"
 #include "ui/firmware/bl86_drv.h"
+#include "core/common/outputtarget.h"
 #include "core/driver/driverthreads.h"
 #include "ui/common/prompts.h"
 #include "core/link/uartdrv.h"
@@ -354,10 +355,24 @@ void DriverWindow::slot_actionsavedConfig()
         m_prompts.existingDirectory(this, tr("Choose profile directory"), QDir::currentPath());
     if (dir.isEmpty())
         return;
-    ParaConfig = std::make_unique<QSettings>(Profile::filePath(dir, m_family),
-                                             QSettings::IniFormat);
+    const QString path = Profile::filePath(dir, m_family);
+    // The settings file would be read first (a FIFO waits for a writer) and
+    // then renamed over its target; a folder that takes no file says nothing.
+    const QString problem = OutputTarget::writeProblem(path);
+    if (!problem.isEmpty()) {
+        profileNotSaved(problem);
+        return;
+    }
+    ParaConfig = std::make_unique<QSettings>(path, QSettings::IniFormat);
     if (!Profile::save(*ParaConfig, m_family, profileValues()))
-        showStatus(tr("Save config file failed."));
+        profileNotSaved(path + tr(": the file could not be written"));
+}
+
+void DriverWindow::profileNotSaved(const QString &problem)
+{
+    showStatus(tr("Save config file failed."));
+    m_prompts.notice(this, Prompts::NoticeKind::Warning, tr("Tip"),
+                     tr("The profile was not saved.\n%1").arg(QDir::toNativeSeparators(problem)));
 }
 
 void DriverWindow::slot_actionloadconfig()
@@ -369,6 +384,63 @@ QString DriverWindow::askProfileFile()
 {
     return m_prompts.openFile(this, tr("Choose profile"), QDir::currentPath(),
                               tr("Setting files(*.ini)"));
+}
+
+bool DriverWindow::readProfile(const QString &path, ProfileValues *values,
+                               QList<Profile::Fallback> *fallbacks)
+{
+    const QString refused = OutputTarget::refusal(path);
+    if (!refused.isEmpty()) {
+        m_prompts.notice(this, Prompts::NoticeKind::Warning, tr("Tip"),
+                         tr("The profile was not read.\n%1")
+                             .arg(QDir::toNativeSeparators(refused)));
+        return false;
+    }
+    ParaConfig = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    *values = Profile::load(*ParaConfig, m_family, fallbacks);
+    return true;
+}
+
+QString DriverWindow::shownValue(const QString &key) const
+{
+    const auto is = [&key](const char *name) { return key == QLatin1String(name); };
+    if (is(ProfileKey::AddressMode))
+        return w.ComBoxAddressMode->currentText();
+    if (is(ProfileKey::BusPower))
+        return w.ComBoxDALIPower->currentText();
+    if (is(ProfileKey::CurrentChannel))
+        return w.ComBoxChannel->currentText();
+    if (is(ProfileKey::CurrentValue))
+        return tr("%1 mA").arg(w.lineEditCurrent->text());
+    if (is(ProfileKey::OtpTrigger))
+        return tr("%1 °C").arg(w.lineEditHighOTP->text());
+    if (is(ProfileKey::DimLevel))
+        return QString::number(w.spinDimminglevel->value());
+    if (is(ProfileKey::NtcType))
+        return w.ComBoxNTCType->currentText();
+    QStringList active;
+    for (QCheckBox *box : {w.checkBoxChannelMask1, w.checkBoxChannelMask2,
+                           w.checkBoxChannelMask3})
+        if (box && box->isChecked())
+            active.append(box->text());
+    return tr("%1 activated").arg(active.join(QStringLiteral(", ")));
+}
+
+void DriverWindow::showFallbacks(const QString &path, const QList<Profile::Fallback> &fallbacks)
+{
+    if (fallbacks.isEmpty())
+        return;
+    QStringList lines;
+    for (const Profile::Fallback &f : fallbacks) {
+        lines.append(f.missing ? tr("%1: missing; the window shows %2.")
+                                     .arg(f.key, shownValue(f.key))
+                               : tr("%1: the file holds \"%2\"; the window shows %3.")
+                                     .arg(f.key, f.held, shownValue(f.key)));
+    }
+    m_prompts.notice(this, Prompts::NoticeKind::Warning, tr("Tip"),
+                     tr("Some values of the profile %1 could not be read:\n\n%2\n\n"
+                        "Check them before writing to the driver.")
+                         .arg(QDir::toNativeSeparators(path), lines.join(QLatin1Char('\n'))));
 }
 
 void DriverWindow::applyProfile(const ProfileValues &values)

@@ -129,6 +129,14 @@ protected:
     void applyProfile(const ProfileValues &values);
     // Asks for a profile file; empty when the operator cancelled.
     QString askProfileFile();
+    // Reads the profile at `path` (an existing file) into ParaConfig. False,
+    // with the reason shown, when it is no regular file: reading a FIFO
+    // would wait for a writer for good.
+    bool readProfile(const QString &path, ProfileValues *values,
+                     QList<Profile::Fallback> *fallbacks);
+    // After loading: one box that lists the keys the window did not take
+    // from the file, with what the window now shows; none when there are none.
+    void showFallbacks(const QString &path, const QList<Profile::Fallback> &fallbacks);
     virtual void LoadConfigFile() = 0;
 
     // The read-all steps only some families have, and a failed step.
@@ -152,5 +160,9 @@ protected:
     std::unique_ptr<QDialog> windowBL;
 
 private:
+    // What the window shows for a profile key.
+    QString shownValue(const QString &key) const;
+    void profileNotSaved(const QString &problem);
+
     ProcessEnd m_processEnd = leaveEventLoops();
 };

@@ -105,12 +105,16 @@ void MainWindow86::LoadConfigFile()
     }
     if (!QFileInfo::exists(path))
         return;
+    ProfileValues values;
+    QList<Profile::Fallback> fallbacks;
+    if (!readProfile(path, &values, &fallbacks))
+        return;
     showStatus(tr("Read saved config data."));
-    ParaConfig = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    applyProfile(Profile::load(*ParaConfig, m_family));
+    applyProfile(values);
     ui->ComBoxDALIPower->setEnabled(true);
     // After a failed read-all the profile stands in for the driver's values,
     // so the controls the read had not reached become usable.
     if (m_readAllFailed)
         setOperationsEnabled(true);
+    showFallbacks(path, fallbacks);
 }

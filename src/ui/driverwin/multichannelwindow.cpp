@@ -243,10 +243,12 @@ void MultiChannelWindow::LoadConfigFile()
         showStatus(tr("Could not find profile."));
         return;
     }
+    ProfileValues values;
+    QList<Profile::Fallback> fallbacks;
     if (QFileInfo::exists(path)) {
+        if (!readProfile(path, &values, &fallbacks))
+            return;
         showStatus(tr("Read saved config data."));
-        ParaConfig = std::make_unique<QSettings>(path, QSettings::IniFormat);
-        const ProfileValues values = Profile::load(*ParaConfig, m_family);
         applyChannelState(values.channelState);
         w.ComBoxAddressMode->setCurrentIndex(values.addressMode);
         w.ComBoxChannel->setCurrentIndex(values.currentChannel);
@@ -260,6 +262,7 @@ void MultiChannelWindow::LoadConfigFile()
     w.ComBoxDALIPower->setEnabled(true);
     w.ComBoxNTCType->setEnabled(true);
     setOperationsEnabled(true);
+    showFallbacks(path, fallbacks);
 }
 
 void MultiChannelWindow::closeEvent(QCloseEvent *event)

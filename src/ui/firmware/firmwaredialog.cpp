@@ -1,6 +1,7 @@
 #include "ui/firmware/firmwaredialog.h"
 
 #include "core/firmware/downloadthread.h"
+#include "core/firmware/firmwareupdate.h"
 #include "core/firmware/hexreaderthread.h"
 #include "ui/common/prompts.h"
 #include "core/link/uartdrv.h"
@@ -55,11 +56,52 @@ void FirmwareUpdateDialog::tip(const QString &text)
 
 bool FirmwareUpdateDialog::portReady()
 {
-    if (CurrentSerial.Port().isOpen())
+    // A tool that went away is opened again once it is back, on its serial
+    // port or over its network connection.
+    if (!CurrentSerial.toolPortLost() || FirmwareUpdate::recoverTool(CurrentSerial))
         return true;
-    tip(tr("The tool's serial port is not open. Please connect the tool and start the "
-           "program again."));
+    tip(tr("The DALI interface tool is not connected. Please connect it (or its network "
+           "connection) and press the button again."));
     return false;
+}
+
+bool FirmwareUpdateDialog::lineReady()
+{
+    // After a cut download the bootloader may still wait inside a block and
+    // swallow every frame: free it before the update starts again.
+    if (!m_cutDownload && !CurrentSerial.toolPortLost())
+        return true;
+    CurrentSerial.setOperation(tr("Recover the tool"));
+    if (FirmwareUpdate::recoverTool(CurrentSerial)) {
+        m_cutDownload = false;
+        return true;
+    }
+    tip(CurrentSerial.toolPortLost()
+            ? tr("The DALI interface tool is not connected. Please connect it (or its network "
+                 "connection) and press Firmware update again.")
+            : tr("The DALI interface tool does not answer. If it was restarted, press Firmware "
+                 "update again; otherwise switch the driver's AC power off and on, then use "
+                 "Enter update mode and Firmware update."));
+    return false;
+}
+
+QString FirmwareUpdateDialog::failureAdvice(FirmwareUpdate::Result result)
+{
+    switch (result) {
+    case FirmwareUpdate::Result::ToolLost:
+        return tr("The DALI interface tool was lost; the driver waits in update mode. Connect "
+                  "the tool again and press Firmware update to complete the download.");
+    case FirmwareUpdate::Result::BootloaderStuck:
+        return tr("The tool does not answer after the interrupted download. If the tool was "
+                  "restarted, press Firmware update again; otherwise switch the driver's AC "
+                  "power off and on, then use Enter update mode and Firmware update.");
+    case FirmwareUpdate::Result::DownloadFailed:
+    case FirmwareUpdate::Result::InfoFailed:
+    case FirmwareUpdate::Result::Done:
+        break;
+    }
+    return tr("The driver waits in update mode. Press Firmware update to download again; the "
+              "communication log says where it stopped.");
 }
 
 bool FirmwareUpdateDialog::holdForUpdate()
@@ -195,7 +237,7 @@ void FirmwareUpdateDialog::slot_FirmwareUpdate()
         tip(tr("Please load hex file first."));
         return;
     }
-    if (!portReady())
+    if (!lineReady())
         return;
     CurrentSerial.setOperation(tr("Firmware update"));
     ui->btnFirmwareUpdate->setEnabled(false);
@@ -231,18 +273,22 @@ FirmwareUpdateDialog::Outcome FirmwareUpdateDialog::finishUpdate(bool downloaded
     // used again.
     if (m_worker)
         m_worker->wait();
-    Outcome outcome = Outcome::DownloadFailed;
-    if (!downloaded) {
-        Bootloader::resetBaudRate(CurrentSerial);
-    } else {
+    // A failed download has had its baud-rate reset, and the recovery of the
+    // line, on the worker's thread.
+    m_result = downloaded || !m_worker ? FirmwareUpdate::Result::Done : m_worker->result();
+    if (downloaded) {
         const auto written = [this] { ui->progressBar->setValue(100); };
-        outcome = Bootloader::writeInfo(CurrentSerial, m_bootloader.kind, ProgramInfo, written)
-                          == Bootloader::InfoResult::Written
-                      ? Outcome::Updated
-                      : Outcome::InfoFailed;
+        m_result = FirmwareUpdate::writeInformation(CurrentSerial, m_bootloader.kind, ProgramInfo,
+                                                    written);
+    } else if (m_result == FirmwareUpdate::Result::Done) {
+        m_result = FirmwareUpdate::Result::DownloadFailed;
     }
+    m_cutDownload = m_result == FirmwareUpdate::Result::ToolLost
+                    || m_result == FirmwareUpdate::Result::BootloaderStuck;
     m_updating = false;
-    return outcome;
+    if (m_result == FirmwareUpdate::Result::Done)
+        return Outcome::Updated;
+    return downloaded ? Outcome::InfoFailed : Outcome::DownloadFailed;
 }
 
 void FirmwareUpdateDialog::FirmwareUpdateResult(bool ok)
@@ -253,7 +299,7 @@ void FirmwareUpdateDialog::FirmwareUpdateResult(bool ok)
         return;
     switch (finishUpdate(ok)) {
     case Outcome::DownloadFailed:
-        tip(tr("Firmware update failed."));
+        tip(tr("Firmware update failed.") + QStringLiteral("\n\n") + failureAdvice(m_result));
         break;
     case Outcome::InfoFailed:
         tip(tr("Write firmware information failed."));

@@ -4,6 +4,7 @@
 #include "core/common/latestworker.h"
 #include "core/firmware/blprotocol.h"
 #include "core/firmware/downloadthread.h"
+#include "core/firmware/firmwareupdate.h"
 #include "core/firmware/hexreaderthread.h"
 
 #include <QDialog>
@@ -79,14 +80,22 @@ private:
     enum class Outcome { Updated, DownloadFailed, InfoFailed };
 
     void tip(const QString &text);
-    // False, after telling the operator, when the tool's port is not open.
+    // False, after telling the operator, when the tool's port is gone and
+    // cannot be opened again.
     bool portReady();
+    // Before an update: after a cut download, or with the tool gone, the
+    // tool is opened again and a bootloader waiting inside a block freed.
+    // False, after telling the operator what to do, when that fails.
+    bool lineReady();
+    // What the operator can do after a failed download.
+    QString failureAdvice(FirmwareUpdate::Result result);
     void dropImage();
     // Enables the buttons for the current state: the file and update buttons
     // wait for a running read, every button waits for a running update.
     void refreshButtons();
     // Step D3 once the worker has ended: the firmware information after a
-    // good download, the baud-rate reset in every case.
+    // good download (which ends with the baud-rate reset); a failed one was
+    // reset and recovered by the worker.
     Outcome finishUpdate(bool downloaded);
 
     const BootloaderInfo &m_bootloader;
@@ -94,4 +103,7 @@ private:
     LatestWorker<ThreadDownloadAppFLash> m_worker;
     bool m_reading = false;
     bool m_updating = false;
+    // The last update's result, and whether it left the line to recover.
+    FirmwareUpdate::Result m_result = FirmwareUpdate::Result::Done;
+    bool m_cutDownload = false;
 };

@@ -58,6 +58,13 @@ void ScanDriverType::DisplayMsg(const QString &text)
 
 void ScanDriverType::ScanAllDrivers()
 {
+    // No tool was found at start-up, or it was lost since: it may have been
+    // plugged in (or back in) meanwhile, so the ports are scanned again, the
+    // named ones first, before detection says the tool is lost.
+    if (!CurrentSerial.ConnectedState && CurrentSerial.watcherRunning()) {
+        CurrentSerial.setOperation(tr("Find the tool"));
+        CurrentSerial.ScanALLPorts();
+    }
     // A run still going when Detect is pressed again ends first; its outcomes
     // all reach the log, before those of the new run.
     CurrentSerial.setOperation(tr("Detect driver"));

@@ -1,8 +1,9 @@
-#include "production/firmwareupdate.h"
+#include "core/firmware/firmwareupdate.h"
 
-#include "production/stationtool.h"
 #include "core/firmware/blprotocol.h"
 #include "core/link/uartdrv.h"
+
+#include <QCoreApplication>
 
 namespace FirmwareUpdate {
 
@@ -82,34 +83,106 @@ QString checkImage(const QString &path, DriverFamily family, HexFile::Image *ima
     return QString();
 }
 
+namespace {
+
+QString noteText(const char *text)
+{
+    return QCoreApplication::translate("FirmwareUpdate", text);
+}
+
+// The tool went away under the update: nothing more can be sent.
+bool lostNoted(UARTSerial &link)
+{
+    if (!link.toolPortLost())
+        return false;
+    link.note(noteText("the DALI interface tool was lost: the download stops here; the driver "
+                       "waits in update mode"));
+    return true;
+}
+
+} // namespace
+
+Result transfer(UARTSerial &link, const QByteArray &app, const std::function<void(int)> &progress)
+{
+    if (Bootloader::download(link, app, progress))
+        return Result::Done;
+    // The bootloader is not to blame for a tool that went away.
+    if (lostNoted(link))
+        return Result::ToolLost;
+    Bootloader::resetBaudRate(link);
+    if (Bootloader::toolAnswers(link))
+        return Result::DownloadFailed;
+    // A bootloader left waiting for the rest of a block swallows the tool's
+    // frames: end its wait, then reset the baud rate it missed. Only a
+    // bootloader that hangs for good (or a tool that hangs) keeps the tool
+    // silent; only switching the driver off and on ends the former.
+    link.note(noteText("the tool does not answer its check: ending the wait of a bootloader "
+                       "cut off inside a block"));
+    Bootloader::releaseBlockWait(link);
+    if (lostNoted(link))
+        return Result::ToolLost;
+    Bootloader::resetBaudRate(link);
+    if (Bootloader::toolAnswers(link))
+        return Result::DownloadFailed;
+    link.note(noteText("the tool still does not answer: the bootloader or the tool hangs"));
+    return Result::BootloaderStuck;
+}
+
+Result writeInformation(UARTSerial &link, BootloaderKind kind, const QByteArray &info,
+                        const std::function<void()> &written)
+{
+    if (Bootloader::writeInfo(link, kind, info, written) == Bootloader::InfoResult::Written)
+        return Result::Done;
+    if (lostNoted(link))
+        return Result::ToolLost;
+    link.note(noteText("the bootloader did not acknowledge the firmware information"));
+    return Result::InfoFailed;
+}
+
 Result download(UARTSerial &link, DriverFamily family, const HexFile::Image &image,
                 const std::function<void(int)> &progress)
 {
     const BootloaderInfo &bootloader = bootloaderOf(family);
     Bootloader::prepare(link, bootloader.baudAckPolls);
-    if (!Bootloader::download(link, image.app, progress)) {
-        // The bootloader is not to blame for a tool that went away.
-        if (StationTool::lost(link))
-            return Result::ToolLost;
-        Bootloader::resetBaudRate(link);
-        if (Bootloader::toolAnswers(link))
-            return Result::DownloadFailed;
-        // A bootloader left waiting for the rest of a block swallows the
-        // tool's frames: end its wait, then reset the baud rate it missed.
-        // Only a bootloader that hangs for good keeps the tool silent; only
-        // switching the driver off and on ends that.
+    Result result = transfer(link, image.app, progress);
+    if (result != Result::Done)
+        return result;
+    result = writeInformation(link, bootloader.kind, image.info, [&progress] {
+        if (progress)
+            progress(100);
+    });
+    if (result == Result::Done)
+        Bootloader::exitUpdate(link);
+    return result;
+}
+
+UARTSerial::HeldPortHandler releaseHeldPort(UARTSerial &link, bool wrongReplyToo)
+{
+    return [&link, wrongReplyToo](const QString &, PortProbe::Outcome outcome) {
+        if (outcome != PortProbe::NoReply && !wrongReplyToo)
+            return false;
+        link.note(noteText("releasing a bootloader that may wait inside a block"));
         Bootloader::releaseBlockWait(link);
-        if (StationTool::lost(link))
-            return Result::ToolLost;
-        Bootloader::resetBaudRate(link);
-        return Bootloader::toolAnswers(link) ? Result::DownloadFailed : Result::BootloaderStuck;
+        return true;
+    };
+}
+
+bool recoverTool(UARTSerial &link)
+{
+    if (link.toolPortLost()) {
+        const QString port = link.portName();
+        if (port.isEmpty())
+            return false;
+        // The tool is back on the port it was found on, or it is not; the
+        // bootloader may take the check as block bytes (or the check may
+        // complete the block, and its refusal come back).
+        link.scanPorts({port}, releaseHeldPort(link, true));
+        return link.ConnectedState;
     }
-    const Bootloader::InfoResult info =
-        Bootloader::writeInfo(link, bootloader.kind, image.info, [&progress] { progress(100); });
-    if (info != Bootloader::InfoResult::Written)
-        return StationTool::lost(link) ? Result::ToolLost : Result::InfoFailed;
-    Bootloader::exitUpdate(link);
-    return Result::Done;
+    if (Bootloader::toolAnswers(link))
+        return true;
+    Bootloader::releaseBlockWait(link);
+    return Bootloader::toolAnswers(link);
 }
 
 QString failureText(Result result)
