@@ -29,6 +29,9 @@ const char *const DefaultLog = "production-log.csv";
 // Long enough for a database restart or a failover to a standby, short
 // enough that an operator waits for it at the end of a shift.
 constexpr int DefaultForwardWaitS = 60;
+// A second stop signal waits only as long as a database that is there takes
+// to have the run's end; one that is away finds it in the journal later.
+constexpr int EndAtOnceWaitS = 2;
 
 namespace {
 
@@ -356,7 +359,7 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         // No station is half-way through a record while the lock is held;
         // what waits for the database stays in the journal.
         QMutexLocker recording(&control.recordLock());
-        endRun(0);
+        endRun(EndAtOnceWaitS);
         board.note(CliCommands::tr("ended at once: what was recorded stays; a driver still "
                                    "being programmed has no record"));
         env.endAtOnce();
