@@ -39,7 +39,8 @@ void TestDatabaseTarget::parseArgument_data()
     // A primary and its standby: libpq takes the first that accepts writes.
     QTest::newRow("two hosts, a port each")
         << "postgresql://ops@a:5432,b:5433/line" << true << true << "" << "ops" << "a,b" << -1
-        << "line" << "connect_timeout=10;port='5432,5433'" << "postgresql://ops@a:5432,b:5433/line";
+        << "line" << "connect_timeout=10;port='5432,5433'"
+        << "postgresql://ops@a:5432,b:5433/line";
     QTest::newRow("two hosts, the default port")
         << "postgresql://nelo_line@db1,db2/production?target_session_attrs=read-write" << true
         << true << "" << "nelo_line" << "db1,db2" << -1 << "production"

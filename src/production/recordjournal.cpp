@@ -202,8 +202,8 @@ bool RecordJournal::add(const DriverRecord &record, const QString &database, QSt
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0) "
                                "ON CONFLICT (record_id) DO NOTHING"),
                 {database, record.runId, QLatin1String(RecordKind), record.recordId,
-                 record.identification, RecordResults::text(record.result), record.time.toString(Qt::ISODate),
-                 body(record), record.duplicate ? 1 : 0},
+                 record.identification, RecordResults::text(record.result),
+                 record.time.toString(Qt::ISODate), body(record), record.duplicate ? 1 : 0},
                 error, "cannot record the driver in the journal");
 }
 
