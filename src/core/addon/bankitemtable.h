@@ -111,10 +111,10 @@ private:
         return b;
     }
     template <typename V, typename A>
-    constexpr ItemRow with(V BankItem::*field, A value) const
+    constexpr ItemRow with(V BankItem::*member, A value) const
     {
         ItemRow r = *this;
-        r.m.*field = value;
+        r.m.*member = value;
         return r;
     }
     constexpr ItemRow text(BankTexts BankItem::*texts, const char *BankTexts::*which,
