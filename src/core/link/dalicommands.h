@@ -42,8 +42,9 @@ struct Command
     quint8 deviceType; // 0: every gear (IEC 62386-102); 6: LED gear (-207)
     Parameter parameter;
 
-    // A row of the table says what sets it apart after its opcode and name:
+    // A row of the table names what sets it apart after its opcode and name:
     // gear(0x40, "SET SCENE").twice().numbered(16).
+
     // DALI wants it twice within 100 ms.
     constexpr Command twice() const
     {
