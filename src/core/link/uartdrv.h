@@ -18,7 +18,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 // The seams the link works through; each real by default.
@@ -151,6 +150,8 @@ public:
     static bool isGoodReply(const QByteArray &reply);
 
 public slots:
+    // The watcher's list changed: drops ConnectedState when the tool's port
+    // left it or is no longer open.
     void CheckPortConnectedState() { m_discovery.portListChanged(); }
 
 signals:
@@ -174,6 +175,7 @@ private:
                 const QByteArray &previous = QByteArray(), const QString &port = QString());
     // Labels, numbers and keeps a record, and tells the listeners.
     void keep(LinkFrame &f);
+
     LinkSeams m_seams;
     QRecursiveMutex m_lock;
     // A reply may still be on its way; guarded by m_lock.
