@@ -5,6 +5,7 @@
 
 #include "core/firmware/hexfile.h"
 #include "support/gearrig.h"
+#include "support/hextext.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -17,21 +18,10 @@
 
 namespace BootTest {
 
-// One record line with a correct checksum.
+// One record line with a correct checksum, ended as the suites' files are.
 inline QByteArray record(int type, quint16 address, const QByteArray &data, bool lower = false)
 {
-    QByteArray raw;
-    raw.append(char(data.size()));
-    raw.append(char(address >> 8));
-    raw.append(char(address & 0xFF));
-    raw.append(char(type));
-    raw.append(data);
-    quint8 sum = 0;
-    for (char c : raw)
-        sum += quint8(c);
-    raw.append(char(quint8(-sum)));
-    QByteArray hex = raw.toHex();
-    return ":" + (lower ? hex : hex.toUpper()) + "\r\n";
+    return HexText::record(type, address, data, lower, "\r\n");
 }
 
 inline QByteArray linear(quint16 upper)

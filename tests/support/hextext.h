@@ -8,8 +8,10 @@
 
 namespace HexText {
 
-// One record line with a correct checksum.
-inline QByteArray record(int type, quint16 address, const QByteArray &data)
+// One record line with a correct checksum, in upper-case hex unless `lower`,
+// ended by `end` (a Windows tool writes "\r\n").
+inline QByteArray record(int type, quint16 address, const QByteArray &data, bool lower = false,
+                         const char *end = "\n")
 {
     QByteArray bytes;
     bytes.append(char(data.size()));
@@ -21,7 +23,8 @@ inline QByteArray record(int type, quint16 address, const QByteArray &data)
     for (char c : bytes)
         sum += quint8(c);
     bytes.append(char((-sum) & 0xFF));
-    return ':' + bytes.toHex().toUpper() + '\n';
+    const QByteArray hex = bytes.toHex();
+    return ':' + (lower ? hex : hex.toUpper()) + end;
 }
 
 // A file with `image` at `start` and `info` at the information area.
