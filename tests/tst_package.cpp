@@ -226,7 +226,7 @@ void TestPackage::completionOffersCommands()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              QStringList({"ports", "detect", "read", "apply", "flash", "hex-info", "produce",
-                          "records"}));
+                          "records", "init-db"}));
 }
 
 // Every manual the manual pages name is in the folder they name, and every
