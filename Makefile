@@ -65,6 +65,7 @@ bench: build
 	./$(BUILD)/bench/nelo-bench-readall
 	./$(BUILD)/bench/nelo-bench-produce
 	./$(BUILD)/bench/nelo-bench-records
+	./$(BUILD)/bench/nelo-bench-outage
 	./$(BUILD)/bench/nelo-bench-logfilter
 
 # Every harness of fuzz/CMakeLists.txt for FUZZ_SECONDS each, from its seed

@@ -19,6 +19,7 @@ private slots:
     void longTextIsCutAndWrittenOnceInFull();
     void plainLinesWithoutATerminal();
     void duplicateHasItsOwnBadge();
+    void databaseLineUnderTheTotal();
     void noColourAsksForNoColours_data();
     void noColourAsksForNoColours();
 };
@@ -196,6 +197,44 @@ void TestBoard::duplicateHasItsOwnBadge()
     }
     QCOMPARE(plain.written(),
              QStringLiteral("station B: 2 passed (1 duplicate), 0 failed, yield 100.0%\n"));
+}
+
+// While the database is away a line of its own stands under the total;
+// the board grows by it and shrinks again without leaving a stale line.
+void TestBoard::databaseLineUnderTheTotal()
+{
+    BoardOutput file(true, Columns);
+    const QString away = QStringLiteral("database away since 10:42:05, 37 records waiting");
+    StatusBoard board(file.output, true, {"A"});
+    board.show(0, StationOutput::Tone::Working, "applying the profile");
+    board.databaseLine(away);
+    board.note("database away since 10:42:05: server gone");
+    TerminalScreen screen(Columns, Rows);
+    screen.feed(file.written());
+    QStringList lines = screen.lines();
+    int foot = screen.cursorRow();
+    QCOMPARE(lines.at(foot - 1), away);
+    QVERIFY(lines.at(foot - 2).startsWith(" TOTAL "));
+    QVERIFY(lines.at(foot - 3).startsWith(" BUSY  A "));
+    QCOMPARE(lines.at(foot - 4), QStringLiteral("database away since 10:42:05: server gone"));
+
+    board.databaseLine(QString());
+    board.note("database back");
+    TerminalScreen after(Columns, Rows);
+    after.feed(file.written());
+    lines = after.lines();
+    foot = after.cursorRow();
+    QVERIFY(lines.at(foot - 1).startsWith(" TOTAL "));
+    QCOMPARE(lines.at(foot - 3), QStringLiteral("database back"));
+    QCOMPARE(lines.join('\n').count("records waiting"), 0);
+
+    // Without a terminal the line is written once when it changes.
+    BoardOutput pipe(false, Columns);
+    StatusBoard plain(pipe.output, false, {"A"});
+    plain.databaseLine(away);
+    plain.databaseLine(away);
+    plain.databaseLine(QString());
+    QCOMPARE(pipe.written(), away + '\n');
 }
 
 void TestBoard::noColourAsksForNoColours_data()

@@ -269,7 +269,7 @@ void TestCliDocs::completion_data()
     QTest::newRow("a command's options")
         << QStringList{"read", "--"} << readOptions + QStringList{"--port", "--verbose", "--help"};
     QTest::newRow("no tool options where no tool is used")
-        << QStringList{"records", "--j"} << QStringList{"--json"};
+        << QStringList{"records", "--js"} << QStringList{"--json"};
     QTest::newRow("families") << QStringList{"flash", "app.hex", "--family", ""}
                               << QStringList{"r3c", "r2c", "r1c"};
     QTest::newRow("families of a required option")

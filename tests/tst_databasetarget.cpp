@@ -36,6 +36,16 @@ void TestDatabaseTarget::parseArgument_data()
     QTest::newRow("server") << "postgresql://ops@db.plant:5433/line" << true << true << ""
                             << "ops" << "db.plant" << 5433 << "line" << "connect_timeout=10"
                             << "postgresql://ops@db.plant:5433/line";
+    // A primary and its standby: libpq takes the first that accepts writes.
+    QTest::newRow("two hosts, a port each")
+        << "postgresql://ops@a:5432,b:5433/line" << true << true << "" << "ops" << "a,b" << -1
+        << "line" << "connect_timeout=10;port='5432,5433'"
+        << "postgresql://ops@a:5432,b:5433/line";
+    QTest::newRow("two hosts, the default port")
+        << "postgresql://nelo_line@db1,db2/production?target_session_attrs=read-write" << true
+        << true << "" << "nelo_line" << "db1,db2" << -1 << "production"
+        << "connect_timeout=10;target_session_attrs='read-write'"
+        << "postgresql://nelo_line@db1,db2/production?target_session_attrs=read-write";
     QTest::newRow("default port") << "postgres://ops@db.plant/line" << true << true << "" << "ops"
                                   << "db.plant" << -1 << "line" << "connect_timeout=10"
                                   << "postgresql://ops@db.plant/line";
@@ -107,7 +117,8 @@ void TestDatabaseTarget::parseArgument_data()
     QTest::newRow("bad port") << "postgresql://ops@db.plant:99999/line" << false;
     QTest::newRow("empty port") << "postgresql://ops@db.plant:/line" << false;
     QTest::newRow("port not a number") << "postgresql://ops@[::1]:54x/line" << false;
-    QTest::newRow("two hosts") << "postgresql://ops@a:5432,b:5433/line" << false;
+    QTest::newRow("a port out of two out of range")
+        << "postgresql://ops@a:5432,b:99999/line" << false;
     QTest::newRow("IPv6 not closed") << "postgresql://ops@[::1/line" << false;
     QTest::newRow("IPv6 empty") << "postgresql://ops@[]/line" << false;
     QTest::newRow("bad percent code") << "postgresql://ops@db.plant/li%zzne" << false;

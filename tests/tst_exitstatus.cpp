@@ -90,7 +90,8 @@ void TestExitStatus::helpListsEveryStatus()
     const QList<int> named = {ExitCode::Success,       ExitCode::Usage,          ExitCode::NoTool,
                               ExitCode::NoDriver,      ExitCode::UnknownFamily,  ExitCode::FamilyMismatch,
                               ExitCode::WrongMode,     ExitCode::FileError,      ExitCode::Communication,
-                              ExitCode::FlashFailed};
+                              ExitCode::FlashFailed,
+                              ExitCode::RecordsWaiting};
     QList<int> codes;
     for (const auto &r : listed)
         codes.append(r.first);

@@ -740,10 +740,10 @@ void TestProduce::postgresTwoLinesAtOnce()
     QCOMPARE(duplicates, 3);
 }
 
-// The server stops while a driver is programmed: the station cannot record
-// it in the database, the run stops with status 8 and says where the
-// driver's record is missing; its row is in the log, the station's own
-// record.
+// The server stops while a driver is programmed and stays away: the
+// station goes on, its driver's row says that its duplicate check reached
+// only the line's journal, and the record waits there: the run ends with
+// the status of records left in the journal and says where they are.
 void TestProduce::postgresStoppedMidRun()
 {
     QString url, why;
@@ -754,7 +754,8 @@ void TestProduce::postgresStoppedMidRun()
     bool stopped = false;
     bool stopFailed = false;
     const int code = produce({"--profile", "configNELO_R1D.ini", "--db", url, "--port",
-                              "bench=" + port, "--log", "log.csv"},
+                              "bench=" + port, "--log", "log.csv", "--count", "1",
+                              "--forward-wait", "0"},
                              [&](const QString &line) {
                                  if (!stopped && line == "station bench: applying the profile") {
                                      stopFailed = !m_pg->stop();
@@ -763,16 +764,15 @@ void TestProduce::postgresStoppedMidRun()
                              });
     QVERIFY(stopped);
     QVERIFY(!stopFailed);
-    QCOMPARE(code, 8);
-    QVERIFY2(m_out.contains("(the last driver, passed, is in the log "
-                            + m_dir->filePath("log.csv")
-                            + " but not in the database); the run stops"),
-             qPrintable(m_out));
+    QCOMPARE(code, 11);
+    QVERIFY2(m_err.contains("1 records (and the run's end) wait in the journal "
+                            + m_dir->filePath("log.journal")),
+             qPrintable(m_err));
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).mid(8, 3),
-             (QStringList{"pass", "", "not checked for a duplicate and not in the database: "
-                                      "the database failed"}));
+             (QStringList{"pass", "", "checked for a duplicate in this line's journal only (the "
+                                      "database was away); checked again when forwarded"}));
     QString error;
     QVERIFY(m_pg->start(&error));
 }

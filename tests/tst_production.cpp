@@ -190,6 +190,10 @@ private:
     std::unique_ptr<ProductionLog> m_log;
     std::unique_ptr<ProductionDatabase> m_db;
     std::unique_ptr<BoardRecorder> m_board;
+    // The journal's forwarder, with a board of its own for its notes.
+    std::unique_ptr<BoardRecorder> m_forwarderBoard;
+    SystemClock m_forwarderClock;
+    std::unique_ptr<RecordForwarder> m_forwarder;
     std::atomic<bool> m_interrupted{false};
     std::unique_ptr<RunControl> m_control;
     QVector<std::shared_ptr<sim::LinePort>> m_lines;
@@ -226,6 +230,16 @@ void TestProduction::init()
     info.workOrder = m_job.workOrder;
     QVERIFY2(m_db->beginRun(info, &m_job.runId, &error), qPrintable(error));
     m_job.useDatabase = true;
+    m_job.journal = m_dir->filePath("log.journal");
+    RecordJournal journal;
+    QVERIFY2(journal.open(m_job.journal, RecordJournal::Access::Create, &error),
+             qPrintable(error));
+    m_forwarderBoard = std::make_unique<BoardRecorder>(QStringList());
+    m_forwarder = std::make_unique<RecordForwarder>(m_job.journal, m_job.database,
+                                                    m_forwarderClock, *m_forwarderBoard,
+                                                    m_job.wallTime);
+    m_job.forwarder = m_forwarder.get();
+    m_forwarder->start();
     m_interrupted = false;
 }
 
@@ -234,6 +248,8 @@ void TestProduction::cleanup()
     m_stations.clear();
     m_lines.clear();
     m_control.reset();
+    m_forwarder.reset();
+    m_forwarderBoard.reset();
     m_board.reset();
     m_db.reset();
     m_log.reset();
@@ -278,6 +294,8 @@ void TestProduction::compareLogAndDatabase()
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.at(0), ProductionLog::header());
+    // Every record has gone from the journal to the database.
+    QCOMPARE(m_forwarder->finish(30000), 0);
     QVector<DriverRecord> records;
     QString error;
     QVERIFY2(m_db->records(RecordFilter(), &records, &error), qPrintable(error));
@@ -549,18 +567,18 @@ void TestProduction::familyFromAgreedIndex()
     compareLogAndDatabase();
 }
 
-// A record that cannot be written (the log's disk, the database) stops the
+// A record that cannot be written (the log's disk, the journal) stops the
 // run after the step the station is in, naming the driver left without one.
 void TestProduction::recordFailureStops_data()
 {
-    QTest::addColumn<bool>("database");
+    QTest::addColumn<bool>("journal");
     QTest::newRow("log") << false;
-    QTest::newRow("database") << true;
+    QTest::newRow("journal") << true;
 }
 
 void TestProduction::recordFailureStops()
 {
-    QFETCH(bool, database);
+    QFETCH(bool, journal);
     setUp({{sim::Family::SingleChannel}}, 0);
     int passes = 0;
     m_board->react = [&](int station, const QString &text) {
@@ -569,16 +587,16 @@ void TestProduction::recordFailureStops()
             ++passes;
         // The second driver's record fails.
         if (passes == 1 && text == QLatin1String("reading the identity")) {
-            if (!database) {
+            if (!journal) {
                 m_syncFails = true;
                 return;
             }
-            // The records' table gone under the station, as a database that
+            // The journal's table gone under the station, as a journal that
             // fails mid-run.
             QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "saboteur");
-            other.setDatabaseName(m_job.database.file);
+            other.setDatabaseName(m_job.journal);
             QVERIFY(other.open());
-            QVERIFY(QSqlQuery(other).exec("ALTER TABLE records RENAME TO records_gone"));
+            QVERIFY(QSqlQuery(other).exec("ALTER TABLE journal RENAME TO journal_gone"));
             other.close();
         }
     };
@@ -593,7 +611,7 @@ void TestProduction::recordFailureStops()
     QCOMPARE(passes, 1);
     QCOMPARE(station.passed(), 2);
     const QList<QStringList> rows = CsvText::read(m_dir->filePath("log.csv"));
-    if (!database) {
+    if (!journal) {
         QVERIFY2(station.endMessage().endsWith(
                      " (the last driver, passed, has no record); the run stops"),
                  qPrintable(station.endMessage()));
@@ -605,13 +623,13 @@ void TestProduction::recordFailureStops()
     // saying what it lacks, and the station says where it is missing.
     QVERIFY2(station.endMessage().endsWith(" (the last driver, passed, is in the log "
                                            + m_dir->filePath("log.csv")
-                                           + " but not in the database); the run stops"),
+                                           + " but not in the journal); the run stops"),
              qPrintable(station.endMessage()));
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(2).at(8), QStringLiteral("pass"));
     QCOMPARE(rows.at(2).mid(2, 5), R1cIdentity);
     QCOMPARE(rows.at(2).at(10), QStringLiteral("not checked for a duplicate and not in the "
-                                               "database: the database failed"));
+                                               "journal: the journal failed"));
 }
 
 // The tool pulled while the profile is written: the driver's row says so,

@@ -108,6 +108,8 @@ private slots:
     void scanOrder();
     void networkToolsFromTheSettings_data();
     void networkToolsFromTheSettings();
+    void networkToolsFromTheEarlierFile_data();
+    void networkToolsFromTheEarlierFile();
     void linkOverLoopback();
     void droppedConnectionIsPulledTool();
     void secondClientIsTurnedAway();
@@ -237,6 +239,37 @@ void TestTcp::networkToolsFromTheSettings()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("customer=Plant 7"));
+}
+
+void TestTcp::networkToolsFromTheEarlierFile_data()
+{
+    QTest::addColumn<QByteArray>("current"); // nelo.conf's line, if any
+    QTest::addColumn<QStringList>("tools");
+    QTest::newRow("only the earlier file") << QByteArray() << QStringList{"tcp://192.0.2.50:4001"};
+    QTest::newRow("the current file wins")
+        << QByteArray("NetworkTools=tcp://192.0.2.51:4001")
+        << QStringList{"tcp://192.0.2.51:4001"};
+}
+
+// Earlier versions read the network tools from ~/.config/nelo/nelo.ini; a
+// list kept there is not lost after an update.
+void TestTcp::networkToolsFromTheEarlierFile()
+{
+    QFETCH(QByteArray, current);
+    QFETCH(QStringList, tools);
+    QTemporaryDir config; // stands in for ~/.config
+    QVERIFY(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    QVERIFY(QDir(config.path()).mkpath("nelo"));
+    const auto write = [&](const char *name, const QByteArray &line) {
+        QFile file(config.filePath(QStringLiteral("nelo/") + name));
+        return file.open(QIODevice::WriteOnly) && file.write("[General]\n" + line + "\n") > 0;
+    };
+    QVERIFY(write("nelo.ini", "NetworkTools=tcp://192.0.2.50:4001"));
+    if (!current.isEmpty())
+        QVERIFY(write("nelo.conf", current));
+    QCOMPARE(ToolPortCatalogue::networkToolsFromSettings(), tools);
 }
 
 void TestTcp::linkOverLoopback()

@@ -42,6 +42,9 @@ struct CliEnvironment
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     // Waits until a log row is on its disk; null: the file is only flushed.
     ProductionLog::SyncToDisk syncToDisk;
+    // The pauses of the records' forwarding: its tries while the database is
+    // away and the wait for it at the end of a run.
+    std::shared_ptr<Clock> recordsClock = std::make_shared<SystemClock>();
 };
 
 // Runs nelo-cli with `args` (the words after the program's name) and returns

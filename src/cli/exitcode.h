@@ -17,6 +17,7 @@ constexpr int WrongMode = 7;      // application needed but the driver is in its
 constexpr int FileError = 8;      // file unreadable or unwritable, HEX or profile not usable
 constexpr int Communication = 9;  // a read failed or a write was not confirmed
 constexpr int FlashFailed = 10;   // entering update mode, download or information write failed
+constexpr int RecordsWaiting = 11; // records left in the line's journal, not in the database
 
 struct Status
 {
@@ -36,6 +37,7 @@ inline constexpr Status Table[] = {
     {FileError, "file error: unreadable, unwritable, unusable HEX, profile name of no family"},
     {Communication, "a read failed or a write was not confirmed"},
     {FlashFailed, "firmware update failed (entering update mode, download, information)"},
+    {RecordsWaiting, "records wait in the line's journal: the database did not take them"},
 };
 
 // The help's list: "  0   success", one status a line; a long meaning goes on

@@ -209,19 +209,39 @@ QString StatusBoard::repaint(const QString &notes)
     // clear from there down, write the notes (the terminal wraps and scrolls
     // them as it does any text), then the board again under them. The board
     // stays at the foot of what was written, however many notes came.
-    const int rows = m_names.size() + 1;
+    const int rows = m_names.size() + 1 + (m_databaseLine.isEmpty() ? 0 : 1);
     QString written;
-    if (!m_drawn) {
+    if (m_drawnRows == 0) {
         // Room for one line per station and the total, made when the board
         // first shows something: what the run said on stderr before it
         // (the files it records to, a refusal) stays above it.
         written = QString(rows, QLatin1Char('\n'));
-        m_drawn = true;
+        m_drawnRows = rows;
     }
-    written += QStringLiteral("\x1b[%1A\r\x1b[J").arg(rows);
+    written += QStringLiteral("\x1b[%1A\r\x1b[J").arg(m_drawnRows);
+    m_drawnRows = rows;
     if (!notes.isEmpty())
         written += notes + QLatin1Char('\n');
     for (int i = 0; i < m_names.size(); ++i)
         written += stationLine(i) + QLatin1Char('\n');
-    return written + totalLine() + QLatin1Char('\n');
+    written += totalLine() + QLatin1Char('\n');
+    // Bold yellow: the line goes on, but its records are not in the plant.
+    if (!m_databaseLine.isEmpty())
+        written += QStringLiteral("\x1b[1;33m") + m_databaseLine.left(m_out.columns() - 1)
+                   + QStringLiteral("\x1b[0m\n");
+    return written;
+}
+
+void StatusBoard::databaseLine(const QString &text)
+{
+    QMutexLocker lock(&m_mutex);
+    if (text == m_databaseLine)
+        return;
+    m_databaseLine = text;
+    if (!m_terminal) {
+        if (!text.isEmpty())
+            m_out.out() << text << '\n';
+        return;
+    }
+    m_out.writeOut(repaint());
 }

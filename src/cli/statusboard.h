@@ -30,6 +30,9 @@ public:
     void note(const QString &text) override;
     void counts(int station, int passed, int duplicates, int failed) override;
     bool holdsLines() const override { return m_terminal; }
+    // A line of its own under the total while the line's records wait for
+    // the plant's database.
+    void databaseLine(const QString &text) override;
 
     // Whether the board may draw in colour: no NO_COLOR set.
     static bool coloursAllowed();
@@ -52,5 +55,6 @@ private:
     QVector<QString> m_texts;
     QVector<bool> m_rung; // the bell has rung for the result on the line
     int m_nameWidth = 0;
-    bool m_drawn = false; // the board's lines are on the terminal
+    int m_drawnRows = 0; // the board's lines on the terminal
+    QString m_databaseLine;
 };

@@ -160,7 +160,20 @@ QString DatabaseTarget::display() const
     QStringList query;
     for (const auto &parameter : parameters)
         query.append(parameter.first + QLatin1Char('=') + encoded(parameter.second));
-    return QStringLiteral("postgresql://") + encoded(user) + QLatin1Char('@') + hostText
+    QString hosts = hostText;
+    if (host.contains(QLatin1Char(','))) {
+        // Each host with its own port, as the URL gave them.
+        const QStringList names = host.split(QLatin1Char(','));
+        const QStringList numbers = ports.split(QLatin1Char(','));
+        QStringList each;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString number = numbers.value(i);
+            each.append(encoded(names.at(i))
+                        + (number.isEmpty() ? QString() : QLatin1Char(':') + number));
+        }
+        hosts = each.join(QLatin1Char(','));
+    }
+    return QStringLiteral("postgresql://") + encoded(user) + QLatin1Char('@') + hosts
            + (port > 0 ? QStringLiteral(":%1").arg(port) : QString()) + QLatin1Char('/')
            + encoded(databaseName)
            + (query.isEmpty() ? QString() : QLatin1Char('?') + query.join(QLatin1Char('&')));
@@ -209,6 +222,23 @@ bool parseDatabaseArgument(const QString &argument, DatabaseTarget *target, QStr
     // is refused, as one that is not a number.
     if (authority.endsWith(QLatin1Char(':')))
         parts.insert(QStringLiteral("port"), QString());
+    // Several hosts: a port per host, each a number or left out.
+    const QString portList = parts.value(QStringLiteral("port"));
+    if (portList.contains(QLatin1Char(','))) {
+        bool given = false;
+        for (const QString &port : portList.split(QLatin1Char(','))) {
+            bool ok = port.isEmpty();
+            const int number = ok ? 0 : port.toInt(&ok);
+            if (!ok || number < 0 || number > 65535 || (!port.isEmpty() && number == 0)) {
+                *error = trTarget("the database URL's port is not a number from 1 to 65535");
+                return false;
+            }
+            given = given || !port.isEmpty();
+        }
+        if (given)
+            target->ports = portList;
+        parts.remove(QStringLiteral("port"));
+    }
     if (parts.contains(QStringLiteral("port"))) {
         const QString port = parts.value(QStringLiteral("port"));
         bool ok = port.size() <= 5;
@@ -251,6 +281,8 @@ QString connectOptions(const DatabaseTarget &target)
         options.append(parameter.first + QStringLiteral("='") + value + QLatin1Char('\''));
         timeout = timeout || parameter.first == QLatin1String("connect_timeout");
     }
+    if (!target.ports.isEmpty())
+        options.append(QStringLiteral("port='") + target.ports + QLatin1Char('\''));
     // A server that is gone fails the start within seconds, not minutes.
     if (!timeout)
         options.prepend(QStringLiteral("connect_timeout=10"));

@@ -19,6 +19,10 @@ struct DatabaseTarget
     QString user;         // PostgreSQL: the role to log in as
     QString host;         // host name or address, or a directory holding the server's socket
     int port = -1;        // -1: the server's default
+    // Several hosts (a primary and its standbys, "db1,db2" in `host`): their
+    // ports in the same order as libpq takes them ("5432,5433", an empty
+    // entry the default); empty when they all take `port`.
+    QString ports;
     QString databaseName;
     // PostgreSQL: libpq connection parameters from the URL's query
     // (sslmode=require, application_name=...), in the URL's order.

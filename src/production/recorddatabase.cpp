@@ -290,7 +290,8 @@ bool ProductionDatabase::finishRun(qint64 runId, const QDateTime &end, QString *
     return true;
 }
 
-bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
+bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error,
+                                   bool *storedDuplicate)
 {
     if (broken(error))
         return false;
@@ -323,10 +324,13 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
             if (!query.exec())
                 return failed(sqlReason(query.lastError()));
         }
+        // Not the record itself: a commit whose answer was lost is tried
+        // again, and finds its own first try.
         query.prepare(QStringLiteral("SELECT COUNT(*) FROM records "
-                                     "WHERE identification = ? AND result = ")
+                                     "WHERE identification = ? AND record_id <> ? AND result = ")
                       + RecordSql::result(RecordResult::Pass));
         query.addBindValue(record.identification);
+        query.addBindValue(record.recordId);
         if (!query.exec() || !query.next())
             return failed(sqlReason(query.lastError()));
         duplicate = query.value(0).toLongLong() > 0;
@@ -374,6 +378,14 @@ bool ProductionDatabase::addRecord(const DriverRecord &record, QString *error)
     }
     if (!query.exec())
         return failed(sqlReason(query.lastError()));
+    if (storedDuplicate) {
+        // As stored: by this try, or by an earlier one whose answer was lost.
+        query.prepare(QStringLiteral("SELECT duplicate FROM records WHERE record_id = ?"));
+        query.addBindValue(record.recordId);
+        if (!query.exec() || !query.next())
+            return failed(sqlReason(query.lastError()));
+        *storedDuplicate = query.value(0).toInt() != 0;
+    }
     if (!query.exec(QStringLiteral("COMMIT")))
         return failed(sqlReason(query.lastError()));
     return true;

@@ -139,8 +139,9 @@ public:
     // on disk (or in the server). A record whose id is stored already is
     // left as it is. A passing record whose identification number had
     // passed before is stored as a duplicate whatever `duplicate` says, so
-    // two stations that check at the same moment still mark it.
-    bool addRecord(const DriverRecord &record, QString *error);
+    // two stations that check at the same moment still mark it;
+    // *storedDuplicate (when given) says whether the stored record is one.
+    bool addRecord(const DriverRecord &record, QString *error, bool *storedDuplicate = nullptr);
     // Whether a driver with this identification number is recorded as passed.
     bool identificationPassed(const QString &identification, bool *passed, QString *error);
 

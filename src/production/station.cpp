@@ -66,6 +66,7 @@ void Station::release()
         m_tool->close();
     m_open = false;
     m_database.reset();
+    m_journal.reset();
 }
 
 bool Station::findTool()
@@ -85,10 +86,12 @@ bool Station::openDatabase()
 {
     if (!m_job.useDatabase)
         return true;
-    // A connection of the station's own, in the station's thread.
+    // Connections of the station's own, in the station's thread.
     m_database = std::make_unique<ProductionDatabase>();
+    m_journal = std::make_unique<RecordJournal>();
     QString error;
-    if (!m_database->open(m_job.database, &error)) {
+    if (!m_database->open(m_job.database, &error)
+        || !m_journal->open(m_job.journal, RecordJournal::Access::Write, &error)) {
         m_databaseFailed = true;
         m_endMessage = error;
         return false;
@@ -96,13 +99,39 @@ bool Station::openDatabase()
     return true;
 }
 
+bool Station::plantPassed(const QString &identification, bool *passed)
+{
+    // While the forwarder finds the database away, no station waits for a
+    // connection of its own to fail too.
+    if (m_job.forwarder && m_job.forwarder->away()) {
+        m_database.reset();
+        return false;
+    }
+    QString error;
+    if (!m_database) {
+        m_database = std::make_unique<ProductionDatabase>();
+        if (!m_database->open(m_job.database, &error)) {
+            m_database.reset();
+            return false;
+        }
+    }
+    if (!m_database->identificationPassed(identification, passed, &error)) {
+        m_database.reset(); // a new connection next time: the server may be back
+        return false;
+    }
+    return true;
+}
+
 bool Station::checkDuplicate(ProductionRow &row, QString *error)
 {
-    if (!row.passed() || !m_database || row.identification.isEmpty())
+    if (!row.passed() || !m_journal || row.identification.isEmpty())
         return true;
     bool before = false;
-    if (!m_database->identificationPassed(row.identification, &before, error))
+    if (!m_journal->identificationPassed(row.identification, &before, error))
         return false;
+    if (!before && !plantPassed(row.identification, &before))
+        row.message = QStringLiteral("checked for a duplicate in this line's journal only (the "
+                                     "database was away); checked again when forwarded");
     row.duplicate = before;
     if (before && m_job.failOnDuplicate) {
         row.result = RecordResult::Fail;
@@ -114,19 +143,19 @@ bool Station::checkDuplicate(ProductionRow &row, QString *error)
     return true;
 }
 
-bool Station::record(const ProductionRow &row, bool databaseUsable, bool *logged,
+bool Station::record(const ProductionRow &row, bool journalUsable, bool *logged,
                      QString *error)
 {
     QString logError;
     *logged = m_log.append(row, &logError);
     if (!*logged) {
-        // The database's failure, when there was one, came first.
-        *error = databaseUsable ? logError : *error + QStringLiteral("; ") + logError;
+        // The journal's failure, when there was one, came first.
+        *error = journalUsable ? logError : *error + QStringLiteral("; ") + logError;
         return false;
     }
-    if (!databaseUsable)
+    if (!journalUsable)
         return false;
-    if (!m_database)
+    if (!m_journal)
         return true;
     DriverRecord r;
     r.copyFields(row);
@@ -136,7 +165,11 @@ bool Station::record(const ProductionRow &row, bool databaseUsable, bool *logged
     r.result = row.result;
     // The database keeps the duration the log shows.
     r.seconds = QString::number(row.seconds, 'f', 1).toDouble();
-    return m_database->addRecord(r, error);
+    if (!m_journal->add(r, m_job.database.display(), error))
+        return false;
+    if (m_job.forwarder)
+        m_job.forwarder->wake();
+    return true;
 }
 
 void Station::show(StationOutput::Tone tone, const QString &text)
@@ -380,8 +413,8 @@ void Station::run()
         QMutexLocker recording(&m_control.recordLock());
         const bool checked = checkDuplicate(row, &error);
         if (!checked)
-            row.message = QStringLiteral("not checked for a duplicate and not in the database: "
-                                         "the database failed");
+            row.message = QStringLiteral("not checked for a duplicate and not in the journal: "
+                                         "the journal failed");
         count(row);
         const bool cutOff = row.result == RecordResult::Fault && toolGone();
         // The log is the station's own record: the driver's row goes there
@@ -395,7 +428,7 @@ void Station::run()
             end(StationOutput::Tone::Fail,
                 logged ? error
                              + QStringLiteral(" (the last driver, %1, is in the log %2 but not in "
-                                              "the database); the run stops")
+                                              "the journal); the run stops")
                                    .arg(driver, m_log.path())
                        : error
                              + QStringLiteral(" (the last driver, %1, has no record); the run "

@@ -8,6 +8,8 @@
 #include "core/firmware/hexfile.h"
 #include "production/productionlog.h"
 #include "production/recorddatabase.h"
+#include "production/recordforwarder.h"
+#include "production/recordjournal.h"
 #include "production/stationtool.h"
 
 #include <QDateTime>
@@ -71,6 +73,10 @@ struct ProductionJob
     // no database when `useDatabase` is false.
     bool useDatabase = false;
     DatabaseTarget database;
+    // With a database: the line's journal, where each record is committed
+    // first, and what forwards it to the database.
+    QString journal;
+    RecordForwarder *forwarder = nullptr;
     qint64 runId = 0;
     // A driver whose identification number passed before fails (instead of
     // passing with the duplicate flag).
@@ -135,14 +141,18 @@ private:
     void endToolLost();
     ProductionRow program();
     // Marks a passing driver whose identification number passed before (in
-    // this database), and fails it when the run says so. False when the
-    // database could not be asked.
+    // this line's journal, or in the database when it can be reached), and
+    // fails it when the run says so. False when the journal could not be
+    // read.
     bool checkDuplicate(ProductionRow &row, QString *error);
-    // The log row and, when `databaseUsable`, the database record (*error
-    // holds the database's failure when it is not). The row goes into the
+    // Whether the plant's database has the number as passed; false when it
+    // could not be asked (away), to be checked when the record is forwarded.
+    bool plantPassed(const QString &identification, bool *passed);
+    // The log row and, when `journalUsable`, the journal's record (*error
+    // holds the journal's failure when it is not). The row goes into the
     // log either way; *logged says whether it is there. False when either
     // record is missing.
-    bool record(const ProductionRow &row, bool databaseUsable, bool *logged, QString *error);
+    bool record(const ProductionRow &row, bool journalUsable, bool *logged, QString *error);
     // Counts the driver's result, on the board too.
     void count(const ProductionRow &row);
     void show(StationOutput::Tone tone, const QString &text);
@@ -156,7 +166,8 @@ private:
     ProductionLog &m_log;
     StationOutput &m_board;
     RunControl &m_control;
-    std::unique_ptr<ProductionDatabase> m_database;
+    std::unique_ptr<ProductionDatabase> m_database; // for the duplicate check
+    std::unique_ptr<RecordJournal> m_journal;
     bool m_open = false;
     int m_passed = 0;
     int m_failed = 0;

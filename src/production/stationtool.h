@@ -43,6 +43,13 @@ public:
     virtual void show(int station, Tone tone, const QString &text) = 0;
     // A line below the board (the summary, a notice for everybody).
     virtual void note(const QString &text) = 0;
+    // The line's records, when they are not all in the plant's database
+    // (since when it is away, how many wait); empty once they are.
+    virtual void databaseLine(const QString &text)
+    {
+        if (!text.isEmpty())
+            note(text);
+    }
     // The station's running counts, after each of its drivers; `duplicates`
     // are passes among `passed` whose identification number passed before.
     virtual void counts(int station, int passed, int duplicates, int failed) = 0;

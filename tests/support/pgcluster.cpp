@@ -215,6 +215,16 @@ bool PgCluster::start(QString *why)
         }
     }
     const QString data = m_dir->path() + QStringLiteral("/data");
+    if (!m_initialised && m_primary) {
+        if (!runTool(QStringLiteral("pg_basebackup"),
+                     {QStringLiteral("-h"), m_primary->socketDirectory(), QStringLiteral("-U"),
+                      user(), QStringLiteral("-D"), data, QStringLiteral("-R"),
+                      QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("-c"),
+                      QStringLiteral("fast"), QStringLiteral("--no-sync")},
+                     why))
+            return false;
+        m_initialised = true;
+    }
     if (!m_initialised) {
         if (!runTool(QStringLiteral("initdb"),
                      {QStringLiteral("-D"), data, QStringLiteral("-U"), user(),
@@ -268,6 +278,14 @@ bool PgCluster::stop()
     if (stopped)
         m_running = false;
     return stopped;
+}
+
+bool PgCluster::promote(QString *why)
+{
+    return runTool(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), m_dir->path() + QStringLiteral("/data"),
+                    QStringLiteral("-w"), QStringLiteral("promote")},
+                   why);
 }
 
 bool PgCluster::createDatabase(const QString &name, QString *why, const QString &owner)

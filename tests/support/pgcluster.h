@@ -29,6 +29,12 @@ public:
     // refuse every connection over TCP without TLS, as a plant's server that
     // requires TLS does ("hostnossl ... reject" in pg_hba.conf).
     void setTls(bool tls) { m_tls = tls; }
+    // Before start(): the cluster is a streaming standby of `primary` (a
+    // running cluster), copied from it by pg_basebackup -R, read-only until
+    // promoted.
+    void setStandbyOf(const PgCluster *primary) { m_primary = primary; }
+    // The standby becomes a primary that takes writes (pg_ctl promote).
+    bool promote(QString *why);
     // Before start(): listen on ::1 too, at a free port, over TCP without TLS
     // (initdb's rules let the loopback in).
     void setIpv6(bool ipv6) { m_ipv6 = ipv6; }
@@ -62,6 +68,7 @@ private:
     bool m_running = false;
     bool m_durable = false;
     bool m_tls = false;
+    const PgCluster *m_primary = nullptr;
     bool m_ipv6 = false;
     quint16 m_port = 0;
 };

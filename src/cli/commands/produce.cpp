@@ -26,6 +26,12 @@
 namespace Produce {
 
 const char *const DefaultLog = "production-log.csv";
+// Long enough for a database restart or a failover to a standby, short
+// enough that an operator waits for it at the end of a shift.
+constexpr int DefaultForwardWaitS = 60;
+// A second stop signal waits only as long as a database that is there takes
+// to have the run's end; one that is away finds it in the journal later.
+constexpr int EndAtOnceWaitS = 2;
 
 namespace {
 
@@ -73,6 +79,8 @@ struct Options
     QString operatorName;
     QString workOrder;
     bool failOnDuplicate = false;
+    QString journal; // empty: beside the log
+    int forwardWaitS = DefaultForwardWaitS;
     QStringList ports;
     int count = 0; // 0: until stopped
 };
@@ -90,6 +98,9 @@ bool parse(CliOutput &io, const QStringList &args, Options *o)
         bool ok = false;
         if (option == QLatin1String("--count") && (value.toInt(&ok) < 1 || !ok))
             return QStringLiteral("produce: --count takes a number of drivers, 1 or more");
+        if (option == QLatin1String("--forward-wait") && (value.toInt(&ok) < 0 || !ok))
+            return QStringLiteral("produce: --forward-wait takes a number of seconds, 0 or "
+                                  "more");
         return QString();
     };
     CliArgs p;
@@ -112,6 +123,9 @@ bool parse(CliOutput &io, const QStringList &args, Options *o)
     o->failOnDuplicate = p.value("--on-duplicate") == QLatin1String("fail");
     o->ports = p.values.value("--port");
     o->count = p.has("--count") ? p.value("--count").toInt() : 0;
+    o->journal = p.has("--journal") ? p.value("--journal") : RecordJournal::pathBeside(o->log);
+    if (p.has("--forward-wait"))
+        o->forwardWaitS = p.value("--forward-wait").toInt();
     return true;
 }
 
@@ -121,6 +135,67 @@ QString portKey(const QString &port)
 {
     const QString canonical = QFileInfo(port).canonicalFilePath();
     return canonical.isEmpty() ? port : canonical;
+}
+
+int exitStatus(CliOutput &io, const ProductionLine::Outcome &outcome,
+               const std::vector<std::unique_ptr<Station>> &stations)
+{
+    if (outcome.notStarted) {
+        for (auto &s : stations)
+            if (!s->endMessage().isEmpty())
+                io.note(s->endMessage());
+        return io.fail(outcome.databaseFailed ? ExitCode::FileError : ExitCode::NoTool,
+                       QStringLiteral("no driver was programmed"));
+    }
+    if (outcome.recordBroken)
+        return io.fail(ExitCode::FileError, QStringLiteral("a record could not be written"));
+    // A driver cut off by its lost tool is the tool's failure, not the driver's.
+    if (outcome.failed > 0)
+        return ExitCode::Communication;
+    if (outcome.toolLost)
+        return io.fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
+    return ExitCode::Success;
+}
+
+// The end of the run's records: the run's end after its records, what the
+// database could not take before --forward-wait was over, and the duplicates
+// found once it was back. The exit status: 0 when all is in the database.
+int endForwarding(CliOutput &io, RecordForwarder &forwarder, RecordJournal &journal,
+                  int waitS, const DatabaseTarget &target, qint64 runId, const QDateTime &end)
+{
+    QString error;
+    int status = ExitCode::Success;
+    if (!journal.addRunEnd(runId, end, target.display(), &error)) {
+        io.note(error);
+        status = ExitCode::FileError;
+    }
+    if (forwarder.away() && waitS > 0)
+        io.note(QStringLiteral("the database is away: waiting up to %1 s for it to take what "
+                               "waits in the journal")
+                    .arg(waitS));
+    forwarder.finish(waitS * 1000);
+    const RecordForwarder::Tally tally = forwarder.tally();
+    if (tally.lateDuplicates > 0)
+        io.note(QStringLiteral("%1 duplicates found after the database returned")
+                    .arg(tally.lateDuplicates));
+    // Counted in the journal itself, once the forwarder has stopped.
+    QVector<RecordJournal::Waiting> counts;
+    if (!journal.waitingCounts(&counts, &error)) {
+        io.note(error);
+        return ExitCode::FileError;
+    }
+    for (const RecordJournal::Waiting &w : counts) {
+        if (w.database != target.display())
+            continue;
+        io.note(QStringLiteral("%1 records%2 wait in the journal %3: the database did not take "
+                               "them; forward them with nelo-cli records --forward --journal %3 "
+                               "--db %4, or the next produce with this journal does")
+                    .arg(w.records)
+                    .arg(w.runEnds > 0 ? QStringLiteral(" (and the run's end)") : QString())
+                    .arg(journal.path(), target.display()));
+        return status == ExitCode::FileError ? status : ExitCode::RecordsWaiting;
+    }
+    return status;
 }
 
 } // namespace
@@ -194,10 +269,18 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     // refused before anything is made: the log here, the tools next; the
     // log and the database are made once every station has its tool.
     QString logError;
-    if (!ProductionLog::check(o.log, &logError))
+    if (!ProductionLog::check(o.log, &logError) || !RecordJournal::check(o.journal, &logError))
         return io.fail(ExitCode::FileError, logError);
     ProductionLog log(env.syncToDisk);
 
+    if (names.isEmpty()) {
+        names.append(QString()); // the tool the scan finds
+        devices.append(QString());
+    }
+    QStringList boardNames;
+    for (const QString &name : names)
+        boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
+    StatusBoard board(io, io.outIsTerminal(), boardNames, StatusBoard::coloursAllowed());
     ProductionDatabase database;
     RunInfo info;
     info.host = QHostInfo::localHostName();
@@ -211,14 +294,18 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         info.firmwareSha256 = ProductionDatabase::fileSha256(o.firmware, &dbError);
         info.firmwareChecksum = job.checksum;
     }
-    for (int i = 0; i < names.size(); ++i)
-        info.stations.append(names.at(i).isEmpty() ? QStringLiteral("scan") : names.at(i));
+    info.stations = boardNames;
     bool runBegun = false;
-    // The run row, once begun, gets its end however the run ends.
-    const auto endRun = [&] {
-        if (runBegun && !database.finishRun(job.runId, env.now(), &dbError))
-            io.note(dbError);
+    RecordJournal journal;
+    std::unique_ptr<RecordForwarder> forwarder;
+    // The run row, once begun, gets its end however the run ends: through
+    // the journal, after the run's records.
+    const auto endRun = [&](int waitS) {
+        const int status = runBegun ? endForwarding(io, *forwarder, journal, waitS, target,
+                                                    job.runId, env.now())
+                                    : int(ExitCode::Success);
         runBegun = false;
+        return status;
     };
     int recordsStatus = ExitCode::Success; // the status when the records cannot be made
     // The database is the likelier refusal (a server away, a file of
@@ -226,30 +313,33 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     // run leaves no log behind.
     const auto openRecords = [&] {
         info.start = env.now();
-        if (!database.open(target, &dbError) || !database.beginRun(info, &job.runId, &dbError)) {
+        if (!database.open(target, &dbError)
+            || !journal.open(o.journal, RecordJournal::Access::Create, &dbError)
+            || !database.beginRun(info, &job.runId, &dbError)) {
             recordsStatus = io.fail(ExitCode::FileError, dbError);
             return false;
         }
+        database.close(); // the stations and the forwarder have their own
+        job.useDatabase = true;
+        job.database = target;
+        job.journal = journal.path();
+        // What an earlier run left for this database goes first. From here
+        // the run row gets its end through the journal.
+        forwarder = std::make_unique<RecordForwarder>(journal.path(), target, *env.recordsClock,
+                                                      board, env.now);
+        job.forwarder = forwarder.get();
+        forwarder->start();
         runBegun = true;
+        io.note(QStringLiteral("recording to the database %1 through the journal %2")
+                    .arg(target.display(), journal.path()));
         if (!log.open(o.log, &logError)) {
             recordsStatus = io.fail(ExitCode::FileError, logError);
             return false;
         }
         io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
-        io.note(QStringLiteral("recording to the database %1").arg(target.display()));
-        job.useDatabase = true;
-        job.database = target;
         return true;
     };
 
-    if (names.isEmpty()) {
-        names.append(QString()); // the tool the scan finds
-        devices.append(QString());
-    }
-    QStringList boardNames;
-    for (const QString &name : names)
-        boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
-    StatusBoard board(io, io.outIsTerminal(), boardNames, StatusBoard::coloursAllowed());
     static const std::atomic<bool> neverInterrupted{false};
     RunControl control(o.count, env.interrupted ? *env.interrupted : neverInterrupted);
     std::vector<std::unique_ptr<Station>> stations;
@@ -266,31 +356,21 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     const ProductionLine::Outcome outcome =
         ProductionLine::run(stations, control, board, openRecords);
     if (outcome.endedAtOnce) {
-        // No station is half-way through a record while the lock is held.
+        // No station is half-way through a record while the lock is held;
+        // what waits for the database stays in the journal.
         QMutexLocker recording(&control.recordLock());
-        endRun();
+        endRun(EndAtOnceWaitS);
         board.note(CliCommands::tr("ended at once: what was recorded stays; a driver still "
                                    "being programmed has no record"));
         env.endAtOnce();
     }
-    endRun();
+    const int recordsEnd = endRun(o.forwardWaitS);
     if (outcome.recordsFailed)
         return recordsStatus;
-    if (outcome.notStarted) {
-        for (auto &s : stations)
-            if (!s->endMessage().isEmpty())
-                io.note(s->endMessage());
-        return io.fail(outcome.databaseFailed ? ExitCode::FileError : ExitCode::NoTool,
-                       QStringLiteral("no driver was programmed"));
-    }
-    if (outcome.recordBroken)
-        return io.fail(ExitCode::FileError, QStringLiteral("a record could not be written"));
-    // A driver cut off by its lost tool is the tool's failure, not the driver's.
-    if (outcome.failed > 0)
-        return ExitCode::Communication;
-    if (outcome.toolLost)
-        return io.fail(ExitCode::NoTool, QStringLiteral("a station lost its tool"));
-    return ExitCode::Success;
+    const int status = exitStatus(io, outcome, stations);
+    // Records left in the journal are the plant's to fetch: their status
+    // comes before a driver's failure or a lost tool.
+    return status == ExitCode::FileError || recordsEnd == ExitCode::Success ? status : recordsEnd;
 }
 
 CliCommand command()
@@ -334,10 +414,22 @@ CliCommand command()
          QStringLiteral("the records database: an SQLite file (default %1 in the current "
                         "directory) or a PostgreSQL URL (the password from PGPASSWORD or "
                         "~/.pgpass; after '?' connection parameters such as "
-                        "sslmode=verify-full&sslrootcert=FILE); each record is committed before the station goes on; a "
-                        "database that fails stops the run")
+                        "sslmode=verify-full&sslrootcert=FILE; several hosts, host1,host2, with "
+                        "target_session_attrs=read-write follow a failover). Each record is "
+                        "committed to the journal before the station goes on and forwarded "
+                        "from there; while the database is away the line goes on")
              .arg(QString::fromLatin1(DefaultDatabaseFile)),
          V::File},
+        {QStringLiteral("--journal"), QStringLiteral("FILE"),
+         QStringLiteral("the line's journal of records (SQLite), default the log's name with "
+                        ".journal for .csv; what an earlier run left in it is forwarded first. "
+                        "A journal that cannot be written stops the run"),
+         V::File},
+        {QStringLiteral("--forward-wait"), QStringLiteral("SECONDS"),
+         QStringLiteral("at the end of the run, how long to wait for the database to take what "
+                        "waits in the journal (default %1)")
+             .arg(DefaultForwardWaitS),
+         V::Number},
         {QStringLiteral("--operator"), QStringLiteral("NAME"),
          QStringLiteral("the operator, in every record"), V::Text},
         {QStringLiteral("--order"), QStringLiteral("WORK-ORDER"),
@@ -377,7 +469,10 @@ CliCommand command()
                                                  "answering")},
                {ExitCode::FileError, QStringLiteral("profile, firmware, log or database "
                                                     "unusable")},
-               {ExitCode::Communication, QStringLiteral("a driver failed")}};
+               {ExitCode::Communication, QStringLiteral("a driver failed")},
+               {ExitCode::RecordsWaiting, QStringLiteral("records wait in the journal: the "
+                                                         "database did not take them before "
+                                                         "--forward-wait was over")}};
     c.examples = QStringList{QStringLiteral("nelo-cli produce --profile configNELO_R3C.ini --firmware app.hex "
                                  "--port A=/dev/ttyUSB0 --port B=/dev/ttyUSB1"),
                   QStringLiteral("two stations, each driver updated and programmed")};

@@ -7,6 +7,8 @@
 #include "core/common/outputtarget.h"
 #include "production/recorddatabase.h"
 #include "production/recordexport.h"
+#include "production/recordforwarder.h"
+#include "production/recordjournal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -109,6 +111,84 @@ bool readBucket(const QString &text, RecordExport::Bucket *bucket)
     return false;
 }
 
+// --pending: what waits in a line's journal, as CSV on stdout, and per
+// database how much on stderr. Nothing in the journal changes.
+int listPending(CliOutput &io, const QString &path, const QString &prefix)
+{
+    RecordJournal journal;
+    QString error;
+    QVector<JournalEntry> entries;
+    QVector<RecordJournal::Waiting> counts;
+    if (!journal.open(path, RecordJournal::Access::Read, &error)
+        || !journal.waiting(QString(), std::numeric_limits<int>::max(), &entries, &error)
+        || !journal.waitingCounts(&counts, &error))
+        return io.fail(ExitCode::FileError, error, prefix);
+    QString text = RecordColumns::csvLine({QStringLiteral("database"), QStringLiteral("run"),
+                                           QStringLiteral("entry"), QStringLiteral("record_id"),
+                                           QStringLiteral("station"), QStringLiteral("time"),
+                                           QStringLiteral("identification"),
+                                           QStringLiteral("result"), QStringLiteral("step"),
+                                           QStringLiteral("message")})
+                   + QLatin1Char('\n');
+    for (const JournalEntry &e : entries) {
+        const DriverRecord &r = e.record;
+        text += RecordColumns::csvLine(
+                    {e.database, QString::number(r.runId),
+                     e.runEnd ? QStringLiteral("run end") : QStringLiteral("record"), r.recordId,
+                     r.station, r.time.toString(Qt::ISODate), r.identification,
+                     e.runEnd ? QString() : RecordResults::text(r.result), r.step, r.message})
+                + QLatin1Char('\n');
+    }
+    if (!io.writeOutBytes(text.toUtf8()))
+        return io.fail(ExitCode::FileError,
+                       tr("cannot write to stdout (a closed pipe or a full disk)"), prefix);
+    if (counts.isEmpty())
+        io.note(tr("nothing waits in %1").arg(journal.path()), prefix);
+    for (const RecordJournal::Waiting &w : counts)
+        io.note(tr("%1 records and %2 run ends wait in %3 for %4")
+                    .arg(w.records)
+                    .arg(w.runEnds)
+                    .arg(journal.path(), w.database),
+                prefix);
+    return ExitCode::Success;
+}
+
+// --forward: hands what waits in a journal for the database to it.
+int forwardJournal(CliOutput &io, const QString &path, const DatabaseTarget &target,
+                   const QString &prefix)
+{
+    RecordJournal journal;
+    ProductionDatabase db;
+    QString error;
+    if (!journal.open(path, RecordJournal::Access::Write, &error))
+        return io.fail(ExitCode::FileError, error, prefix);
+    if (!db.open(target, &error))
+        return io.fail(ExitCode::RecordsWaiting, error, prefix);
+    RecordForwarder::Tally tally;
+    const auto note = [&io, &prefix](const QString &text) { io.note(text, prefix); };
+    const RecordForwarder::Pass pass =
+        RecordForwarder::forwardWaiting(journal, db, &tally, &error, note);
+    io.note(tr("%1 records and %2 run ends forwarded to %3")
+                .arg(tally.records)
+                .arg(tally.runEnds)
+                .arg(target.display()),
+            prefix);
+    if (tally.lateDuplicates > 0)
+        note(tr("%1 duplicates found after the database returned").arg(tally.lateDuplicates));
+    if (pass != RecordForwarder::Pass::Done)
+        return io.fail(pass == RecordForwarder::Pass::JournalFailed ? ExitCode::FileError
+                                                                    : ExitCode::RecordsWaiting,
+                       error, prefix);
+    QVector<RecordJournal::Waiting> counts;
+    if (journal.waitingCounts(&counts, &error)) {
+        for (const RecordJournal::Waiting &w : counts)
+            note(tr("%1 records wait in %2 for another database, %3")
+                     .arg(w.records)
+                     .arg(journal.path(), w.database));
+    }
+    return ExitCode::Success;
+}
+
 } // namespace
 
 int run(CliEnvironment &env, const QStringList &args)
@@ -136,6 +216,20 @@ int run(CliEnvironment &env, const QStringList &args)
                   until = p.value("--until"), csvFile = p.value("--csv"),
                   htmlFile = p.value("--html"), bucketText = p.value("--bucket");
     const bool json = p.has("--json");
+    if (p.has("--pending") || p.has("--forward") || p.has("--journal")) {
+        if (!p.has("--journal") || p.has("--pending") == p.has("--forward"))
+            return fail(ExitCode::Usage, tr("--pending or --forward, with --journal FILE"));
+        if (p.has("--pending"))
+            return listPending(io, p.value("--journal"), prefix);
+        DatabaseTarget target;
+        if (!parseDatabaseArgument(dbArgument, &target, &error))
+            return fail(ExitCode::Usage, error);
+        // The runs the records belong to are there already: a file that is
+        // not is a mistyped name, not a database to make.
+        if (target.kind == DatabaseTarget::Kind::SQLite && !QFileInfo(target.file).isFile())
+            return fail(ExitCode::FileError, tr("%1: no such database file").arg(target.file));
+        return forwardJournal(io, p.value("--journal"), target, prefix);
+    }
     const int outputs = p.count("--json") + p.count("--csv") + p.count("--html");
     if (outputs > 1)
         return fail(ExitCode::Usage, tr("give one of --csv, --json and --html"));
@@ -252,14 +346,24 @@ CliCommand command()
                         "chart, failures by step as a Pareto chart, duplicates"),
          V::File},
         bucket,
+        {QStringLiteral("--journal"), QStringLiteral("FILE"),
+         QStringLiteral("a line's journal of records, for --pending and --forward"), V::File},
+        {QStringLiteral("--pending"), QString(),
+         QStringLiteral("lists what waits in the journal to be forwarded (CSV on stdout)")},
+        {QStringLiteral("--forward"), QString(),
+         QStringLiteral("forwards what waits in the journal to the --db database, each record "
+                        "once")},
     };
     c.description = QStringList{QStringLiteral(
         "Reads the production records database back; it changes nothing in it. --csv, --json "
-        "and --html exclude each other.")};
+        "and --html exclude each other. --forward --journal FILE hands what a line's journal "
+        "kept while the database was away to the database.")};
     c.exits = {{ExitCode::Success, {}},
                {ExitCode::Usage, {}},
                {ExitCode::FileError, QStringLiteral("the database or FILE cannot be read or "
-                                                    "written")}};
+                                                    "written")},
+               {ExitCode::RecordsWaiting, QStringLiteral("--forward: the database did not "
+                                                         "take every record; the rest wait")}};
     c.examples = QStringList{QStringLiteral("nelo-cli records --order WO-1234 --html yield.html"),
                   QStringLiteral("the yield report of one work order")};
     c.run = [](CliEnvironment &env, const CliCommands::Global &, const QStringList &args) {

@@ -120,10 +120,16 @@ bool PortCatalogue::sameDevice(const QString &named, const PortInfo &port)
 
 QStringList ToolPortCatalogue::networkToolsFromSettings()
 {
+    const QString key = QStringLiteral("NetworkTools");
     ProgramSettings settings;
+    // Earlier versions read the list from an INI file of its own
+    // (~/.config/nelo/nelo.ini); a list kept only there still counts.
+    QSettings earlier(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("nelo"),
+                      QStringLiteral("nelo"));
+    const QSettings &from = settings.contains(key) ? settings : earlier;
     QStringList out;
     // A file splits the list at its commas; a registry string is one value.
-    const QStringList values = settings.value(QStringLiteral("NetworkTools")).toStringList();
+    const QStringList values = from.value(key).toStringList();
     for (const QString &value : values) {
         for (const QString &name : value.split(QLatin1Char(','))) {
             if (TcpTransport::parseName(name, nullptr, nullptr))
