@@ -351,16 +351,29 @@ void TestOutage::answerLostAfterCommit()
 void TestOutage::journalLeftByARun_data()
 {
     QTest::addColumn<bool>("nextRun"); // forwarded by the next produce, not by records
-    QTest::newRow("records --forward") << false;
-    QTest::newRow("the next produce") << true;
+    // The line logs in as the role init-db made for it, which may add records
+    // and end its runs but change nothing else.
+    QTest::addColumn<bool>("asLine");
+    QTest::newRow("records --forward") << false << false;
+    QTest::newRow("the next produce") << true << false;
+    QTest::newRow("records --forward, the line's role") << false << true;
+    QTest::newRow("the next produce, the line's role") << true << true;
 }
 
 void TestOutage::journalLeftByARun()
 {
     QFETCH(bool, nextRun);
-    QString url, why;
-    if (!plantDatabase("left", &url, &why))
+    QFETCH(bool, asLine);
+    QString owner, why;
+    if (!plantDatabase("left", &owner, &why))
         QSKIP(qPrintable(why));
+    QString url = owner;
+    if (asLine) {
+        const CliRig::Run init = m_rig->run({"init-db", "--db", owner});
+        QVERIFY2(init.code == 0, qPrintable(init.out + init.err));
+        url.replace(QRegularExpression("^postgresql://[^@]*@"), "postgresql://nelo_line@");
+        QVERIFY(url != owner);
+    }
     bool stopped = false;
     const CliRig::Run r =
         produce(1, {"--db", url, "--count", "3", "--forward-wait", "1"}, [&](const QString &l) {
@@ -403,7 +416,7 @@ void TestOutage::journalLeftByARun()
                      .code,
                  0);
     }
-    const Stored s = stored(url);
+    const Stored s = stored(owner);
     QCOMPARE(s.records.size(), expected);
     QCOMPARE(s.runs.size(), nextRun ? 2 : 1);
     for (const StoredRun &run : s.runs)

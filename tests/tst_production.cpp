@@ -13,6 +13,7 @@
 #include "core/driver/settingsmap.h"
 #include "production/productionline.h"
 #include "production/productionlog.h"
+#include "production/productionstep.h"
 #include "production/profileapply.h"
 #include "production/recorddatabase.h"
 #include "production/station.h"
@@ -160,6 +161,8 @@ class TestProduction : public QObject
 private slots:
     void init();
     void cleanup();
+    void stepTexts_data();
+    void stepTexts();
     void drivers_data();
     void drivers();
     void interruptBetweenSteps_data();
@@ -317,6 +320,37 @@ void TestProduction::compareLogAndDatabase()
 
 // One station, drivers one after the other: CSV row and database record for
 // each, the identity of every passing driver, the reason of every failure.
+// The texts a record stores for its step: databases and logs of earlier runs
+// hold them, so each reads back as its step, and no other text does.
+void TestProduction::stepTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("step"); // -1: no step has the text
+    QTest::newRow("detect") << "detect" << int(Step::Detect);
+    QTest::newRow("identity") << "identity" << int(Step::Identity);
+    QTest::newRow("update-mode") << "update-mode" << int(Step::UpdateMode);
+    QTest::newRow("firmware-info") << "firmware-info" << int(Step::FirmwareInfo);
+    QTest::newRow("download") << "download" << int(Step::Download);
+    QTest::newRow("redetect") << "redetect" << int(Step::Redetect);
+    QTest::newRow("apply") << "apply" << int(Step::Apply);
+    QTest::newRow("verify") << "verify" << int(Step::Verify);
+    QTest::newRow("a pass's empty step") << "" << -1;
+    QTest::newRow("another case") << "Detect" << -1;
+    QTest::newRow("a result") << "fail" << -1;
+}
+
+void TestProduction::stepTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, step);
+    Step read = Step(-1);
+    QCOMPARE(Steps::fromText(text, &read), step >= 0);
+    if (step >= 0) {
+        QCOMPARE(int(read), step);
+        QCOMPARE(Steps::text(Step(step)), text);
+    }
+}
+
 void TestProduction::drivers_data()
 {
     QTest::addColumn<QStringList>("familyNames"); // as the simulator names them

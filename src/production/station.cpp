@@ -1,14 +1,12 @@
 #include "production/station.h"
 
-#include "core/addon/daliconfig.h"
-#include "core/driver/settingsmap.h"
 #include "core/firmware/blprotocol.h"
 #include "core/firmware/firmwareupdate.h"
-#include "core/link/bankaccess.h"
 #include "core/link/clock.h"
 #include "core/report/reportlayout.h"
-#include "production/profileapply.h"
 #include "core/startup/driverdetect.h"
+#include "production/driveridentity.h"
+#include "production/profileapply.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -18,10 +16,6 @@ namespace {
 // A driver counts as removed when this many presence queries in a row go
 // unanswered: one lost answer on a busy bus is no removal.
 constexpr int RemovedAfterSilentPolls = 2;
-
-// DALI memory bank 0: the firmware version, major and minor, sits between
-// the GTIN and the identification number.
-constexpr int FirmwareVersionLocation = 9;
 
 // Local time with its offset written out, +00:00 included, so rows of lines
 // in different zones sort and compare.
@@ -34,14 +28,6 @@ QString isoTime(const QDateTime &now)
            + QStringLiteral("%1:%2")
                  .arg(minutes / 60, 2, 10, QLatin1Char('0'))
                  .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
-
-quint64 number(const QVector<int> &bytes, int first, int count)
-{
-    quint64 n = 0;
-    for (int i = first; i < first + count; ++i)
-        n = DaliConfig::appendByte(n, bytes.at(i));
-    return n;
 }
 
 } // namespace
@@ -135,7 +121,7 @@ bool Station::checkDuplicate(ProductionRow &row, QString *error)
     row.duplicate = before;
     if (before && m_job.failOnDuplicate) {
         row.result = RecordResult::Fail;
-        row.step = QStringLiteral("identity");
+        row.step = Steps::text(Step::Identity);
         row.message = QStringLiteral("the identification number %1 is recorded as passed "
                                      "already (a duplicate)")
                           .arg(row.identification);
@@ -463,180 +449,106 @@ void Station::run()
 
 namespace {
 
-// One reading of a driver's identity.
-struct Identity
+// The detection read a product index, of one of our families or not.
+bool indexRead(DetectOutcome outcome, DriverFamily *family)
 {
-    QString gtin, identification, firmwareVersion, productIndex;
-    bool operator==(const Identity &o) const
-    {
-        return gtin == o.gtin && identification == o.identification
-               && firmwareVersion == o.firmwareVersion && productIndex == o.productIndex;
-    }
-};
-
-// Bank-0 GTIN, firmware version and identification number lie next to each
-// other: one span of them, and one of the product index.
-const DaliConfig::Bank0Number GtinBytes = DaliConfig::Gtin;
-const DaliConfig::Bank0Number IdBytes = DaliConfig::Identification;
-const int Bank0First = GtinBytes.first;
-const int Bank0Count = IdBytes.first + IdBytes.count - Bank0First;
-
-QVector<BankAccess::BankSpan> readingSpans(bool withIndex)
-{
-    const MemLocation high = SettingsMap::ProductIndexHigh;
-    QVector<BankAccess::BankSpan> spans{{0, Bank0First, Bank0Count}};
-    if (withIndex)
-        spans.append({high.bank, high.location, 2});
-    return spans;
+    return DriverDetect::familyOfOutcome(outcome, family)
+           || outcome == DetectOutcome::UnrecognisedFamily;
 }
 
-// Readings of the identity in one fast run, each bank 0's bytes and then
-// the product index, except that the first takes `knownIndex` (read at the
-// detection) when it is not -1. Every reading the run got through goes into
-// *readings; the empty text when all did, else what could not be read.
-QString readIdentities(UARTSerial &link, int count, int knownIndex, QVector<Identity> *readings)
+QString familyName(DriverFamily family)
 {
-    QVector<BankAccess::BankSpan> spans;
-    for (int i = 0; i < count; ++i)
-        spans += readingSpans(i > 0 || knownIndex < 0);
-    QVector<int> bytes;
-    BankAccess::readSpansFast(link, spans, &bytes);
-    int at = 0;
-    for (int i = 0; i < count; ++i) {
-        const bool withIndex = i > 0 || knownIndex < 0;
-        if (bytes.size() < at + Bank0Count)
-            return QStringLiteral("bank 0 (GTIN, firmware version, identification number) "
-                                  "could not be read");
-        if (withIndex && bytes.size() < at + Bank0Count + 2)
-            return QStringLiteral("the product index could not be read");
-        Identity identity;
-        identity.gtin = QString::number(number(bytes, at + GtinBytes.first - Bank0First,
-                                               GtinBytes.count));
-        identity.identification =
-            QString::number(number(bytes, at + IdBytes.first - Bank0First, IdBytes.count));
-        const int version = at + FirmwareVersionLocation - Bank0First;
-        identity.firmwareVersion =
-            QStringLiteral("%1.%2").arg(bytes.at(version)).arg(bytes.at(version + 1));
-        at += Bank0Count;
-        int index = knownIndex;
-        if (withIndex) {
-            index = bytes.at(at) * 256 + bytes.at(at + 1);
-            at += 2;
-        }
-        identity.productIndex = QString::number(index);
-        readings->append(identity);
-    }
-    return QString();
-}
-
-// The tool's replies carry no checksum: one garbled byte would put a wrong
-// number into a passing record. The identity counts once two readings in a
-// row agree; readings that differ are read again, a few times. The first two
-// readings go in one run (the second costs one DTR0 load more than its
-// bytes); the product index read at the detection is the first reading's.
-constexpr int IdentityReadings = 4;
-
-QString readIdentity(UARTSerial &link, int detectedIndex, Identity *identity)
-{
-    Identity previous;
-    bool havePrevious = false;
-    QString failure; // the last reading that failed
-    for (int i = 0; i < IdentityReadings;) {
-        const int count = i == 0 ? 2 : 1;
-        QVector<Identity> readings;
-        const QString failed =
-            readIdentities(link, count, i == 0 ? detectedIndex : -1, &readings);
-        for (const Identity &now : readings) {
-            if (havePrevious && now == previous) {
-                *identity = now;
-                return QString();
-            }
-            previous = now;
-            havePrevious = true;
-        }
-        if (!failed.isEmpty()) {
-            failure = failed;
-            havePrevious = false;
-        }
-        i += count;
-    }
-    return failure.isEmpty() ? QStringLiteral("the identity read differently each time "
-                                              "(GTIN, identification number or product index)")
-                             : failure;
-}
-
-// The detection's second half on the line: the product index in one fast
-// run, and the family it names. *productIndex is -1 when it was not read.
-DetectOutcome readFamily(UARTSerial &link, int *productIndex)
-{
-    *productIndex = -1;
-    const MemLocation high = SettingsMap::ProductIndexHigh;
-    QVector<int> bytes;
-    if (!BankAccess::readRunFast(link, high.bank, high.location, 2, &bytes).ok())
-        return DetectOutcome::ProductIndexFailed;
-    *productIndex = bytes.at(0) * 256 + bytes.at(1);
-    return DriverDetect::familyOutcome(*productIndex);
+    return QString::fromLatin1(familyInfo(family).name);
 }
 
 } // namespace
 
+// The driver being programmed: its record, and what its steps learnt of it.
+struct Station::Driver
+{
+    ProductionRow row;
+    qint64 started = 0;      // on the link's clock
+    DriverFamily family;     // as far as the steps know it
+    DetectOutcome outcome = DetectOutcome::NoAnswerAtAll; // the detection's
+    int detectedIndex = -1;  // the product index the detection read; -1: none
+    bool updateMode = false; // found waiting in its bootloader
+};
+
 ProductionRow Station::program()
 {
-    UARTSerial &link = m_tool->link();
-    qint64 started = link.clock().now();
-    ProductionRow row;
+    Driver d;
+    d.started = m_tool->link().clock().now();
+    d.family = m_job.family;
+    ProductionRow &row = d.row;
     row.time = isoTime(m_job.wallTime());
     row.station = m_name;
     row.firmwareChecksum = m_job.checksum;
     row.firmwareFileVersion = m_job.firmwareFileVersion;
     row.operatorName = m_job.operatorName;
     row.workOrder = m_job.workOrder;
+    // Each step ends the record itself when the driver goes no further.
+    if (detectDriver(d) && identifyDriver(d) && (!m_job.image || updateFirmware(d))
+        && applyProfile(d) && verifyProfile(d))
+        finish(d, QString(), QString());
+    return row;
+}
 
-    const auto finish = [&](const QString &step, const QString &message) {
-        row.result = step.isEmpty() ? RecordResult::Pass : RecordResult::Fail;
-        row.step = step;
-        // Whatever failed after the port went away failed for want of a
-        // tool: the station's fault, no verdict on the driver.
-        if (!row.passed() && toolGone()) {
-            row.result = RecordResult::Fault;
-            row.message = QStringLiteral("the DALI interface tool was lost");
-        } else {
-            row.message = message;
-        }
-        row.seconds = (link.clock().now() - started) / 1000.0;
-        return row;
-    };
+void Station::finish(Driver &d, const QString &step, const QString &message)
+{
+    ProductionRow &row = d.row;
+    row.result = step.isEmpty() ? RecordResult::Pass : RecordResult::Fail;
+    row.step = step;
+    // Whatever failed after the port went away failed for want of a tool:
+    // the station's fault, no verdict on the driver.
+    if (!row.passed() && toolGone()) {
+        row.result = RecordResult::Fault;
+        row.message = QStringLiteral("the DALI interface tool was lost");
+    } else {
+        row.message = message;
+    }
+    row.seconds = (m_tool->link().clock().now() - d.started) / 1000.0;
+}
+
+bool Station::fail(Driver &d, Step step, const QString &message)
+{
+    finish(d, Steps::text(step), message);
+    return false;
+}
+
+bool Station::failedOnDriver(Driver &d, Step step, const QString &message)
+{
     // A driver taken off in the middle of its programming leaves a trail of
     // unconfirmed writes or reads that do not say why: when it no longer
     // answers the presence query, that is the cause the record gives.
-    const auto failedOnDriver = [&](const QString &step, const QString &message) {
-        if (!toolGone() && driverGone())
-            return finish(step, QStringLiteral("the driver stopped answering (taken off?)"));
-        return finish(step, message);
-    };
-    // Asked between two steps only: a step, a download above all, runs to its
-    // end or its failure.
-    const auto stoppedBefore = [&](const QString &step) {
-        if (!m_control.stopping())
-            return false;
-        show(StationOutput::Tone::Ended, QStringLiteral("stopped before %1").arg(step));
-        return true;
-    };
-    const QString stopText = QStringLiteral("the run was stopped before this step");
-    // The operator's stop is no fault of the driver's: it is recorded as
-    // stopped, unless the tool went away meanwhile (a station fault).
-    // A run stopped because its records failed was stopped by the line's
-    // equipment, not by the operator: a station fault too.
-    const auto stopped = [&](const QString &step, const QString &message) {
-        const bool recordsFailed = !m_control.interrupted() && m_control.recordBroken();
-        finish(step, recordsFailed ? QStringLiteral("the run's records failed; the run was "
-                                                    "stopped before this step")
-                                   : message);
-        if (row.result == RecordResult::Fail)
-            row.result = recordsFailed ? RecordResult::Fault : RecordResult::Stopped;
-        return row;
-    };
+    if (!toolGone() && driverGone())
+        return fail(d, step, QStringLiteral("the driver stopped answering (taken off?)"));
+    return fail(d, step, message);
+}
 
+bool Station::stoppedBefore(Driver &d, Step step, const QString &detail)
+{
+    // Asked between two steps only: a step, a download above all, runs to
+    // its end or its failure.
+    if (!m_control.stopping())
+        return false;
+    const QString name = Steps::text(step);
+    show(StationOutput::Tone::Ended, QStringLiteral("stopped before %1").arg(name));
+    // The operator's stop is no fault of the driver's: it is recorded as
+    // stopped, unless the tool went away meanwhile (a station fault). A run
+    // stopped because its records failed was stopped by the line's
+    // equipment, not by the operator: a station fault too.
+    const bool recordsFailed = !m_control.interrupted() && m_control.recordBroken();
+    finish(d, name,
+           recordsFailed
+               ? QStringLiteral("the run's records failed; the run was stopped before this step")
+               : QStringLiteral("the run was stopped before this step") + detail);
+    if (d.row.result == RecordResult::Fail)
+        d.row.result = recordsFailed ? RecordResult::Fault : RecordResult::Stopped;
+    return true;
+}
+
+bool Station::detectDriver(Driver &d)
+{
     show(StationOutput::Tone::Working, QStringLiteral("detecting the driver"));
     // The poll that found the driver asked for its presence a moment ago:
     // a driver in update mode is not asked again, one that answered has its
@@ -647,151 +559,177 @@ ProductionRow Station::program()
     m_arrived = false;
     // The driver's time counts from the poll that found it.
     if (polled)
-        started = m_arrivedAt;
-    int detectedIndex = -1;
-    DetectOutcome outcome = m_polled;
+        d.started = m_arrivedAt;
+    d.outcome = m_polled;
     if (!polled)
-        outcome = m_tool->detect();
+        d.outcome = m_tool->detect();
     else if (m_polled == DetectOutcome::DriverPresent)
-        outcome = readFamily(link, &detectedIndex);
-    if (outcome == DetectOutcome::UpdateMode)
+        d.outcome = DriverIdentity::readFamily(m_tool->link(), &d.detectedIndex);
+    d.updateMode = d.outcome == DetectOutcome::UpdateMode;
+    if (d.updateMode)
         m_updateModeSeen = true;
-    DriverFamily family = m_job.family;
     // A driver without a working application waits in its bootloader: the
     // line's firmware for the profile's family goes onto it, as `flash
     // --family` would do.
-    const bool updateMode = outcome == DetectOutcome::UpdateMode;
-    if (updateMode && !m_job.image)
-        return finish(QStringLiteral("detect"),
-                      QStringLiteral("The driver is in update mode; without --firmware it "
-                                     "cannot be programmed."));
+    if (d.updateMode && !m_job.image)
+        return fail(d, Step::Detect,
+                    QStringLiteral("The driver is in update mode; without --firmware it "
+                                   "cannot be programmed."));
     // The detection's product index is one reading like any other: a garbled
     // byte in it must not decide the family. The family is the one of the
     // product index that the identity's readings agree on.
-    const auto indexRead = [](DetectOutcome o, DriverFamily *f) {
-        return DriverDetect::familyOfOutcome(o, f) || o == DetectOutcome::UnrecognisedFamily;
-    };
-    if (!updateMode && !indexRead(outcome, &family))
-        return finish(QStringLiteral("detect"), detectOutcomeText(outcome));
-    if (updateMode || outcome != DetectOutcome::UnrecognisedFamily)
-        row.family = QString::fromLatin1(familyInfo(family).name);
+    if (!d.updateMode && !indexRead(d.outcome, &d.family))
+        return fail(d, Step::Detect, detectOutcomeText(d.outcome));
+    if (d.updateMode || d.outcome != DetectOutcome::UnrecognisedFamily)
+        d.row.family = familyName(d.family);
+    return true;
+}
+
+bool Station::identifyDriver(Driver &d)
+{
     // The identity as early as the driver tells it, so that a driver that
     // fails at a later step is recorded with it too.
-    const auto identify = [&](QString *failure) {
-        Identity identity;
-        *failure = readIdentity(link, detectedIndex, &identity);
-        detectedIndex = -1; // read before the update: not the updated driver's
-        row.identityKnown = failure->isEmpty();
-        if (!row.identityKnown)
-            return false;
-        row.gtin = identity.gtin;
-        row.identification = identity.identification;
-        row.firmwareVersion = identity.firmwareVersion;
-        row.productIndex = identity.productIndex;
-        return true;
-    };
-    // The family of the agreed product index into `family` and the row;
-    // false (the row's family empty) when the index is not one of ours.
-    const auto agreedFamily = [&](DetectOutcome *agreed) {
-        *agreed = DriverDetect::familyOutcome(row.productIndex.toInt());
-        row.family.clear();
-        if (!DriverDetect::familyOfOutcome(*agreed, &family))
-            return false;
-        row.family = QString::fromLatin1(familyInfo(family).name);
-        return true;
-    };
-    QString identityFailure;
-    if (!updateMode) {
+    if (!d.updateMode) {
         show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
-        DetectOutcome agreed = outcome;
-        if (identify(&identityFailure)) {
-            if (!agreedFamily(&agreed))
-                return finish(QStringLiteral("detect"), detectOutcomeText(agreed));
-        } else if (outcome == DetectOutcome::UnrecognisedFamily) {
-            return finish(QStringLiteral("detect"), detectOutcomeText(outcome));
-        } else if (family == m_job.family) {
-            return failedOnDriver(QStringLiteral("identity"), identityFailure);
+        DetectOutcome agreed = d.outcome;
+        QString failure;
+        if (identify(d, &failure)) {
+            if (!agreedFamily(d, &agreed))
+                return fail(d, Step::Detect, detectOutcomeText(agreed));
+        } else if (d.outcome == DetectOutcome::UnrecognisedFamily) {
+            return fail(d, Step::Detect, detectOutcomeText(d.outcome));
+        } else if (d.family == m_job.family) {
+            return failedOnDriver(d, Step::Identity, failure);
         }
     }
-    if (family != m_job.family)
-        return finish(QStringLiteral("detect"),
-                      QStringLiteral("the driver is %1 but the profile is for %2")
-                          .arg(row.family, QString::fromLatin1(familyInfo(m_job.family).name)));
+    if (d.family != m_job.family)
+        return fail(d, Step::Detect,
+                    QStringLiteral("the driver is %1 but the profile is for %2")
+                        .arg(d.row.family, familyName(m_job.family)));
+    return true;
+}
 
-    if (m_job.image) {
-        if (!updateMode) {
-            if (stoppedBefore(QStringLiteral("update-mode")))
-                return stopped(QStringLiteral("update-mode"), stopText);
-            show(StationOutput::Tone::Working, QStringLiteral("entering update mode"));
-            if (!Bootloader::enterFromApp(link))
-                return finish(QStringLiteral("update-mode"),
-                              QStringLiteral("Enter bootloader from app failed."));
-        }
-        if (stoppedBefore(QStringLiteral("download")))
-            return stopped(QStringLiteral("download"),
-                           stopText + QStringLiteral("; the driver waits in update mode"));
-        show(StationOutput::Tone::Working, QStringLiteral("downloading the firmware"));
-        int shown = 0;
-        const FirmwareUpdate::Result result =
-            FirmwareUpdate::download(link, family, *m_job.image, [&](int percent) {
-                // A terminal line shows every tenth; a log gets no flood.
-                if (percent / 10 > shown / 10 && percent < 100) {
-                    shown = percent;
-                    show(StationOutput::Tone::Working,
-                         QStringLiteral("downloading the firmware %1%").arg(percent));
-                }
-            });
-        if (result != FirmwareUpdate::Result::Done)
-            return finish(result == FirmwareUpdate::Result::InfoFailed
-                              ? QStringLiteral("firmware-info")
-                              : QStringLiteral("download"),
-                          FirmwareUpdate::failureText(result));
-        // The new application must come up as the same family.
-        show(StationOutput::Tone::Working, QStringLiteral("detecting the updated driver"));
-        outcome = m_tool->detect();
-        DriverFamily after;
-        if (!indexRead(outcome, &after))
-            return finish(QStringLiteral("redetect"),
-                          QStringLiteral("after the update: ") + detectOutcomeText(outcome));
-        // The version the new application reports, beside the file's.
-        show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
-        if (!identify(&identityFailure))
-            return failedOnDriver(QStringLiteral("identity"), identityFailure);
-        const DriverFamily updated = family;
-        DetectOutcome agreed;
-        if (!agreedFamily(&agreed) || family != updated)
-            return finish(QStringLiteral("redetect"),
-                          QStringLiteral("after the update: ") + detectOutcomeText(agreed));
-    }
+bool Station::identify(Driver &d, QString *failure)
+{
+    DriverIdentity::Identity identity;
+    *failure = DriverIdentity::readIdentity(m_tool->link(), d.detectedIndex, &identity);
+    d.detectedIndex = -1; // read before the update: not the updated driver's
+    ProductionRow &row = d.row;
+    row.identityKnown = failure->isEmpty();
+    if (!row.identityKnown)
+        return false;
+    row.gtin = identity.gtin;
+    row.identification = identity.identification;
+    row.firmwareVersion = identity.firmwareVersion;
+    row.productIndex = identity.productIndex;
+    return true;
+}
 
-    if (stoppedBefore(QStringLiteral("apply")))
-        return stopped(QStringLiteral("apply"), stopText);
+bool Station::agreedFamily(Driver &d, DetectOutcome *agreed)
+{
+    *agreed = DriverDetect::familyOutcome(d.row.productIndex.toInt());
+    d.row.family.clear();
+    if (!DriverDetect::familyOfOutcome(*agreed, &d.family))
+        return false;
+    d.row.family = familyName(d.family);
+    return true;
+}
+
+bool Station::updateFirmware(Driver &d)
+{
+    return enterUpdateMode(d) && downloadFirmware(d) && redetect(d);
+}
+
+bool Station::enterUpdateMode(Driver &d)
+{
+    if (d.updateMode)
+        return true;
+    if (stoppedBefore(d, Step::UpdateMode))
+        return false;
+    show(StationOutput::Tone::Working, QStringLiteral("entering update mode"));
+    if (!Bootloader::enterFromApp(m_tool->link()))
+        return fail(d, Step::UpdateMode, QStringLiteral("Enter bootloader from app failed."));
+    return true;
+}
+
+bool Station::downloadFirmware(Driver &d)
+{
+    if (stoppedBefore(d, Step::Download, QStringLiteral("; the driver waits in update mode")))
+        return false;
+    show(StationOutput::Tone::Working, QStringLiteral("downloading the firmware"));
+    int shown = 0;
+    const FirmwareUpdate::Result result =
+        FirmwareUpdate::download(m_tool->link(), d.family, *m_job.image, [&](int percent) {
+            // A terminal line shows every tenth; a log gets no flood.
+            if (percent / 10 > shown / 10 && percent < 100) {
+                shown = percent;
+                show(StationOutput::Tone::Working,
+                     QStringLiteral("downloading the firmware %1%").arg(percent));
+            }
+        });
+    if (result != FirmwareUpdate::Result::Done)
+        return fail(d,
+                    result == FirmwareUpdate::Result::InfoFailed ? Step::FirmwareInfo
+                                                                 : Step::Download,
+                    FirmwareUpdate::failureText(result));
+    return true;
+}
+
+bool Station::redetect(Driver &d)
+{
+    // The new application must come up as the same family.
+    show(StationOutput::Tone::Working, QStringLiteral("detecting the updated driver"));
+    const DetectOutcome outcome = m_tool->detect();
+    DriverFamily after;
+    if (!indexRead(outcome, &after))
+        return fail(d, Step::Redetect,
+                    QStringLiteral("after the update: ") + detectOutcomeText(outcome));
+    // The version the new application reports, beside the file's.
+    show(StationOutput::Tone::Working, QStringLiteral("reading the identity"));
+    QString failure;
+    if (!identify(d, &failure))
+        return failedOnDriver(d, Step::Identity, failure);
+    const DriverFamily updated = d.family;
+    DetectOutcome agreed;
+    if (!agreedFamily(d, &agreed) || d.family != updated)
+        return fail(d, Step::Redetect,
+                    QStringLiteral("after the update: ") + detectOutcomeText(agreed));
+    return true;
+}
+
+bool Station::applyProfile(Driver &d)
+{
+    if (stoppedBefore(d, Step::Apply))
+        return false;
     show(StationOutput::Tone::Working, QStringLiteral("applying the profile"));
     // Settings are named as the family's window names them to an operator.
     QStringList refused;
-    if (!ProfileApply::applyInRuns(link, family, m_job.values,
+    if (!ProfileApply::applyInRuns(m_tool->link(), d.family, m_job.values,
                                    [&refused](const QString &name, bool written) {
                                        if (!written)
                                            refused.append(ReportLayout::settingLabel(name));
                                    }))
-        return failedOnDriver(QStringLiteral("apply"),
-                      QStringLiteral("the driver did not confirm: ")
-                          + refused.join(QStringLiteral(", ")));
+        return failedOnDriver(d, Step::Apply,
+                              QStringLiteral("the driver did not confirm: ")
+                                  + refused.join(QStringLiteral(", ")));
+    return true;
+}
 
-    if (stoppedBefore(QStringLiteral("verify")))
-        return stopped(QStringLiteral("verify"), stopText);
+bool Station::verifyProfile(Driver &d)
+{
+    if (stoppedBefore(d, Step::Verify))
+        return false;
     show(StationOutput::Tone::Working, QStringLiteral("verifying the profile"));
     QStringList differing;
-    ProfileApply::readBack(link, family, m_job.values,
+    ProfileApply::readBack(m_tool->link(), d.family, m_job.values,
                            [&differing](const QString &name, const QString &difference) {
                                if (!difference.isEmpty())
                                    differing.append(ReportLayout::settingLabel(name) + " ("
                                                     + difference + ')');
                            });
     if (!differing.isEmpty())
-        return failedOnDriver(QStringLiteral("verify"),
-                      QStringLiteral("the driver does not hold what was written: ")
-                          + differing.join(QStringLiteral(", ")));
-
-    return finish(QString(), QString());
+        return failedOnDriver(d, Step::Verify,
+                              QStringLiteral("the driver does not hold what was written: ")
+                                  + differing.join(QStringLiteral(", ")));
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "core/driver/profile.h"
 #include "core/firmware/hexfile.h"
 #include "production/productionlog.h"
+#include "production/productionstep.h"
 #include "production/recorddatabase.h"
 #include "production/recordforwarder.h"
 #include "production/recordjournal.h"
@@ -139,7 +140,34 @@ private:
     bool driverGone();
     // Ends the station after its tool stopped answering.
     void endToolLost();
+    // One driver from its detection to its record's row.
     ProductionRow program();
+    // The driver being programmed (in station.cpp).
+    struct Driver;
+    // program()'s steps in their order. Each returns false once the driver
+    // goes no further, its row finished (it failed, or the run stopped).
+    bool detectDriver(Driver &d);
+    bool identifyDriver(Driver &d);
+    bool updateFirmware(Driver &d); // the next three
+    bool enterUpdateMode(Driver &d);
+    bool downloadFirmware(Driver &d);
+    bool redetect(Driver &d);
+    bool applyProfile(Driver &d);
+    bool verifyProfile(Driver &d);
+    // The driver's identity into its row; false with the reason in *failure.
+    bool identify(Driver &d, QString *failure);
+    // The family of the agreed product index into the driver and its row;
+    // false (the row's family empty) when the index is not one of ours.
+    bool agreedFamily(Driver &d, DetectOutcome *agreed);
+    // Finishes the row at `step`; an empty step: the driver passed.
+    void finish(Driver &d, const QString &step, const QString &message);
+    // Finishes the row as failed at `step`; false, for the step to return.
+    bool fail(Driver &d, Step step, const QString &message);
+    // fail(), unless the driver was taken off: then that is the reason.
+    bool failedOnDriver(Driver &d, Step step, const QString &message);
+    // True, the row finished, when the run stops before `step`; `detail`
+    // follows the stop's reason.
+    bool stoppedBefore(Driver &d, Step step, const QString &detail = QString());
     // Marks a passing driver whose identification number passed before (in
     // this line's journal, or in the database when it can be reached), and
     // fails it when the run says so. False when the journal could not be

@@ -198,6 +198,200 @@ int endForwarding(CliOutput &io, RecordForwarder &forwarder, RecordJournal &jour
     return status;
 }
 
+// The stations as --port names them: NAME=DEVICE names a station, a bare
+// device names itself. False with the usage error in *error.
+bool readStations(const QStringList &ports, QStringList *names, QStringList *devices,
+                  QString *error)
+{
+    QStringList keys;
+    for (const QString &port : ports) {
+        const int eq = port.indexOf(QLatin1Char('='));
+        const QString name = eq > 0 ? port.left(eq) : port;
+        const QString device = eq > 0 ? port.mid(eq + 1) : port;
+        if (device.isEmpty())
+            *error = QStringLiteral("produce: station %1 names no device").arg(name);
+        else if (keys.contains(portKey(device)))
+            *error = QStringLiteral("produce: port %1 is given twice").arg(device);
+        else if (names->contains(name))
+            *error = QStringLiteral("produce: station name %1 is given twice").arg(name);
+        if (!error->isEmpty())
+            return false;
+        keys.append(portKey(device));
+        names->append(name);
+        devices->append(device);
+    }
+    return true;
+}
+
+// The profile and the firmware every station programs, checked before any
+// tool is opened. ExitCode::Success, or the status of the refusal.
+int loadJob(CliOutput &io, const Options &o, ProductionJob *job, HexFile::Image *image)
+{
+    const QStringList refusal = ProfileApply::loadStrict(o.profile, &job->family, &job->values);
+    if (!refusal.isEmpty()) {
+        for (int i = 0; i + 1 < refusal.size(); ++i)
+            io.note(refusal.at(i));
+        return io.fail(ExitCode::FileError, refusal.last());
+    }
+    if (!o.firmware.isEmpty()) {
+        const QFileInfo info(o.firmware);
+        if (!info.isFile())
+            return io.fail(ExitCode::FileError,
+                           o.firmware
+                               + (info.exists() ? QStringLiteral(": not a regular file")
+                                                : QStringLiteral(": cannot open the file")));
+        const QString bad = FirmwareUpdate::checkImage(o.firmware, job->family, image);
+        if (!bad.isEmpty())
+            return io.fail(ExitCode::FileError,
+                           bad + QStringLiteral(" (for %1 drivers)")
+                                     .arg(QString::fromLatin1(familyInfo(job->family).name)));
+        job->image = image;
+        job->checksum = QStringLiteral("0x%1").arg(image->checksum, 8, 16, QLatin1Char('0'));
+        job->firmwareFileVersion = FirmwareUpdate::fileVersion(*image);
+    }
+    job->operatorName = o.operatorName;
+    job->workOrder = o.workOrder;
+    job->failOnDuplicate = o.failOnDuplicate;
+    return ExitCode::Success;
+}
+
+// The run's row in the database, but for its start.
+RunInfo runInfo(const Options &o, const ProductionJob &job, const QStringList &stations)
+{
+    RunInfo info;
+    QString error; // a file that cannot be read has no checksum
+    info.host = QHostInfo::localHostName();
+    info.programVersion = ProgramVersion::full();
+    info.operatorName = o.operatorName;
+    info.workOrder = o.workOrder;
+    info.profileFile = QFileInfo(o.profile).fileName();
+    info.profileSha256 = ProductionDatabase::fileSha256(o.profile, &error);
+    if (!o.firmware.isEmpty()) {
+        info.firmwareFile = QFileInfo(o.firmware).fileName();
+        info.firmwareSha256 = ProductionDatabase::fileSha256(o.firmware, &error);
+        info.firmwareChecksum = job.checksum;
+    }
+    info.stations = stations;
+    return info;
+}
+
+// The run's records: its row in the database, the journal the stations
+// commit to, the forwarder that takes the journal on to the database, and
+// the log.
+class RunRecords
+{
+public:
+    RunRecords(CliEnvironment &env, const Options &o, const DatabaseTarget &target,
+               ProductionJob &job, ProductionLog &log, StatusBoard &board, const RunInfo &info)
+        : m_env(env), m_o(o), m_target(target), m_job(job), m_log(log), m_board(board),
+          m_info(info)
+    {
+    }
+
+    // The database is the likelier refusal (a server away, a file of
+    // another program, no right to write): it is asked first, so a refused
+    // run leaves no log behind.
+    bool open()
+    {
+        CliOutput &io = m_env.output;
+        QString error;
+        m_info.start = m_env.now();
+        if (!m_database.open(m_target, &error)
+            || !m_journal.open(m_o.journal, RecordJournal::Access::Create, &error)
+            || !m_database.beginRun(m_info, &m_job.runId, &error)) {
+            m_status = io.fail(ExitCode::FileError, error);
+            return false;
+        }
+        m_database.close(); // the stations and the forwarder have their own
+        m_job.useDatabase = true;
+        m_job.database = m_target;
+        m_job.journal = m_journal.path();
+        // What an earlier run left for this database goes first. From here
+        // the run row gets its end through the journal.
+        m_forwarder = std::make_unique<RecordForwarder>(m_journal.path(), m_target,
+                                                        *m_env.recordsClock, m_board, m_env.now);
+        m_job.forwarder = m_forwarder.get();
+        m_forwarder->start();
+        m_runBegun = true;
+        io.note(QStringLiteral("recording to the database %1 through the journal %2")
+                    .arg(m_target.display(), m_journal.path()));
+        if (!m_log.open(m_o.log, &error)) {
+            m_status = io.fail(ExitCode::FileError, error);
+            return false;
+        }
+        io.note(QStringLiteral("recording to %1").arg(QFileInfo(m_o.log).absoluteFilePath()));
+        return true;
+    }
+
+    // The run row, once begun, gets its end however the run ends: through
+    // the journal, after the run's records.
+    int end(int waitS)
+    {
+        const int status = m_runBegun ? endForwarding(m_env.output, *m_forwarder, m_journal,
+                                                      waitS, m_target, m_job.runId, m_env.now())
+                                      : int(ExitCode::Success);
+        m_runBegun = false;
+        return status;
+    }
+
+    // The status when the records could not be made.
+    int failedStatus() const { return m_status; }
+
+private:
+    CliEnvironment &m_env;
+    const Options &m_o;
+    const DatabaseTarget &m_target;
+    ProductionJob &m_job;
+    ProductionLog &m_log;
+    StatusBoard &m_board;
+    RunInfo m_info;
+    ProductionDatabase m_database;
+    RecordJournal m_journal;
+    std::unique_ptr<RecordForwarder> m_forwarder;
+    bool m_runBegun = false;
+    int m_status = ExitCode::Success;
+};
+
+// The stations from the first tool found to the end of the run and its
+// records; the run's exit status.
+int runStations(CliEnvironment &env, const Options &o, bool verbose, const QStringList &names,
+                const QStringList &devices, const ProductionJob &job, ProductionLog &log,
+                StatusBoard &board, RunRecords &records)
+{
+    CliOutput &io = env.output;
+    static const std::atomic<bool> neverInterrupted{false};
+    RunControl control(o.count, env.interrupted ? *env.interrupted : neverInterrupted);
+    std::vector<std::unique_ptr<Station>> stations;
+    for (int i = 0; i < names.size(); ++i)
+        stations.push_back(std::make_unique<Station>(
+            i, names.at(i), std::make_unique<CliStationTool>(devices.at(i), verbose, env), job,
+            log, board, control));
+
+    if (env.catchStopSignals)
+        env.catchStopSignals();
+    if (env.endAtOnce)
+        control.setEndAtOnce(env.endAtOnceRequested);
+
+    const ProductionLine::Outcome outcome =
+        ProductionLine::run(stations, control, board, [&records] { return records.open(); });
+    if (outcome.endedAtOnce) {
+        // No station is half-way through a record while the lock is held;
+        // what waits for the database stays in the journal.
+        QMutexLocker recording(&control.recordLock());
+        records.end(EndAtOnceWaitS);
+        board.note(CliCommands::tr("ended at once: what was recorded stays; a driver still "
+                                   "being programmed has no record"));
+        env.endAtOnce();
+    }
+    const int recordsEnd = records.end(o.forwardWaitS);
+    if (outcome.recordsFailed)
+        return records.failedStatus();
+    const int status = exitStatus(io, outcome, stations);
+    // Records left in the journal are the plant's to fetch: their status
+    // comes before a driver's failure or a lost tool.
+    return status == ExitCode::FileError || recordsEnd == ExitCode::Success ? status : recordsEnd;
+}
+
 } // namespace
 
 int run(CliEnvironment &env, const CliCommands::Global &global, const QStringList &args)
@@ -212,65 +406,26 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
         return ExitCode::Usage;
     if (!global.port.isEmpty())
         o.ports.prepend(global.port);
-    // NAME=DEVICE names a station; a bare device names itself.
-    QStringList names, devices, keys;
-    for (const QString &port : o.ports) {
-        const int eq = port.indexOf(QLatin1Char('='));
-        const QString name = eq > 0 ? port.left(eq) : port;
-        const QString device = eq > 0 ? port.mid(eq + 1) : port;
-        if (device.isEmpty())
-            return io.fail(ExitCode::Usage,
-                           QStringLiteral("produce: station %1 names no device").arg(name));
-        if (keys.contains(portKey(device)))
-            return io.fail(ExitCode::Usage,
-                           QStringLiteral("produce: port %1 is given twice").arg(device));
-        if (names.contains(name))
-            return io.fail(ExitCode::Usage,
-                           QStringLiteral("produce: station name %1 is given twice").arg(name));
-        keys.append(portKey(device));
-        names.append(name);
-        devices.append(device);
-    }
+    QStringList names, devices;
+    QString error;
+    if (!readStations(o.ports, &names, &devices, &error))
+        return io.fail(ExitCode::Usage, error);
     DatabaseTarget target;
-    QString dbError;
-    if (!parseDatabaseArgument(o.db, &target, &dbError))
-        return io.fail(ExitCode::Usage, QStringLiteral("produce: ") + dbError);
+    if (!parseDatabaseArgument(o.db, &target, &error))
+        return io.fail(ExitCode::Usage, QStringLiteral("produce: ") + error);
 
     // Everything that can be refused is refused before any tool is opened.
     ProductionJob job;
-    const QStringList refusal = ProfileApply::loadStrict(o.profile, &job.family, &job.values);
-    if (!refusal.isEmpty()) {
-        for (int i = 0; i + 1 < refusal.size(); ++i)
-            io.note(refusal.at(i));
-        return io.fail(ExitCode::FileError, refusal.last());
-    }
     HexFile::Image image;
-    if (!o.firmware.isEmpty()) {
-        const QFileInfo info(o.firmware);
-        if (!info.isFile())
-            return io.fail(ExitCode::FileError,
-                           o.firmware
-                               + (info.exists() ? QStringLiteral(": not a regular file")
-                                                : QStringLiteral(": cannot open the file")));
-        const QString bad = FirmwareUpdate::checkImage(o.firmware, job.family, &image);
-        if (!bad.isEmpty())
-            return io.fail(ExitCode::FileError,
-                           bad + QStringLiteral(" (for %1 drivers)")
-                                     .arg(QString::fromLatin1(familyInfo(job.family).name)));
-        job.image = &image;
-        job.checksum = QStringLiteral("0x%1").arg(image.checksum, 8, 16, QLatin1Char('0'));
-        job.firmwareFileVersion = FirmwareUpdate::fileVersion(image);
-    }
-    job.operatorName = o.operatorName;
-    job.workOrder = o.workOrder;
+    const int refused = loadJob(io, o, &job, &image);
+    if (refused != ExitCode::Success)
+        return refused;
     job.wallTime = env.now;
-    job.failOnDuplicate = o.failOnDuplicate;
     // No driver is programmed without its record. What can be refused is
     // refused before anything is made: the log here, the tools next; the
     // log and the database are made once every station has its tool.
-    QString logError;
-    if (!ProductionLog::check(o.log, &logError) || !RecordJournal::check(o.journal, &logError))
-        return io.fail(ExitCode::FileError, logError);
+    if (!ProductionLog::check(o.log, &error) || !RecordJournal::check(o.journal, &error))
+        return io.fail(ExitCode::FileError, error);
     ProductionLog log(env.syncToDisk);
 
     if (names.isEmpty()) {
@@ -281,96 +436,8 @@ int run(CliEnvironment &env, const CliCommands::Global &global, const QStringLis
     for (const QString &name : names)
         boardNames.append(name.isEmpty() ? QStringLiteral("scan") : name);
     StatusBoard board(io, io.outIsTerminal(), boardNames, StatusBoard::coloursAllowed());
-    ProductionDatabase database;
-    RunInfo info;
-    info.host = QHostInfo::localHostName();
-    info.programVersion = ProgramVersion::full();
-    info.operatorName = o.operatorName;
-    info.workOrder = o.workOrder;
-    info.profileFile = QFileInfo(o.profile).fileName();
-    info.profileSha256 = ProductionDatabase::fileSha256(o.profile, &dbError);
-    if (!o.firmware.isEmpty()) {
-        info.firmwareFile = QFileInfo(o.firmware).fileName();
-        info.firmwareSha256 = ProductionDatabase::fileSha256(o.firmware, &dbError);
-        info.firmwareChecksum = job.checksum;
-    }
-    info.stations = boardNames;
-    bool runBegun = false;
-    RecordJournal journal;
-    std::unique_ptr<RecordForwarder> forwarder;
-    // The run row, once begun, gets its end however the run ends: through
-    // the journal, after the run's records.
-    const auto endRun = [&](int waitS) {
-        const int status = runBegun ? endForwarding(io, *forwarder, journal, waitS, target,
-                                                    job.runId, env.now())
-                                    : int(ExitCode::Success);
-        runBegun = false;
-        return status;
-    };
-    int recordsStatus = ExitCode::Success; // the status when the records cannot be made
-    // The database is the likelier refusal (a server away, a file of
-    // another program, no right to write): it is asked first, so a refused
-    // run leaves no log behind.
-    const auto openRecords = [&] {
-        info.start = env.now();
-        if (!database.open(target, &dbError)
-            || !journal.open(o.journal, RecordJournal::Access::Create, &dbError)
-            || !database.beginRun(info, &job.runId, &dbError)) {
-            recordsStatus = io.fail(ExitCode::FileError, dbError);
-            return false;
-        }
-        database.close(); // the stations and the forwarder have their own
-        job.useDatabase = true;
-        job.database = target;
-        job.journal = journal.path();
-        // What an earlier run left for this database goes first. From here
-        // the run row gets its end through the journal.
-        forwarder = std::make_unique<RecordForwarder>(journal.path(), target, *env.recordsClock,
-                                                      board, env.now);
-        job.forwarder = forwarder.get();
-        forwarder->start();
-        runBegun = true;
-        io.note(QStringLiteral("recording to the database %1 through the journal %2")
-                    .arg(target.display(), journal.path()));
-        if (!log.open(o.log, &logError)) {
-            recordsStatus = io.fail(ExitCode::FileError, logError);
-            return false;
-        }
-        io.note(QStringLiteral("recording to %1").arg(QFileInfo(o.log).absoluteFilePath()));
-        return true;
-    };
-
-    static const std::atomic<bool> neverInterrupted{false};
-    RunControl control(o.count, env.interrupted ? *env.interrupted : neverInterrupted);
-    std::vector<std::unique_ptr<Station>> stations;
-    for (int i = 0; i < names.size(); ++i)
-        stations.push_back(std::make_unique<Station>(
-            i, names.at(i), std::make_unique<CliStationTool>(devices.at(i), global.verbose, env),
-            job, log, board, control));
-
-    if (env.catchStopSignals)
-        env.catchStopSignals();
-    if (env.endAtOnce)
-        control.setEndAtOnce(env.endAtOnceRequested);
-
-    const ProductionLine::Outcome outcome =
-        ProductionLine::run(stations, control, board, openRecords);
-    if (outcome.endedAtOnce) {
-        // No station is half-way through a record while the lock is held;
-        // what waits for the database stays in the journal.
-        QMutexLocker recording(&control.recordLock());
-        endRun(EndAtOnceWaitS);
-        board.note(CliCommands::tr("ended at once: what was recorded stays; a driver still "
-                                   "being programmed has no record"));
-        env.endAtOnce();
-    }
-    const int recordsEnd = endRun(o.forwardWaitS);
-    if (outcome.recordsFailed)
-        return recordsStatus;
-    const int status = exitStatus(io, outcome, stations);
-    // Records left in the journal are the plant's to fetch: their status
-    // comes before a driver's failure or a lost tool.
-    return status == ExitCode::FileError || recordsEnd == ExitCode::Success ? status : recordsEnd;
+    RunRecords records(env, o, target, job, log, board, runInfo(o, job, boardNames));
+    return runStations(env, o, global.verbose, names, devices, job, log, board, records);
 }
 
 CliCommand command()

@@ -46,7 +46,7 @@ BankOutcome unlock(UARTSerial &link, int bank, Check check)
 
 BankOutcome writeChecked(UARTSerial &link, int bank, int location, int byte, Check check)
 {
-    const int answer = link.WriteMemBank(bank, location, byte);
+    const int answer = writeByte(link, bank, location, byte);
     return passes(answer, byte, check) ? BankOutcome::done() : BankOutcome::failedAt(location);
 }
 
@@ -81,7 +81,34 @@ BankOutcome writeRun(UARTSerial &link, int bank, const BankWrites &writes, const
 
 int readByte(UARTSerial &link, int bank, int location)
 {
-    return link.ReadMemBank(bank, location);
+    if (!DaliRun::connected(link))
+        return UARTSerial::ReadFailed;
+    // A failed send (port gone mid-exchange) ends the operation at once. A
+    // DTR load the tool has not answered by the next frame makes the read a
+    // failure, but its frames still go out as usual.
+    DaliRun run(link);
+    run.settle();
+    DaliRun::Operands operands;
+    operands.dtr1 = bank;
+    operands.dtr0 = location;
+    return run.command<DaliCommands::rowOf("READ MEMORY LOCATION")>(operands);
+}
+
+int writeByte(UARTSerial &link, int bank, int location, int byte)
+{
+    if (!DaliRun::connected(link))
+        return UARTSerial::ReadFailed;
+    DaliRun run(link);
+    run.settle();
+    DaliRun::Operands operands;
+    operands.dtr1 = bank;
+    operands.dtr0 = location;
+    const int enabled = run.command<DaliCommands::rowOf("ENABLE WRITE MEMORY")>(operands);
+    if (enabled == UARTSerial::ReadFailed)
+        return UARTSerial::ReadFailed;
+    DaliRun::Operands write;
+    write.parameter = quint8(byte);
+    return run.command<DaliCommands::rowOf("WRITE MEMORY LOCATION")>(write);
 }
 
 BankOutcome readEach(UARTSerial &link, int bank, const QVector<int> &locations,
@@ -91,7 +118,7 @@ BankOutcome readEach(UARTSerial &link, int bank, const QVector<int> &locations,
         pause(link, pauseBeforeEachMs);
         if (stopped(stop))
             return BankOutcome::stopped();
-        const int byte = link.ReadMemBank(bank, locations.at(i));
+        const int byte = readByte(link, bank, locations.at(i));
         if (byte == UARTSerial::ReadFailed)
             return BankOutcome::failedAt(locations.at(i));
         if (onByte && !onByte(i, byte))
@@ -284,7 +311,7 @@ BankOutcome readFast(UARTSerial &link, int count, const std::function<QPair<int,
         if (value == UARTSerial::ReadFailed) {
             // The addressed read loads both registers itself (and settles the
             // line first).
-            value = link.ReadMemBank(bank, location);
+            value = readByte(link, bank, location);
             if (value == UARTSerial::ReadFailed)
                 return BankOutcome::failedAt(location);
             // Where the gear's DTR0 stands now is not known for sure.

@@ -107,8 +107,15 @@ struct BankRun
 QVector<BankOutcome> writeBanksFast(UARTSerial &link, const QVector<BankRun> &runs,
                                     Check writeCheck = Check::Echo);
 
-// One byte, or UARTSerial::ReadFailed.
+// One byte, or UARTSerial::ReadFailed: DTR1 = bank, DTR0 = location, READ
+// MEMORY LOCATION, under the link's lock. Nothing is sent while the link has
+// no tool.
 int readByte(UARTSerial &link, int bank, int location);
+// One write: DTR1 = bank, DTR0 = location, ENABLE WRITE MEMORY twice, WRITE
+// MEMORY LOCATION with the byte, under the link's lock. The driver's answer
+// (the byte itself when stored), or UARTSerial::ReadFailed; judging it is the
+// caller's (writeChecked). Nothing is sent while the link has no tool.
+int writeByte(UARTSerial &link, int bank, int location, int byte);
 // Called with each byte read and its index in the run; false stops the run.
 using ByteFn = std::function<bool(int index, int byte)>;
 // Reads the locations in order: a pause (when given), the stop check, the
@@ -123,7 +130,7 @@ BankOutcome readRun(UARTSerial &link, int bank, int first, int count, QVector<in
 // and DTR0 once and then sends only READ MEMORY LOCATION, since the gear steps
 // DTR0 on after every answered read. Successive READs go out FramePauseMs
 // apart (the reply poll counts towards it). A byte whose read gets no whole
-// answer is read again by the addressed ReadMemBank, after which the run loads
+// answer is read again by the addressed readByte, after which the run loads
 // DTR0 with the next location and goes on; the run fails only where that
 // addressed read fails too.
 BankOutcome readRunFast(UARTSerial &link, int bank, int first, int count, QVector<int> *bytes,

@@ -41,25 +41,71 @@ struct Command
     bool answer;
     quint8 deviceType; // 0: every gear (IEC 62386-102); 6: LED gear (-207)
     Parameter parameter;
+
+    // A row of the table names what sets it apart after its opcode and name:
+    // gear(0x40, "SET SCENE").twice().numbered(16).
+
+    // DALI wants it twice within 100 ms.
+    constexpr Command twice() const
+    {
+        Command c = *this;
+        c.sendTwice = true;
+        return c;
+    }
+    // The gear answers it.
+    constexpr Command answered() const
+    {
+        Command c = *this;
+        c.answer = true;
+        return c;
+    }
+    // One opcode for each number from 0 to count - 1 (GO TO SCENE 0..15).
+    constexpr Command numbered(quint8 opcodes) const
+    {
+        Command c = *this;
+        c.count = opcodes;
+        return c;
+    }
+    // How a special command's parameter is shown.
+    constexpr Command shows(Parameter how) const
+    {
+        Command c = *this;
+        c.parameter = how;
+        return c;
+    }
 };
 
+// The device type of LED gear, the only gear this tool serves.
+constexpr quint8 LedDeviceType = 6;
+
 namespace Detail {
-constexpr Command gear(quint8 op, const char *name, bool twice = false, bool answer = false,
-                       quint8 count = 1)
+// A command sent once, that nothing answers, with one opcode.
+constexpr Command plain(quint8 op, const char *name, Addressing addressing, quint8 deviceType)
 {
-    return {op, count, name, Addressing::Gear, twice, answer, 0, Parameter::None};
+    Command c{};
+    c.opcode = op;
+    c.count = 1;
+    c.name = name;
+    c.addressing = addressing;
+    c.deviceType = deviceType;
+    c.parameter = Parameter::None;
+    return c;
 }
-constexpr Command led(quint8 op, const char *name, bool twice = false, bool answer = false)
+// A command of every gear (IEC 62386-102).
+constexpr Command gear(quint8 op, const char *name)
 {
-    return {op, 1, name, Addressing::Gear, twice, answer, 6, Parameter::None};
+    return plain(op, name, Addressing::Gear, 0);
 }
-constexpr Command special(quint8 op, const char *name, Parameter parameter, bool twice = false,
-                          bool answer = false)
+// An application extended command of LED gear (IEC 62386-207).
+constexpr Command led(quint8 op, const char *name)
 {
-    return {op, 1, name, Addressing::Special, twice, answer, 0, parameter};
+    return plain(op, name, Addressing::Gear, LedDeviceType);
 }
-constexpr bool Twice = true;
-constexpr bool Answer = true;
+// A special command: the address byte is its opcode.
+constexpr Command special(quint8 op, const char *name)
+{
+    return plain(op, name, Addressing::Special, 0);
+}
 } // namespace Detail
 
 // clang-format off
@@ -77,102 +123,102 @@ inline constexpr Command Table[] = {
     Detail::gear(0x0A, "GO TO LAST ACTIVE LEVEL"),
     Detail::gear(0x0B, "CONTINUOUS UP"),
     Detail::gear(0x0C, "CONTINUOUS DOWN"),
-    Detail::gear(0x10, "GO TO SCENE", false, false, 16),
-    Detail::gear(0x20, "RESET", Detail::Twice),
-    Detail::gear(0x21, "STORE ACTUAL LEVEL IN DTR0", Detail::Twice),
-    Detail::gear(0x22, "SAVE PERSISTENT VARIABLES", Detail::Twice),
-    Detail::gear(0x23, "SET OPERATING MODE (DTR0)", Detail::Twice),
-    Detail::gear(0x24, "RESET MEMORY BANK (DTR0)", Detail::Twice),
-    Detail::gear(0x25, "IDENTIFY DEVICE", Detail::Twice),
-    Detail::gear(0x2A, "SET MAX LEVEL (DTR0)", Detail::Twice),
-    Detail::gear(0x2B, "SET MIN LEVEL (DTR0)", Detail::Twice),
-    Detail::gear(0x2C, "SET SYSTEM FAILURE LEVEL (DTR0)", Detail::Twice),
-    Detail::gear(0x2D, "SET POWER ON LEVEL (DTR0)", Detail::Twice),
-    Detail::gear(0x2E, "SET FADE TIME (DTR0)", Detail::Twice),
-    Detail::gear(0x2F, "SET FADE RATE (DTR0)", Detail::Twice),
-    Detail::gear(0x30, "SET EXTENDED FADE TIME (DTR0)", Detail::Twice),
-    Detail::gear(0x40, "SET SCENE", Detail::Twice, false, 16),
-    Detail::gear(0x50, "REMOVE FROM SCENE", Detail::Twice, false, 16),
-    Detail::gear(0x60, "ADD TO GROUP", Detail::Twice, false, 16),
-    Detail::gear(0x70, "REMOVE FROM GROUP", Detail::Twice, false, 16),
-    Detail::gear(0x80, "SET SHORT ADDRESS (DTR0)", Detail::Twice),
-    Detail::gear(0x81, "ENABLE WRITE MEMORY", Detail::Twice),
-    Detail::gear(0x90, "QUERY STATUS", false, Detail::Answer),
-    Detail::gear(0x91, "QUERY CONTROL GEAR PRESENT", false, Detail::Answer),
-    Detail::gear(0x92, "QUERY LAMP FAILURE", false, Detail::Answer),
-    Detail::gear(0x93, "QUERY LAMP POWER ON", false, Detail::Answer),
-    Detail::gear(0x94, "QUERY LIMIT ERROR", false, Detail::Answer),
-    Detail::gear(0x95, "QUERY RESET STATE", false, Detail::Answer),
-    Detail::gear(0x96, "QUERY MISSING SHORT ADDRESS", false, Detail::Answer),
-    Detail::gear(0x97, "QUERY VERSION NUMBER", false, Detail::Answer),
-    Detail::gear(0x98, "QUERY CONTENT DTR0", false, Detail::Answer),
-    Detail::gear(0x99, "QUERY DEVICE TYPE", false, Detail::Answer),
-    Detail::gear(0x9A, "QUERY PHYSICAL MINIMUM", false, Detail::Answer),
-    Detail::gear(0x9B, "QUERY POWER FAILURE", false, Detail::Answer),
-    Detail::gear(0x9C, "QUERY CONTENT DTR1", false, Detail::Answer),
-    Detail::gear(0x9D, "QUERY CONTENT DTR2", false, Detail::Answer),
-    Detail::gear(0x9E, "QUERY OPERATING MODE", false, Detail::Answer),
-    Detail::gear(0x9F, "QUERY LIGHT SOURCE TYPE", false, Detail::Answer),
-    Detail::gear(0xA0, "QUERY ACTUAL LEVEL", false, Detail::Answer),
-    Detail::gear(0xA1, "QUERY MAX LEVEL", false, Detail::Answer),
-    Detail::gear(0xA2, "QUERY MIN LEVEL", false, Detail::Answer),
-    Detail::gear(0xA3, "QUERY POWER ON LEVEL", false, Detail::Answer),
-    Detail::gear(0xA4, "QUERY SYSTEM FAILURE LEVEL", false, Detail::Answer),
-    Detail::gear(0xA5, "QUERY FADE TIME/FADE RATE", false, Detail::Answer),
-    Detail::gear(0xA6, "QUERY MANUFACTURER SPECIFIC MODE", false, Detail::Answer),
-    Detail::gear(0xA7, "QUERY NEXT DEVICE TYPE", false, Detail::Answer),
-    Detail::gear(0xA8, "QUERY EXTENDED FADE TIME", false, Detail::Answer),
-    Detail::gear(0xAA, "QUERY CONTROL GEAR FAILURE", false, Detail::Answer),
-    Detail::gear(0xB0, "QUERY SCENE LEVEL", false, Detail::Answer, 16),
-    Detail::gear(0xC0, "QUERY GROUPS 0-7", false, Detail::Answer),
-    Detail::gear(0xC1, "QUERY GROUPS 8-15", false, Detail::Answer),
-    Detail::gear(0xC2, "QUERY RANDOM ADDRESS (H)", false, Detail::Answer),
-    Detail::gear(0xC3, "QUERY RANDOM ADDRESS (M)", false, Detail::Answer),
-    Detail::gear(0xC4, "QUERY RANDOM ADDRESS (L)", false, Detail::Answer),
-    Detail::gear(0xC5, "READ MEMORY LOCATION", false, Detail::Answer),
-    Detail::led(0xE0, "REFERENCE SYSTEM POWER", Detail::Twice),
-    Detail::led(0xE1, "ENABLE CURRENT PROTECTOR", Detail::Twice),
-    Detail::led(0xE2, "DISABLE CURRENT PROTECTOR", Detail::Twice),
-    Detail::led(0xE3, "SELECT DIMMING CURVE (DTR0)", Detail::Twice),
-    Detail::led(0xE4, "STORE DTR AS FAST FADE TIME", Detail::Twice),
-    Detail::led(0xED, "QUERY GEAR TYPE", false, Detail::Answer),
-    Detail::led(0xEE, "QUERY DIMMING CURVE", false, Detail::Answer),
-    Detail::led(0xEF, "QUERY POSSIBLE OPERATING MODES", false, Detail::Answer),
-    Detail::led(0xF0, "QUERY FEATURES", false, Detail::Answer),
-    Detail::led(0xF1, "QUERY FAILURE STATUS", false, Detail::Answer),
-    Detail::led(0xF2, "QUERY SHORT CIRCUIT", false, Detail::Answer),
-    Detail::led(0xF3, "QUERY OPEN CIRCUIT", false, Detail::Answer),
-    Detail::led(0xF4, "QUERY LOAD DECREASE", false, Detail::Answer),
-    Detail::led(0xF5, "QUERY LOAD INCREASE", false, Detail::Answer),
-    Detail::led(0xF6, "QUERY CURRENT PROTECTOR ACTIVE", false, Detail::Answer),
-    Detail::led(0xF7, "QUERY THERMAL SHUTDOWN", false, Detail::Answer),
-    Detail::led(0xF8, "QUERY THERMAL OVERLOAD", false, Detail::Answer),
-    Detail::led(0xF9, "QUERY REFERENCE RUNNING", false, Detail::Answer),
-    Detail::led(0xFA, "QUERY REFERENCE MEASUREMENT FAILED", false, Detail::Answer),
-    Detail::led(0xFB, "QUERY CURRENT PROTECTOR ENABLED", false, Detail::Answer),
-    Detail::led(0xFC, "QUERY OPERATING MODE (DT6)", false, Detail::Answer),
-    Detail::led(0xFD, "QUERY FAST FADE TIME", false, Detail::Answer),
-    Detail::led(0xFE, "QUERY MIN FAST FADE TIME", false, Detail::Answer),
-    Detail::led(0xFF, "QUERY EXTENDED VERSION NUMBER", false, Detail::Answer),
+    Detail::gear(0x10, "GO TO SCENE").numbered(16),
+    Detail::gear(0x20, "RESET").twice(),
+    Detail::gear(0x21, "STORE ACTUAL LEVEL IN DTR0").twice(),
+    Detail::gear(0x22, "SAVE PERSISTENT VARIABLES").twice(),
+    Detail::gear(0x23, "SET OPERATING MODE (DTR0)").twice(),
+    Detail::gear(0x24, "RESET MEMORY BANK (DTR0)").twice(),
+    Detail::gear(0x25, "IDENTIFY DEVICE").twice(),
+    Detail::gear(0x2A, "SET MAX LEVEL (DTR0)").twice(),
+    Detail::gear(0x2B, "SET MIN LEVEL (DTR0)").twice(),
+    Detail::gear(0x2C, "SET SYSTEM FAILURE LEVEL (DTR0)").twice(),
+    Detail::gear(0x2D, "SET POWER ON LEVEL (DTR0)").twice(),
+    Detail::gear(0x2E, "SET FADE TIME (DTR0)").twice(),
+    Detail::gear(0x2F, "SET FADE RATE (DTR0)").twice(),
+    Detail::gear(0x30, "SET EXTENDED FADE TIME (DTR0)").twice(),
+    Detail::gear(0x40, "SET SCENE").twice().numbered(16),
+    Detail::gear(0x50, "REMOVE FROM SCENE").twice().numbered(16),
+    Detail::gear(0x60, "ADD TO GROUP").twice().numbered(16),
+    Detail::gear(0x70, "REMOVE FROM GROUP").twice().numbered(16),
+    Detail::gear(0x80, "SET SHORT ADDRESS (DTR0)").twice(),
+    Detail::gear(0x81, "ENABLE WRITE MEMORY").twice(),
+    Detail::gear(0x90, "QUERY STATUS").answered(),
+    Detail::gear(0x91, "QUERY CONTROL GEAR PRESENT").answered(),
+    Detail::gear(0x92, "QUERY LAMP FAILURE").answered(),
+    Detail::gear(0x93, "QUERY LAMP POWER ON").answered(),
+    Detail::gear(0x94, "QUERY LIMIT ERROR").answered(),
+    Detail::gear(0x95, "QUERY RESET STATE").answered(),
+    Detail::gear(0x96, "QUERY MISSING SHORT ADDRESS").answered(),
+    Detail::gear(0x97, "QUERY VERSION NUMBER").answered(),
+    Detail::gear(0x98, "QUERY CONTENT DTR0").answered(),
+    Detail::gear(0x99, "QUERY DEVICE TYPE").answered(),
+    Detail::gear(0x9A, "QUERY PHYSICAL MINIMUM").answered(),
+    Detail::gear(0x9B, "QUERY POWER FAILURE").answered(),
+    Detail::gear(0x9C, "QUERY CONTENT DTR1").answered(),
+    Detail::gear(0x9D, "QUERY CONTENT DTR2").answered(),
+    Detail::gear(0x9E, "QUERY OPERATING MODE").answered(),
+    Detail::gear(0x9F, "QUERY LIGHT SOURCE TYPE").answered(),
+    Detail::gear(0xA0, "QUERY ACTUAL LEVEL").answered(),
+    Detail::gear(0xA1, "QUERY MAX LEVEL").answered(),
+    Detail::gear(0xA2, "QUERY MIN LEVEL").answered(),
+    Detail::gear(0xA3, "QUERY POWER ON LEVEL").answered(),
+    Detail::gear(0xA4, "QUERY SYSTEM FAILURE LEVEL").answered(),
+    Detail::gear(0xA5, "QUERY FADE TIME/FADE RATE").answered(),
+    Detail::gear(0xA6, "QUERY MANUFACTURER SPECIFIC MODE").answered(),
+    Detail::gear(0xA7, "QUERY NEXT DEVICE TYPE").answered(),
+    Detail::gear(0xA8, "QUERY EXTENDED FADE TIME").answered(),
+    Detail::gear(0xAA, "QUERY CONTROL GEAR FAILURE").answered(),
+    Detail::gear(0xB0, "QUERY SCENE LEVEL").answered().numbered(16),
+    Detail::gear(0xC0, "QUERY GROUPS 0-7").answered(),
+    Detail::gear(0xC1, "QUERY GROUPS 8-15").answered(),
+    Detail::gear(0xC2, "QUERY RANDOM ADDRESS (H)").answered(),
+    Detail::gear(0xC3, "QUERY RANDOM ADDRESS (M)").answered(),
+    Detail::gear(0xC4, "QUERY RANDOM ADDRESS (L)").answered(),
+    Detail::gear(0xC5, "READ MEMORY LOCATION").answered(),
+    Detail::led(0xE0, "REFERENCE SYSTEM POWER").twice(),
+    Detail::led(0xE1, "ENABLE CURRENT PROTECTOR").twice(),
+    Detail::led(0xE2, "DISABLE CURRENT PROTECTOR").twice(),
+    Detail::led(0xE3, "SELECT DIMMING CURVE (DTR0)").twice(),
+    Detail::led(0xE4, "STORE DTR AS FAST FADE TIME").twice(),
+    Detail::led(0xED, "QUERY GEAR TYPE").answered(),
+    Detail::led(0xEE, "QUERY DIMMING CURVE").answered(),
+    Detail::led(0xEF, "QUERY POSSIBLE OPERATING MODES").answered(),
+    Detail::led(0xF0, "QUERY FEATURES").answered(),
+    Detail::led(0xF1, "QUERY FAILURE STATUS").answered(),
+    Detail::led(0xF2, "QUERY SHORT CIRCUIT").answered(),
+    Detail::led(0xF3, "QUERY OPEN CIRCUIT").answered(),
+    Detail::led(0xF4, "QUERY LOAD DECREASE").answered(),
+    Detail::led(0xF5, "QUERY LOAD INCREASE").answered(),
+    Detail::led(0xF6, "QUERY CURRENT PROTECTOR ACTIVE").answered(),
+    Detail::led(0xF7, "QUERY THERMAL SHUTDOWN").answered(),
+    Detail::led(0xF8, "QUERY THERMAL OVERLOAD").answered(),
+    Detail::led(0xF9, "QUERY REFERENCE RUNNING").answered(),
+    Detail::led(0xFA, "QUERY REFERENCE MEASUREMENT FAILED").answered(),
+    Detail::led(0xFB, "QUERY CURRENT PROTECTOR ENABLED").answered(),
+    Detail::led(0xFC, "QUERY OPERATING MODE (DT6)").answered(),
+    Detail::led(0xFD, "QUERY FAST FADE TIME").answered(),
+    Detail::led(0xFE, "QUERY MIN FAST FADE TIME").answered(),
+    Detail::led(0xFF, "QUERY EXTENDED VERSION NUMBER").answered(),
 
-    Detail::special(0xA1, "TERMINATE", Parameter::None),
-    Detail::special(0xA3, "DTR0", Parameter::Assign),
-    Detail::special(0xA5, "INITIALISE", Parameter::Byte, Detail::Twice),
-    Detail::special(0xA7, "RANDOMISE", Parameter::None, Detail::Twice),
-    Detail::special(0xA9, "COMPARE", Parameter::None, false, Detail::Answer),
-    Detail::special(0xAB, "WITHDRAW", Parameter::None),
-    Detail::special(0xAD, "PING", Parameter::None),
-    Detail::special(0xB1, "SEARCHADDRH", Parameter::Byte),
-    Detail::special(0xB3, "SEARCHADDRM", Parameter::Byte),
-    Detail::special(0xB5, "SEARCHADDRL", Parameter::Byte),
-    Detail::special(0xB7, "PROGRAM SHORT ADDRESS", Parameter::Byte),
-    Detail::special(0xB9, "VERIFY SHORT ADDRESS", Parameter::Byte, false, Detail::Answer),
-    Detail::special(0xBB, "QUERY SHORT ADDRESS", Parameter::None, false, Detail::Answer),
-    Detail::special(0xC1, "ENABLE DEVICE TYPE", Parameter::Number),
-    Detail::special(0xC3, "DTR1", Parameter::Assign),
-    Detail::special(0xC5, "DTR2", Parameter::Assign),
-    Detail::special(0xC7, "WRITE MEMORY LOCATION", Parameter::Byte, false, Detail::Answer),
-    Detail::special(0xC9, "WRITE MEMORY LOCATION - NO REPLY", Parameter::Byte),
+    Detail::special(0xA1, "TERMINATE"),
+    Detail::special(0xA3, "DTR0").shows(Parameter::Assign),
+    Detail::special(0xA5, "INITIALISE").shows(Parameter::Byte).twice(),
+    Detail::special(0xA7, "RANDOMISE").twice(),
+    Detail::special(0xA9, "COMPARE").answered(),
+    Detail::special(0xAB, "WITHDRAW"),
+    Detail::special(0xAD, "PING"),
+    Detail::special(0xB1, "SEARCHADDRH").shows(Parameter::Byte),
+    Detail::special(0xB3, "SEARCHADDRM").shows(Parameter::Byte),
+    Detail::special(0xB5, "SEARCHADDRL").shows(Parameter::Byte),
+    Detail::special(0xB7, "PROGRAM SHORT ADDRESS").shows(Parameter::Byte),
+    Detail::special(0xB9, "VERIFY SHORT ADDRESS").shows(Parameter::Byte).answered(),
+    Detail::special(0xBB, "QUERY SHORT ADDRESS").answered(),
+    Detail::special(0xC1, "ENABLE DEVICE TYPE").shows(Parameter::Number),
+    Detail::special(0xC3, "DTR1").shows(Parameter::Assign),
+    Detail::special(0xC5, "DTR2").shows(Parameter::Assign),
+    Detail::special(0xC7, "WRITE MEMORY LOCATION").shows(Parameter::Byte).answered(),
+    Detail::special(0xC9, "WRITE MEMORY LOCATION - NO REPLY").shows(Parameter::Byte),
 };
 // clang-format on
 
@@ -232,8 +278,5 @@ constexpr const Command &at()
     static_assert(Row < TableSize, "no such row of the DALI command table");
     return Table[Row];
 }
-
-// The device type of LED gear, the only gear this tool serves.
-constexpr quint8 LedDeviceType = 6;
 
 } // namespace DaliCommands

@@ -1,15 +1,11 @@
 #include "core/link/uartdrv.h"
 
-#include "core/link/dalirun.h"
+#include "core/link/bankaccess.h"
 #include "core/link/routedtransport.h"
-#include "core/link/toolframes.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaMethod>
 #include <QMutexLocker>
-
-// ---------------------------------------------------------------- link
 
 LinkSeams LinkSeams::real(const QStringList &named)
 {
@@ -29,18 +25,29 @@ LinkSeams LinkSeams::real(const QStringList &named)
     return s;
 }
 
+namespace {
+
+// A seam left out is the real one.
+LinkSeams completed(LinkSeams seams)
+{
+    if (!seams.clock)
+        seams.clock = std::make_shared<SystemClock>();
+    if (!seams.watchClock)
+        seams.watchClock = std::make_shared<SystemClock>();
+    if (!seams.catalogue)
+        seams.catalogue = std::make_shared<SystemPortCatalogue>();
+    if (!seams.transport)
+        seams.transport = std::make_shared<RoutedTransport>();
+    return seams;
+}
+
+} // namespace
+
 UARTSerial::UARTSerial(LinkSeams seams, QObject *parent)
-    : QThread(parent), m_seams(std::move(seams))
+    : QThread(parent), m_seams(completed(std::move(seams))),
+      m_discovery(*this, m_seams.catalogue, m_seams.watchClock, m_seams.named)
 {
     qRegisterMetaType<LinkFrame>();
-    if (!m_seams.clock)
-        m_seams.clock = std::make_shared<SystemClock>();
-    if (!m_seams.watchClock)
-        m_seams.watchClock = std::make_shared<SystemClock>();
-    if (!m_seams.catalogue)
-        m_seams.catalogue = std::make_shared<SystemPortCatalogue>();
-    if (!m_seams.transport)
-        m_seams.transport = std::make_shared<RoutedTransport>();
 }
 
 UARTSerial::~UARTSerial()
@@ -270,238 +277,28 @@ bool UARTSerial::isValueReply(const QByteArray &reply)
 
 int UARTSerial::ReadMemBank(int index, int location)
 {
-    if (!DaliRun::connected(*this))
-        return ReadFailed;
-    // A failed send (port gone mid-exchange) ends the operation at once. A
-    // DTR load the tool has not answered by the next frame makes the read a
-    // failure, but its frames still go out as usual.
-    DaliRun run(*this);
-    run.settle();
-    DaliRun::Operands operands;
-    operands.dtr1 = index;
-    operands.dtr0 = location;
-    return run.command<DaliCommands::rowOf("READ MEMORY LOCATION")>(operands);
+    return BankAccess::readByte(*this, index, location);
 }
 
 int UARTSerial::WriteMemBank(int index, int location, int data)
 {
-    if (!DaliRun::connected(*this))
-        return ReadFailed;
-    DaliRun run(*this);
-    run.settle();
-    DaliRun::Operands operands;
-    operands.dtr1 = index;
-    operands.dtr0 = location;
-    if (run.command<DaliCommands::rowOf("ENABLE WRITE MEMORY")>(operands) == ReadFailed)
-        return ReadFailed;
-    DaliRun::Operands write;
-    write.parameter = quint8(data);
-    return run.command<DaliCommands::rowOf("WRITE MEMORY LOCATION")>(write);
+    return BankAccess::writeByte(*this, index, location, data);
 }
 
-QList<PortProbe> UARTSerial::lastScan() const
+void UARTSerial::portOpened()
 {
-    QMutexLocker lock(&m_scanMutex);
-    return m_lastScan;
+    QMutexLocker lock(&m_recordMutex);
+    m_toolGone = false;
 }
 
-QString UARTSerial::portName() const
+void UARTSerial::notePortLeft(const QString &port)
 {
-    QMutexLocker lock(&m_scanMutex);
-    return m_portName;
-}
-
-// ---------------------------------------------------------------- discovery
-
-QString portProbeText(const PortProbe &probe)
-{
-    const auto tr = [](const char *text) { return QCoreApplication::translate("CliLink", text); };
-    switch (probe.outcome) {
-    case PortProbe::NotOpened:
-        break;
-    case PortProbe::NotWritten:
-        return tr("the port opens but takes no bytes");
-    case PortProbe::NoReply:
-        return tr("the DALI interface tool does not answer");
-    case PortProbe::WrongReply:
-        return tr("a device answers, but not as the DALI interface tool");
-    case PortProbe::Found:
-        return tr("the DALI interface tool");
-    }
-    switch (probe.failure) {
-    case Transport::OpenFailure::NoSuchPort:
-        return tr("no such port");
-    case Transport::OpenFailure::PermissionDenied:
-        return tr("permission denied; your user must be in the dialout group "
-                  "(sudo usermod -aG dialout $USER, then log in again)");
-    case Transport::OpenFailure::InUse:
-        return tr("in use by another program");
-    case Transport::OpenFailure::NotSerialDevice:
-        return tr("not a serial device");
-    case Transport::OpenFailure::Other:
-        break;
-    }
-    return probe.failureText.isEmpty() ? tr("cannot be opened")
-                                       : tr("cannot be opened (%1)").arg(probe.failureText);
-}
-
-void UARTSerial::StartScanSerialDetect()
-{
-    StopScanSerialDetect();
-    auto *watcher = new ThreadScanPortChange(m_seams.catalogue, m_seams.watchClock);
-    connect(watcher, &ThreadScanPortChange::ChangeState, this,
-            &UARTSerial::CheckPortConnectedState, Qt::QueuedConnection);
-    m_watcher = watcher;
-    watcher->start();
-}
-
-void UARTSerial::StopScanSerialDetect()
-{
-    if (!m_watcher)
-        return;
-    ThreadScanPortChange *watcher = m_watcher;
-    m_watcher = nullptr;
-    watcher->FlagStopThread = false;
-    watcher->wait();
-    watcher->quit();
-    watcher->deleteLater();
-}
-
-bool UARTSerial::watcherRunning() const
-{
-    return m_watcher && m_watcher->isRunning();
-}
-
-QStringList UARTSerial::watchedPorts() const
-{
-    return m_watcher ? m_watcher->currentList() : QStringList();
-}
-
-bool UARTSerial::waitForPortList(int maxMs)
-{
-    constexpr int StepMs = 20;
-    for (int waited = 0; waited < maxMs && m_watcher && !m_watcher->hasListed(); waited += StepMs)
-        m_seams.watchClock->sleep(StepMs);
-    return m_watcher && m_watcher->hasListed();
-}
-
-void UARTSerial::CheckPortConnectedState()
-{
-    const QStringList list = watchedPorts();
-    const QString name = portName();
-    if (!name.isEmpty() && list.contains(name) && m_seams.transport->isOpen())
-        return;
-    // The tool's port left the system's list (a device unplugged before any
-    // exchange noticed, or a dropped network tool): the record says so now.
-    if (ConnectedState.exchange(false) && !name.isEmpty()) {
-        {
-            QMutexLocker lock(&m_recordMutex);
-            if (m_toolGone)
-                return;
-            m_toolGone = true;
-            m_goneNoted = true;
-        }
-        record(LinkFrame::Lost, QByteArray(), QByteArray(), name);
-    }
-}
-
-void UARTSerial::ScanALLPorts(const HeldPortHandler &whenHeld)
-{
-    if (!watcherRunning()) {
-        emit SigLogMSG(tr("Serial scan thread has been closed."));
-        return;
-    }
-    // A named port the system does not list (a path that does not exist, a
-    // device not yet plugged in) is still tried, so the log says what is
-    // wrong with it.
-    QStringList ports = m_seams.named;
-    for (const QString &name : watchedPorts()) {
-        if (!ports.contains(name))
-            ports.append(name);
-    }
-    scanPorts(ports, whenHeld);
-}
-
-PortProbe::Outcome UARTSerial::checkOpenPort(const QString &shown)
-{
-    Transport &port = *m_seams.transport;
-    if (!port.discardInput() || !port.write(ToolFrame::CMDCheckTool()))
-        return PortProbe::NotWritten;
-    noteSent(ToolFrame::CMDCheckTool());
-    const QByteArray reply = WaitForAck(5);
-    if (reply.isEmpty()) {
-        emit SigLogMSG(tr("Port: ") + shown + tr("response time out."));
-        return PortProbe::NoReply;
-    }
-    if (isGoodReply(reply)) {
-        emit SigLogMSG(tr("Port: ") + shown + tr("has been detected successfully"));
-        return PortProbe::Found;
-    }
-    emit SigLogMSG(tr("Port: ") + shown + tr("response error."));
-    return PortProbe::WrongReply;
-}
-
-void UARTSerial::scanPorts(const QStringList &ports, const HeldPortHandler &whenHeld)
-{
-    emit SigLogMSG(tr("Start scan all connected ports."));
-    QMutexLocker lock(&m_lock);
-    Transport &port = *m_seams.transport;
-    QList<PortProbe> probes;
-    const auto probed = [&](const QString &name, PortProbe::Outcome outcome) {
-        PortProbe probe;
-        probe.port = name;
-        probe.outcome = outcome;
-        if (outcome == PortProbe::NotOpened) {
-            probe.failure = port.openFailure();
-            probe.failureText = port.openFailureText();
-        }
-        probes.append(probe);
-        QMutexLocker scanLock(&m_scanMutex);
-        m_lastScan = probes;
-    };
     {
-        QMutexLocker scanLock(&m_scanMutex);
-        m_lastScan.clear();
-    }
-    for (const QString &name : ports) {
-        // The log joins the port to the next word with a blank, as the
-        // detection dialog has always shown it ("Port: COM3 response time
-        // out."); the line that starts a port ends in that blank.
-        const QString shown = name + QLatin1Char(' ');
-        emit SigLogMSG(tr("Start detect port: ") + shown);
-        if (!port.open(name, DefaultReadTimeoutMs)) {
-            probed(name, PortProbe::NotOpened);
-            port.close();
-            // The port the operator named is the one meant: say why it was
-            // passed over, as nelo-cli does. Other ports pass silently.
-            if (m_seams.named.contains(name))
-                emit SigLogMSG(tr("Port: ") + name + QStringLiteral(": ")
-                               + portProbeText(probes.last()));
-            continue;
-        }
-        {
-            // A port that opens is a fresh start: its silence is no loss of
-            // the tool found before.
-            QMutexLocker recordLock(&m_recordMutex);
-            m_toolGone = false;
-        }
-        PortProbe::Outcome outcome = checkOpenPort(shown);
-        // Freed on the port as it is: a device server that serves one
-        // connection at a time may not take a new one at once.
-        const bool held = outcome == PortProbe::NoReply || outcome == PortProbe::WrongReply;
-        if (held && whenHeld && whenHeld(name, outcome) && port.isOpen())
-            outcome = checkOpenPort(shown);
-        probed(name, outcome);
-        if (outcome == PortProbe::Found) {
-            {
-                QMutexLocker scanLock(&m_scanMutex);
-                m_portName = name;
-            }
-            ConnectedState = true;
+        QMutexLocker lock(&m_recordMutex);
+        if (m_toolGone)
             return;
-        }
-        port.close();
+        m_toolGone = true;
+        m_goneNoted = true;
     }
-    emit SigLogMSG(tr("Can not find the tool."));
-    ConnectedState = false;
+    record(LinkFrame::Lost, QByteArray(), QByteArray(), port);
 }

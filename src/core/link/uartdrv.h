@@ -1,13 +1,14 @@
 #pragma once
 // The tool link: the one object that owns the serial port to the DALI
-// interface tool, finds the tool, frames every command and reads and writes
-// memory-bank bytes of the driver.
+// interface tool and frames every command. Finding the tool is
+// core/link/portdiscovery's, memory-bank access core/link/bankaccess's; the
+// link's members for both forward there.
 
 #include "core/link/clock.h"
 #include "core/link/framehistory.h"
 #include "core/link/linkframe.h"
 #include "core/link/portcatalogue.h"
-#include "core/link/portwatcher.h"
+#include "core/link/portdiscovery.h"
 #include "core/link/toolframes.h"
 #include "core/link/transport.h"
 
@@ -15,10 +16,8 @@
 #include <QRecursiveMutex>
 #include <QStringList>
 #include <QThread>
-#include <QPointer>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 // The seams the link works through; each real by default.
@@ -37,21 +36,6 @@ struct LinkSeams
     // the network tools of the program's settings.
     static LinkSeams real(const QStringList &named = QStringList());
 };
-
-// What the port scan found on one port it tried.
-struct PortProbe
-{
-    enum Outcome { NotOpened, NotWritten, NoReply, WrongReply, Found };
-    QString port; // the port's name
-    Outcome outcome = NotOpened;
-    Transport::OpenFailure failure = Transport::OpenFailure::Other; // for NotOpened
-    QString failureText; // the system's words for a failed open
-};
-
-// Why a scan passed over a port, as an operator reads it ("no such port",
-// "in use by another program", ...); the detection dialog and nelo-cli say
-// it alike.
-QString portProbeText(const PortProbe &probe);
 
 // The tool link. Derives from QThread as the other link objects do, but its
 // thread is never started: every call runs in the caller's thread.
@@ -93,9 +77,11 @@ public:
     // window (at most about a second), throwing away what comes; a DALI run
     // does this before its first frame. True when late bytes came.
     bool SettleLine();
-    // A byte of memory bank `index` at `location`, or ReadFailed.
+    // A byte of memory bank `index` at `location`, or ReadFailed
+    // (BankAccess::readByte).
     int ReadMemBank(int index, int location);
-    // The driver's answer to writing `data` (equal to data when stored), or ReadFailed.
+    // The driver's answer to writing `data` (equal to data when stored), or
+    // ReadFailed (BankAccess::writeByte).
     int WriteMemBank(int index, int location, int data);
 
     // Every byte waiting now, without blocking, recorded as the reply to the
@@ -138,29 +124,23 @@ public:
     Clock &clock() { return *m_seams.clock; }
     PortCatalogue &catalogue() { return *m_seams.catalogue; }
     // The name of the port the scan found the tool on; empty before.
-    QString portName() const;
+    QString portName() const { return m_discovery.portName(); }
     // The ports the operator named (LinkSeams::named).
     QStringList namedPorts() const { return m_seams.named; }
 
-    void StartScanSerialDetect();
-    void StopScanSerialDetect();
-    // Called by a scan, with the port still open, where the tool check was
-    // not answered or answered wrongly (`outcome`): true when it did
-    // something that may free the line (the check is then sent once more).
-    using HeldPortHandler = std::function<bool(const QString &port, PortProbe::Outcome outcome)>;
-    // The scan of the ports the running watcher lists, the named ones first.
-    void ScanALLPorts(const HeldPortHandler &whenHeld = {});
-    // The scan: tries each port in order with the tool check and keeps the
-    // first where the tool answers open as the link's port.
-    void scanPorts(const QStringList &ports, const HeldPortHandler &whenHeld = {});
-    bool watcherRunning() const;
-    // The port names of the watcher's latest list (empty when no watcher runs).
-    QStringList watchedPorts() const;
-    // Waits on the watcher's clock, at most `maxMs`, until the running
-    // watcher has listed the ports once; false when it has not.
-    bool waitForPortList(int maxMs);
-    // Each port the last scan tried, in order, with what it found there.
-    QList<PortProbe> lastScan() const;
+    // Finding the tool (core/link/portdiscovery.h).
+    void StartScanSerialDetect() { m_discovery.startWatcher(); }
+    void StopScanSerialDetect() { m_discovery.stopWatcher(); }
+    using HeldPortHandler = PortDiscovery::HeldPortHandler;
+    void ScanALLPorts(const HeldPortHandler &whenHeld = {}) { m_discovery.scanWatched(whenHeld); }
+    void scanPorts(const QStringList &ports, const HeldPortHandler &whenHeld = {})
+    {
+        m_discovery.scanPorts(ports, whenHeld);
+    }
+    bool watcherRunning() const { return m_discovery.watcherRunning(); }
+    QStringList watchedPorts() const { return m_discovery.watchedPorts(); }
+    bool waitForPortList(int maxMs) { return m_discovery.waitForPortList(maxMs); }
+    QList<PortProbe> lastScan() const { return m_discovery.lastScan(); }
 
     std::atomic<bool> ConnectedState{false};
 
@@ -170,7 +150,9 @@ public:
     static bool isGoodReply(const QByteArray &reply);
 
 public slots:
-    void CheckPortConnectedState();
+    // The watcher's list changed: drops ConnectedState when the tool's port
+    // left it or is no longer open.
+    void CheckPortConnectedState() { m_discovery.portListChanged(); }
 
 signals:
     void SigLogMSG(const QString &line);
@@ -182,23 +164,22 @@ signals:
     void SigFrame(const LinkFrame &frame);
 
 private:
+    friend class PortDiscovery;
+    // The scan opened a port: silence on it is no loss of a tool found before.
+    void portOpened();
+    // The tool's port left the watcher's list: records the loss once.
+    void notePortLeft(const QString &port);
     // Keeps the record in the history and emits SigFrame when anyone
     // listens; `previous` is the frame sent before a Sent one.
     void record(LinkFrame::Kind kind, const QByteArray &bytes,
                 const QByteArray &previous = QByteArray(), const QString &port = QString());
     // Labels, numbers and keeps a record, and tells the listeners.
     void keep(LinkFrame &f);
-    // The tool check on the open port, its log line, and what it found.
-    PortProbe::Outcome checkOpenPort(const QString &shown);
 
     LinkSeams m_seams;
     QRecursiveMutex m_lock;
     // A reply may still be on its way; guarded by m_lock.
     bool m_outOfStep = false;
-    QPointer<ThreadScanPortChange> m_watcher;
-    mutable QMutex m_scanMutex;
-    QString m_portName;          // guarded by m_scanMutex
-    QList<PortProbe> m_lastScan; // guarded by m_scanMutex
     // The operation label, the frame the next reply answers and the records
     // so far.
     mutable QMutex m_recordMutex;
@@ -209,4 +190,5 @@ private:
     // The tool was found gone; the current operation has said so.
     bool m_toolGone = false;
     bool m_goneNoted = false;
+    PortDiscovery m_discovery;
 };
