@@ -1178,26 +1178,26 @@ void TestAddonReport::headingsStayWithTheirSections()
     // A heading keeps a line's room from the table above it, as on the page
     // in a browser (14 pt above a heading, 6 pt below a table).
     int headings = 0;
-    for (const QVector<PdfWord> &words : pdfWords(m_dir->filePath("report.pdf"))) {
+    for (const QVector<PdfWord> &page : words) {
         for (const ReportLayout::Section &section : ReportLayout::sections(report)) {
             const QStringList title = section.title.split(QLatin1Char(' '));
-            for (int i = 0; i + title.size() <= words.size(); ++i) {
+            for (int i = 0; i + title.size() <= page.size(); ++i) {
                 bool match = true;
                 for (int k = 0; k < title.size() && match; ++k)
-                    match = words[i + k].text == title[k] && words[i + k].top == words[i].top;
+                    match = page[i + k].text == title[k] && page[i + k].top == page[i].top;
                 if (!match)
                     continue;
                 qreal above = -1;
-                for (const PdfWord &w : words) {
-                    if (w.bottom <= words[i].top)
+                for (const PdfWord &w : page) {
+                    if (w.bottom <= page[i].top)
                         above = qMax(above, w.bottom);
                 }
                 // A heading at the top of a page has only the margin above it.
                 if (above > 0) {
                     ++headings;
-                    QVERIFY2(words[i].top - above >= 12,
+                    QVERIFY2(page[i].top - above >= 12,
                              qPrintable(QStringLiteral("%1: %2 pt").arg(section.title)
-                                            .arg(words[i].top - above)));
+                                            .arg(page[i].top - above)));
                 }
             }
         }

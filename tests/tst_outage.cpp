@@ -56,6 +56,7 @@ class TestOutage : public QObject
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase();
     void outage_data();
     void outage();
     void answerLostAfterCommit_data();
@@ -71,6 +72,9 @@ private:
     // A fresh database on a running throwaway server; false (with the
     // reason) when there is no server to start.
     bool database(PgCluster &cluster, const QString &name, QString *url, QString *why);
+    // The same on the suite's own server, started once: each case gets a
+    // database of its own on it.
+    bool plantDatabase(const QString &name, QString *url, QString *why);
     // produce on `stations` simulated tools, each with R1C drivers; `react`
     // hears every line of stdout in the station's thread.
     CliRig::Run produce(int stations, const QStringList &args,
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CliRig> m_rig;
     std::unique_ptr<PgCluster> m_pg;
+    int m_databases = 0;
     QString m_cwd;
 };
 
@@ -99,9 +104,20 @@ void TestOutage::init()
 void TestOutage::cleanup()
 {
     m_rig.reset();
-    m_pg.reset();
     QDir::setCurrent(m_cwd);
     m_dir.reset();
+}
+
+void TestOutage::cleanupTestCase()
+{
+    m_pg.reset();
+}
+
+bool TestOutage::plantDatabase(const QString &name, QString *url, QString *why)
+{
+    if (!m_pg)
+        m_pg = std::make_unique<PgCluster>();
+    return database(*m_pg, name + QString::number(++m_databases), url, why);
 }
 
 bool TestOutage::database(PgCluster &cluster, const QString &name, QString *url, QString *why)
@@ -196,9 +212,8 @@ void TestOutage::outage()
     QFETCH(QString, backAt);
     QFETCH(int, backAfterResults);
     QFETCH(int, lateDuplicates);
-    m_pg = std::make_unique<PgCluster>();
     QString url, why;
-    if (!database(*m_pg, "outage", &url, &why))
+    if (!plantDatabase("outage", &url, &why))
         QSKIP(qPrintable(why));
     if (lateDuplicates > 0) {
         // Another line passed a driver with the simulated drivers' number.
@@ -279,8 +294,7 @@ void TestOutage::answerLostAfterCommit()
 {
     QFETCH(bool, postgres);
     QString url = m_dir->filePath("plant.db"), why;
-    m_pg = std::make_unique<PgCluster>();
-    if (postgres && !database(*m_pg, "cut", &url, &why))
+    if (postgres && !plantDatabase("cut", &url, &why))
         QSKIP(qPrintable(why));
     DatabaseTarget target;
     QVERIFY(parseDatabaseArgument(url, &target, &why));
@@ -350,9 +364,8 @@ void TestOutage::journalLeftByARun()
 {
     QFETCH(bool, nextRun);
     QFETCH(bool, asLine);
-    m_pg = std::make_unique<PgCluster>();
     QString owner, why;
-    if (!database(*m_pg, "left", &owner, &why))
+    if (!plantDatabase("left", &owner, &why))
         QSKIP(qPrintable(why));
     QString url = owner;
     if (asLine) {
@@ -418,17 +431,18 @@ void TestOutage::journalLeftByARun()
 // finds the promoted standby, and every record and the run's end are there.
 void TestOutage::failoverToPromotedStandby()
 {
-    m_pg = std::make_unique<PgCluster>();
+    // A primary of its own: it ends the case stopped, its standby promoted.
+    PgCluster primary;
     QString url, why;
-    if (!database(*m_pg, "plant", &url, &why))
+    if (!database(primary, "plant", &url, &why))
         QSKIP(qPrintable(why));
     PgCluster standby;
-    standby.setStandbyOf(m_pg.get());
+    standby.setStandbyOf(&primary);
     QVERIFY2(standby.start(&why), qPrintable(why));
     const auto encoded = [](const QString &dir) { return QUrl::toPercentEncoding(dir); };
     const QString both = QStringLiteral("postgresql://%1@%2,%3/plant?target_session_attrs="
                                         "read-write")
-                             .arg(PgCluster::user(), encoded(m_pg->socketDirectory()),
+                             .arg(PgCluster::user(), encoded(primary.socketDirectory()),
                                   encoded(standby.socketDirectory()));
     bool stopped = false, promoted = false, failed = false;
     int results = 0;
@@ -437,7 +451,7 @@ void TestOutage::failoverToPromotedStandby()
             ++results;
         if (!stopped && line == "station S0: applying the profile") {
             stopped = true;
-            failed = failed || !m_pg->stop();
+            failed = failed || !primary.stop();
         } else if (stopped && !promoted && results == 2) {
             promoted = true;
             QString why;

@@ -14,6 +14,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 // Real time, scaled down: a pause of a millisecond takes `microseconds`, so
@@ -72,6 +76,13 @@ private:
 
 void TestPty::initTestCase()
 {
+#ifdef Q_OS_LINUX
+    // The scaled clock's pauses are a tenth of a millisecond; Linux lets a
+    // sleep that short overrun by its timer slack (50 us by default), which
+    // nearly doubles a long run of exchanges. The links' I/O threads inherit
+    // the slack from this thread.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
     QVERIFY2(m_sim.start({"--family", "r3c"}), qPrintable(m_sim.device));
 }
 

@@ -342,109 +342,133 @@ QString cliManPage(const QString &version)
     return text;
 }
 
+namespace {
+
+// The names of the options a user is offered.
+QString completionWords(const QVector<ProgramOption> &options)
+{
+    QStringList words;
+    for (const ProgramOption &o : options) {
+        if (!o.hidden)
+            words.append(o.name);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+// What follows an option or stands as an argument, as a shell call.
+QString completionValue(const ProgramOption &o)
+{
+    switch (o.value) {
+    case V::File:
+        return filesCall(o.argument);
+    case V::Family:
+        return QStringLiteral("_nelo_cli_words \"%1\"").arg(familyWords());
+    case V::Port:
+        return QStringLiteral("_nelo_cli_ports");
+    case V::Choice:
+        return QStringLiteral("_nelo_cli_words \"%1\"").arg(o.choices.join(QLatin1Char(' ')));
+    default:
+        return QStringLiteral("COMPREPLY=()");
+    }
+}
+
+// One `case $prev` line: what follows the option.
+QString completionValueCase(const ProgramOption &o)
+{
+    return QStringLiteral("        %1) %2; return ;;\n").arg(o.name, completionValue(o));
+}
+
+// A command's branch of the completion: the values of its options, then
+// its options or its argument.
+QString completionCommand(const CliCommand &c)
+{
+    QString text = QStringLiteral("    %1)\n        case $prev in\n").arg(c.name);
+    for (const ProgramOption &o : c.options) {
+        if (o.value != V::None && !o.hidden)
+            text += completionValueCase(o);
+    }
+    for (const ProgramOption &o : globalsOf(c)) {
+        if (o.value != V::None)
+            text += completionValueCase(o);
+    }
+    text += QStringLiteral("        esac\n");
+    text += QStringLiteral("        if [[ $cur == -* ]]; then\n"
+                           "            _nelo_cli_words \"%1\"\n")
+                .arg((completionWords(c.options) + QLatin1Char(' ')
+                      + completionWords(globalsOf(c)))
+                         .trimmed());
+    text += c.arguments.isEmpty() ? QStringLiteral("        else\n            COMPREPLY=()\n")
+                                  : QStringLiteral("        else\n            %1\n")
+                                        .arg(filesCall(c.arguments.first().name));
+    text += QStringLiteral("        fi\n        ;;\n");
+    return text;
+}
+
+// The shell functions the completion calls: words, files and ports.
+const char CompletionFunctions[] =
+    "_nelo_cli_words()\n"
+    "{\n"
+    "    mapfile -t COMPREPLY < <(compgen -W \"$1\" -- \"$cur\")\n"
+    "}\n"
+    "\n"
+    "# Files, or with a pattern the directories and the files it matches.\n"
+    "_nelo_cli_files()\n"
+    "{\n"
+    "    compopt -o filenames 2>/dev/null\n"
+    "    if [[ -z ${1-} ]]; then\n"
+    "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+    "    else\n"
+    "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; "
+    "compgen -f -X \"!$1\" -- \"$cur\")\n"
+    "    fi\n"
+    "}\n"
+    "\n"
+    "# Serial devices and network tools; a station of produce may carry a\n"
+    "# NAME= before its device.\n"
+    "_nelo_cli_ports()\n"
+    "{\n"
+    "    local lead=\"\" word=$cur\n"
+    "    if [[ $cur == *=* && $cur != tcp://* ]]; then\n"
+    "        lead=${cur%%=*}=\n"
+    "        word=${cur#*=}\n"
+    "    fi\n"
+    "    local devices=(/dev/ttyUSB* /dev/ttyACM* /dev/ttyS* /dev/rfcomm* /dev/pts/[0-9]*)\n"
+    "    local candidate\n"
+    "    COMPREPLY=()\n"
+    "    for candidate in \"${devices[@]}\" tcp://; do\n"
+    "        [[ -e $candidate || $candidate == tcp:// ]] || continue\n"
+    "        [[ $candidate == \"$word\"* ]] && COMPREPLY+=(\"$lead$candidate\")\n"
+    "    done\n"
+    "    [[ ${COMPREPLY[*]} == *tcp:// ]] && compopt -o nospace 2>/dev/null\n"
+    "    return 0\n"
+    "}\n"
+    "\n";
+
+} // namespace
+
 QString bashCompletion()
 {
-    const auto names = [](const QVector<ProgramOption> &options) {
-        QStringList words;
-        for (const ProgramOption &o : options) {
-            if (!o.hidden)
-                words.append(o.name);
-        }
-        return words.join(QLatin1Char(' '));
-    };
-    // What follows an option or stands as an argument, as a shell call.
-    const auto valueCall = [](const ProgramOption &o) -> QString {
-        switch (o.value) {
-        case V::File:
-            return filesCall(o.argument);
-        case V::Family:
-            return QStringLiteral("_nelo_cli_words \"%1\"").arg(familyWords());
-        case V::Port:
-            return QStringLiteral("_nelo_cli_ports");
-        case V::Choice:
-            return QStringLiteral("_nelo_cli_words \"%1\"").arg(o.choices.join(QLatin1Char(' ')));
-        default:
-            return QStringLiteral("COMPREPLY=()");
-        }
-    };
-
     QStringList commandNames;
-    for (const CliCommand &c : CliRegistry::commands())
+    QString perCommand;
+    for (const CliCommand &c : CliRegistry::commands()) {
         commandNames.append(c.name);
+        perCommand += completionCommand(c);
+    }
     QStringList globalValued;
     QString globalValues;
     for (const ProgramOption &o : CliRegistry::globalOptions()) {
         if (o.value != V::None) {
             globalValued.append(o.name);
-            globalValues += QStringLiteral("        %1) %2; return ;;\n").arg(o.name, valueCall(o));
+            globalValues += completionValueCase(o);
         }
     }
 
-    QString perCommand;
-    for (const CliCommand &c : CliRegistry::commands()) {
-        perCommand += QStringLiteral("    %1)\n        case $prev in\n").arg(c.name);
-        for (const ProgramOption &o : c.options) {
-            if (o.value != V::None && !o.hidden)
-                perCommand += QStringLiteral("        %1) %2; return ;;\n").arg(o.name, valueCall(o));
-        }
-        for (const ProgramOption &o : globalsOf(c)) {
-            if (o.value != V::None)
-                perCommand +=
-                    QStringLiteral("        %1) %2; return ;;\n").arg(o.name, valueCall(o));
-        }
-        perCommand += QStringLiteral("        esac\n");
-        perCommand += QStringLiteral("        if [[ $cur == -* ]]; then\n"
-                                     "            _nelo_cli_words \"%1\"\n")
-                          .arg((names(c.options) + QLatin1Char(' ') + names(globalsOf(c)))
-                                   .trimmed());
-        perCommand += c.arguments.isEmpty()
-                          ? QStringLiteral("        else\n            COMPREPLY=()\n")
-                          : QStringLiteral("        else\n            %1\n")
-                                .arg(filesCall(c.arguments.first().name));
-        perCommand += QStringLiteral("        fi\n        ;;\n");
-    }
-
-    return QStringLiteral(
-               "# bash completion for nelo-cli\n"
-               "# Written by nelo-docgen from the declarations of nelo-cli's commands.\n"
-               "\n"
-               "_nelo_cli_words()\n"
-               "{\n"
-               "    mapfile -t COMPREPLY < <(compgen -W \"$1\" -- \"$cur\")\n"
-               "}\n"
-               "\n"
-               "# Files, or with a pattern the directories and the files it matches.\n"
-               "_nelo_cli_files()\n"
-               "{\n"
-               "    compopt -o filenames 2>/dev/null\n"
-               "    if [[ -z ${1-} ]]; then\n"
-               "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
-               "    else\n"
-               "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; "
-               "compgen -f -X \"!$1\" -- \"$cur\")\n"
-               "    fi\n"
-               "}\n"
-               "\n"
-               "# Serial devices and network tools; a station of produce may carry a\n"
-               "# NAME= before its device.\n"
-               "_nelo_cli_ports()\n"
-               "{\n"
-               "    local lead=\"\" word=$cur\n"
-               "    if [[ $cur == *=* && $cur != tcp://* ]]; then\n"
-               "        lead=${cur%%=*}=\n"
-               "        word=${cur#*=}\n"
-               "    fi\n"
-               "    local devices=(/dev/ttyUSB* /dev/ttyACM* /dev/ttyS* /dev/rfcomm* /dev/pts/[0-9]*)\n"
-               "    local candidate\n"
-               "    COMPREPLY=()\n"
-               "    for candidate in \"${devices[@]}\" tcp://; do\n"
-               "        [[ -e $candidate || $candidate == tcp:// ]] || continue\n"
-               "        [[ $candidate == \"$word\"* ]] && COMPREPLY+=(\"$lead$candidate\")\n"
-               "    done\n"
-               "    [[ ${COMPREPLY[*]} == *tcp:// ]] && compopt -o nospace 2>/dev/null\n"
-               "    return 0\n"
-               "}\n"
-               "\n"
+    return QStringLiteral("# bash completion for nelo-cli\n"
+                          "# Written by nelo-docgen from the declarations of nelo-cli's "
+                          "commands.\n"
+                          "\n")
+           + QLatin1String(CompletionFunctions)
+           + QStringLiteral(
                "_nelo_cli()\n"
                "{\n"
                "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
@@ -477,8 +501,9 @@ QString bashCompletion()
                "}\n"
                "\n"
                "complete -F _nelo_cli nelo-cli\n")
-        .arg(globalValued.join(QLatin1Char('|')), globalValues, names(CliRegistry::globalOptions()),
-             commandNames.join(QLatin1Char(' ')), perCommand);
+                 .arg(globalValued.join(QLatin1Char('|')), globalValues,
+                      completionWords(CliRegistry::globalOptions()),
+                      commandNames.join(QLatin1Char(' ')), perCommand);
 }
 
 QString markdownReference()

@@ -1,6 +1,7 @@
 #include "production/recordcolumns.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace RecordResults {
 
@@ -337,3 +338,52 @@ QByteArray jsonRecord(const RecordRow &row)
 }
 
 } // namespace RecordColumns
+
+namespace RunColumns {
+
+namespace {
+
+using Type = RunColumn::Type;
+
+constexpr RunColumn text(const char *name, QString RunInfo::*field)
+{
+    return {name, Type::Text, "TEXT NOT NULL", field, nullptr};
+}
+
+constexpr RunColumn Table[] = {
+    {"id", Type::Key, "%1", nullptr, nullptr},
+    {"started", Type::Start, "TEXT NOT NULL", nullptr, nullptr},
+    {"ended", Type::End, "TEXT", nullptr, nullptr},
+    text("host", &RunInfo::host),
+    text("program_version", &RunInfo::programVersion),
+    text("operator", &RunInfo::operatorName),
+    text("work_order", &RunInfo::workOrder),
+    text("profile_file", &RunInfo::profileFile),
+    text("profile_sha256", &RunInfo::profileSha256),
+    text("firmware_file", &RunInfo::firmwareFile),
+    text("firmware_sha256", &RunInfo::firmwareSha256),
+    text("firmware_checksum", &RunInfo::firmwareChecksum),
+    {"stations", Type::Names, "TEXT NOT NULL", nullptr, &RunInfo::stations},
+};
+
+} // namespace
+
+const RunColumn *begin()
+{
+    return std::begin(Table);
+}
+
+const RunColumn *end()
+{
+    return std::end(Table);
+}
+
+QString selectList()
+{
+    QStringList names;
+    for (const RunColumn &c : Table)
+        names.append(QLatin1String(c.sqlName));
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace RunColumns

@@ -4,6 +4,7 @@
 // database's records table all take their columns, names and values from it.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -140,3 +141,57 @@ QString csvField(const QString &field);
 QString csvLine(const QStringList &fields);
 
 } // namespace RecordColumns
+
+// What one production run was made with: the run row.
+struct RunInfo
+{
+    QDateTime start;
+    QString host;
+    QString programVersion;
+    QString operatorName;
+    QString workOrder;
+    QString profileFile;      // the profile's file name
+    QString profileSha256;    // of the profile's bytes, hex
+    QString firmwareFile;     // empty without a firmware update
+    QString firmwareSha256;
+    QString firmwareChecksum; // the sum of the image's bytes, "0x..."
+    QStringList stations;     // the stations' names
+};
+
+// A run row as stored.
+struct StoredRun
+{
+    qint64 id = 0;
+    RunInfo info;
+    QDateTime end; // invalid while the run goes on (or when it never ended)
+};
+
+// One column of the runs table. Each column is declared once here: the
+// table's creation, the run's insert and its reader take them from it.
+struct RunColumn
+{
+    enum class Type {
+        Key,   // the run's id, given by the database
+        Start, // ISO 8601 with the offset it was taken in
+        End,   // the same; NULL while the run goes on
+        Text,  // a text of RunInfo
+        Names, // a list of names as a JSON array
+    };
+    const char *sqlName;
+    Type type;
+    // The SQL definition after the name; %1 stands for the key's type.
+    const char *definition;
+    // Where RunInfo holds a Text column, or its list of Names.
+    QString RunInfo::*text;
+    QStringList RunInfo::*names;
+};
+
+namespace RunColumns {
+
+// Every column in the table's order.
+const RunColumn *begin();
+const RunColumn *end();
+// The names of every column, as a reader selects them: "id, started, ...".
+QString selectList();
+
+} // namespace RunColumns

@@ -35,22 +35,6 @@
 class QSqlError;
 class QSqlQuery;
 
-// What one production run was made with: the run row.
-struct RunInfo
-{
-    QDateTime start;
-    QString host;
-    QString programVersion;
-    QString operatorName;
-    QString workOrder;
-    QString profileFile;      // the profile's file name
-    QString profileSha256;    // of the profile's bytes, hex
-    QString firmwareFile;     // empty without a firmware update
-    QString firmwareSha256;
-    QString firmwareChecksum; // the sum of the image's bytes, "0x..."
-    QStringList stations;     // the stations' names
-};
-
 // One driver's record as a station writes it.
 struct DriverRecord : RecordFields
 {
@@ -63,14 +47,6 @@ struct DriverRecord : RecordFields
     // `step` is the step it did not begin; Fault: the station's tool or
     // records failed under it, at `step`.
     RecordResult result = RecordResult::Fail;
-};
-
-// A run row as stored.
-struct StoredRun
-{
-    qint64 id = 0;
-    RunInfo info;
-    QDateTime end; // invalid while the run goes on (or when it never ended)
 };
 
 // Which records an export takes.

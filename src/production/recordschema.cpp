@@ -32,6 +32,17 @@ QStringList recordColumns(int version, const QString &reference)
     return columns;
 }
 
+// The runs table's columns with their definitions; `key` is the type of the
+// run's id.
+QStringList runColumns(const QString &key)
+{
+    QStringList columns;
+    for (const RunColumn *c = RunColumns::begin(); c != RunColumns::end(); ++c)
+        columns.append(QLatin1String(c->sqlName) + QLatin1Char(' ')
+                       + QString::fromLatin1(c->definition).replace(QLatin1String("%1"), key));
+    return columns;
+}
+
 // The schema, one list of statements per version step. A database of version
 // N is brought to the program's version by running the steps after N in turn.
 QStringList schemaStep(int version, bool postgres)
@@ -44,14 +55,8 @@ QStringList schemaStep(int version, bool postgres)
         return {
             QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
             QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"),
-            QStringLiteral("CREATE TABLE runs (id %1, started TEXT NOT NULL, ended TEXT, "
-                           "host TEXT NOT NULL, program_version TEXT NOT NULL, "
-                           "operator TEXT NOT NULL, work_order TEXT NOT NULL, "
-                           "profile_file TEXT NOT NULL, profile_sha256 TEXT NOT NULL, "
-                           "firmware_file TEXT NOT NULL, firmware_sha256 TEXT NOT NULL, "
-                           "firmware_checksum TEXT NOT NULL, "
-                           "stations TEXT NOT NULL)") // a JSON array of names
-                .arg(key),
+            QStringLiteral("CREATE TABLE runs (") + runColumns(key).join(QStringLiteral(", "))
+                + QLatin1Char(')'),
             QStringLiteral("CREATE TABLE records (id %1, ").arg(key)
                 + recordColumns(1, reference).join(QStringLiteral(", ")) + QLatin1Char(')'),
             QStringLiteral("CREATE INDEX records_identification ON records (identification)"),

@@ -189,6 +189,41 @@ int forwardJournal(CliOutput &io, const QString &path, const DatabaseTarget &tar
     return ExitCode::Success;
 }
 
+// The records and the time slots the options choose; false with the
+// reason of a usage error.
+bool readFilter(const CliArgs &p, bool html, RecordFilter *filter, RecordExport::Bucket *bucket,
+                QString *error)
+{
+    const QString since = p.value("--since"), until = p.value("--until"),
+                  bucketText = p.value("--bucket");
+    const auto refuse = [error](const QString &reason) {
+        *error = reason;
+        return false;
+    };
+    filter->workOrder = p.value("--order");
+    filter->station = p.value("--station");
+    if (p.has("--since") && !RecordExport::parseTime(since, &filter->since))
+        return refuse(tr("--since takes an ISO 8601 date or date and time, not %1").arg(since));
+    bool untilIsDate = false;
+    if (p.has("--until")) {
+        if (!RecordExport::parseTime(until, &filter->until, &untilIsDate))
+            return refuse(
+                tr("--until takes an ISO 8601 date or date and time, not %1").arg(until));
+        // A date alone ends with its day.
+        if (untilIsDate)
+            filter->until = filter->until.date().addDays(1).startOfDay();
+    }
+    if (filter->since.isValid() && filter->until.isValid() && filter->until <= filter->since)
+        return refuse(tr("--until must be later than --since"));
+    if (p.has("--bucket")) {
+        if (!html)
+            return refuse(tr("--bucket goes with --html"));
+        if (!readBucket(bucketText, bucket))
+            return refuse(tr("--bucket takes hour, day, week or month, not %1").arg(bucketText));
+    }
+    return true;
+}
+
 } // namespace
 
 int run(CliEnvironment &env, const QStringList &args)
@@ -212,9 +247,8 @@ int run(CliEnvironment &env, const QStringList &args)
         io.out() << CliRegistry::find(QStringLiteral("records"))->helpText();
         return ExitCode::Success;
     }
-    const QString dbArgument = p.value("--db"), since = p.value("--since"),
-                  until = p.value("--until"), csvFile = p.value("--csv"),
-                  htmlFile = p.value("--html"), bucketText = p.value("--bucket");
+    const QString dbArgument = p.value("--db"), csvFile = p.value("--csv"),
+                  htmlFile = p.value("--html");
     const bool json = p.has("--json");
     if (p.has("--pending") || p.has("--forward") || p.has("--journal")) {
         if (!p.has("--journal") || p.has("--pending") == p.has("--forward"))
@@ -238,30 +272,9 @@ int run(CliEnvironment &env, const QStringList &args)
         return fail(ExitCode::FileError, refused);
 
     RecordFilter filter;
-    filter.workOrder = p.value("--order");
-    filter.station = p.value("--station");
-    if (p.has("--since") && !RecordExport::parseTime(since, &filter.since))
-        return fail(ExitCode::Usage,
-                    tr("--since takes an ISO 8601 date or date and time, not %1").arg(since));
-    bool untilIsDate = false;
-    if (p.has("--until")) {
-        if (!RecordExport::parseTime(until, &filter.until, &untilIsDate))
-            return fail(ExitCode::Usage,
-                        tr("--until takes an ISO 8601 date or date and time, not %1").arg(until));
-        // A date alone ends with its day.
-        if (untilIsDate)
-            filter.until = filter.until.date().addDays(1).startOfDay();
-    }
-    if (filter.since.isValid() && filter.until.isValid() && filter.until <= filter.since)
-        return fail(ExitCode::Usage, tr("--until must be later than --since"));
     RecordExport::Bucket bucket = RecordExport::Bucket::Auto;
-    if (p.has("--bucket")) {
-        if (htmlFile.isEmpty())
-            return fail(ExitCode::Usage, tr("--bucket goes with --html"));
-        if (!readBucket(bucketText, &bucket))
-            return fail(ExitCode::Usage,
-                        tr("--bucket takes hour, day, week or month, not %1").arg(bucketText));
-    }
+    if (!readFilter(p, !htmlFile.isEmpty(), &filter, &bucket, &error))
+        return fail(ExitCode::Usage, error);
 
     DatabaseTarget target;
     if (!parseDatabaseArgument(dbArgument, &target, &error))
