@@ -368,7 +368,9 @@ void TestCommLog::saveWritesLines()
     m_prompts->queuePath(QueuedPrompts::Kind::SaveFile, dir.filePath("missing/log.txt"));
     m_prompts->queueOk();
     log->save();
-    QCOMPARE(m_prompts->shownTexts(QueuedPrompts::Kind::Notice).size(), 1);
+    QCOMPARE(m_prompts->shownTexts(QueuedPrompts::Kind::Notice),
+             QStringList{"The log could not be written to " + dir.filePath("missing/log.txt")
+                         + ".\n" + dir.filePath("missing/log.txt") + ": no such folder"});
     QVERIFY(!QFile::exists(dir.filePath("missing/log.txt")));
 
     // A FIFO is refused (a rename would replace it with a plain file), and

@@ -342,17 +342,24 @@ void CommLogWindow::save()
                               .arg(QDir::toNativeSeparators(path)));
         return;
     }
-    QSaveFile file(path);
-    const QString lines = text();
-    QByteArray bytes = (fileHeader(now) + QLatin1Char('\n')).toUtf8();
-    if (!lines.isEmpty())
-        bytes += lines.toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        m_prompts->notice(this, Prompts::NoticeKind::Warning, tr("Save communication log"),
-                          tr("The log could not be written to %1.")
-                              .arg(QDir::toNativeSeparators(path)));
+    // No such folder, no right to write there, a read-only or full disk: the
+    // same check and reason as every other file the program saves.
+    QString reason = OutputTarget::writeProblem(path);
+    if (reason.isEmpty()) {
+        QSaveFile file(path);
+        const QString lines = text();
+        QByteArray bytes = (fileHeader(now) + QLatin1Char('\n')).toUtf8();
+        if (!lines.isEmpty())
+            bytes += lines.toUtf8() + '\n';
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text)
+            && file.write(bytes) == bytes.size() && file.commit())
+            return;
+        reason = QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
     }
+    m_prompts->notice(this, Prompts::NoticeKind::Warning, tr("Save communication log"),
+                      tr("The log could not be written to %1.")
+                              .arg(QDir::toNativeSeparators(path))
+                          + QLatin1Char('\n') + reason);
 }
 
 QString CommLogWindow::filterNote() const
